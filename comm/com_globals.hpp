@@ -1,0 +1,16 @@
+#pragma once
+// The communications layer's program-wide values that the local ANSI interpreter shares:
+// the status word, the port a cursor report answers on and the procedure that sends it.
+#include <cstdint>
+
+struct ComPort;
+using ComPortRef = ComPort*;  // a port reference; empty = nullptr
+
+// The result of the last port operation, 0 for success.
+inline std::uint16_t ComStatus = 0;
+
+// The ANSI interpreter answers a cursor position request through AnsiReply on AnsiPort,
+// when both are set. The communications layer's start-up sets AnsiReply.
+using AnsiReplyProc = void (*)(ComPortRef port, std::uint8_t ch);
+inline ComPortRef AnsiPort = nullptr;
+inline AnsiReplyProc AnsiReply = nullptr;
