@@ -17,6 +17,10 @@ bool writeScreenDump(const std::string& path);  // the DOORPC_SCREEN format, via
 void consoleFlush();                    // bring the host terminal up to date (before idle)
 int keyboardFd();                       // descriptor idle should watch for keys, or -1
 void keyboardService();                 // read what the keyboard descriptor has
+void consoleBell();                     // the speaker: the host terminal's bell
+
+// Machine (machine.cpp, clock.cpp): the console kind the settings and terminal chose.
+ConsoleKind chosenConsole(const Settings& s);
 
 // Serial half (io.cpp, pic8259.cpp, uart*.cpp, fossil.cpp, line_*.cpp; serial_boot.cpp).
 // serialBoot wires DOORPC_COMn and the FOSSIL; false with a one-line message naming the
