@@ -1,0 +1,25 @@
+#pragma once
+// The UART interrupt service: eight entries, one per interrupt entry slot, each serving
+// the port in the PortTable entry of the same number.
+#include <array>
+#include <cstdint>
+
+#include "comm/com_port.hpp"
+#include "pc/registers.hpp"
+
+constexpr int IsrSlots = 8;
+
+// Entries 1..8 (index 0 unused).
+extern std::array<pc::Vector, IsrSlots + 1> IsrEntries;
+extern std::array<bool, IsrSlots + 1> IsrInUse;
+
+// Fills IsrEntries and frees every slot (CommInit).
+void SetupIsrEntries();
+
+// The service body for entry k.
+void UartIsr(int k);
+
+// Sends the next byte of P's transmit ring if flow control allows; never with an empty ring.
+void TransmitNext(ComPortRef P);
+// Waits for the transmit holding register to empty and writes Byte, ahead of the ring.
+void SendNow(ComPortRef P, std::uint8_t Byte);
