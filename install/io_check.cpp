@@ -1,0 +1,19 @@
+#include "install/io_check.hpp"
+
+#include <string>
+
+#include "pc/console.hpp"
+#include "pc/dos.hpp"
+
+namespace install {
+
+void checkIo(std::uint16_t dosError, std::string_view fileName) {
+  if (dosError == 0) return;
+  std::string message = "I/O error " + std::to_string(dosError) + " (" +
+                        pc::dosErrorText(dosError) + "): ";
+  message += fileName;
+  pc::console::writeLine(message);
+  pc::halt(dosError);
+}
+
+}  // namespace install

@@ -1,0 +1,11 @@
+#pragma once
+// Every file operation on 3RDPARTY.DAT is checked: a failure ends the program with the
+// DOS error number as exit code, after one line on the console naming error and file.
+#include <cstdint>
+#include <string_view>
+
+namespace install {
+
+void checkIo(std::uint16_t dosError, std::string_view fileName);
+
+}  // namespace install
