@@ -1,0 +1,246 @@
+// The PC keyboard: a queue of PC keys filled from the host (standard input, or the
+// DOORPC_KEYS file or FIFO) through the terminal decoder, and the line input on top.
+//
+// When the key source ends (end of a pipe or file, a terminal gone), readKey goes on
+// waiting in idle as a door waits for its caller: the watchdogs and signals still act,
+// and it costs no CPU. readLine instead returns what was typed so far, so a scripted run
+// of a line dialogue ends rather than hangs.
+#include "pc/keyboard.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <optional>
+
+#include "pc/console.hpp"
+#include "pc/display.hpp"
+#include "pc/idle.hpp"
+#include "pc/internal.hpp"
+#include "pc/key_decoder.hpp"
+#include "pc/machine.hpp"
+
+namespace pc::keyboard {
+namespace {
+
+constexpr std::int64_t EscTimeoutNs = 30'000'000;  // a lone Esc: no byte after it this long
+constexpr std::int64_t PollFlushNs = 20'000'000;   // a busy keyPressed loop still shows output
+constexpr std::size_t QueueLimit = 65536;          // stop reading a flood until it is used
+constexpr std::size_t LineLimit = 255;             // the longest text the system holds
+
+struct Source {
+  int fd = -1;
+  bool own = false;      // ours to close (not standard input)
+  int fifoWriter = -1;   // held open so a FIFO never reads as ended between writers
+  bool ended = true;     // nothing more will come
+  bool termSaved = false;
+  termios savedTerm{};
+};
+
+Source source;
+detail::KeyDecoder::Keys queue;
+detail::KeyDecoder decoder;
+std::int64_t lastByteNs = 0;
+std::int64_t lastFlushNs = 0;
+
+std::int64_t nowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+void feed(std::string_view bytes) {
+  for (char c : bytes) decoder.feed(static_cast<std::uint8_t>(c), queue);
+  lastByteNs = nowNs();
+}
+
+void endInput() {
+  source.ended = true;
+  decoder.flush(queue);
+  if (source.own && source.fd >= 0) close(source.fd);
+  if (source.fifoWriter >= 0) close(source.fifoWriter);
+  source.fd = -1;
+  source.own = false;
+  source.fifoWriter = -1;
+}
+
+// Reads what the source has now, never blocking.
+void readAvailable() {
+  while (!source.ended && source.fd >= 0 && queue.size() < QueueLimit) {
+    pollfd p{source.fd, POLLIN, 0};
+    int r = poll(&p, 1, 0);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return;
+    char buf[4096];
+    ssize_t n = read(source.fd, buf, sizeof buf);
+    if (n > 0) {
+      feed(std::string_view(buf, static_cast<std::size_t>(n)));
+      if (static_cast<std::size_t>(n) < sizeof buf) return;
+      continue;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    endInput();  // end of file, or the terminal is gone (EIO)
+  }
+}
+
+void flushStaleSequence() {
+  if (decoder.pending() && (source.ended || nowNs() - lastByteNs >= EscTimeoutNs))
+    decoder.flush(queue);
+}
+
+bool exhausted() { return source.ended && queue.empty() && !decoder.pending(); }
+
+std::uint8_t take() {
+  std::uint8_t k = queue.front();
+  queue.pop_front();
+  return k;
+}
+
+// The next key, waiting for it; none when the input has ended and nothing is left, if
+// the caller wants to know.
+std::optional<std::uint8_t> nextKey(bool stopAtEnd) {
+  for (;;) {
+    if (keyPressed()) return take();
+    if (stopAtEnd && exhausted()) return std::nullopt;
+    detail::consoleFlush();
+    pc::idle();
+  }
+}
+
+}  // namespace
+
+bool keyPressed() {
+  readAvailable();
+  flushStaleSequence();
+  std::int64_t now = nowNs();
+  if (now - lastFlushNs >= PollFlushNs) {
+    lastFlushNs = now;
+    detail::consoleFlush();
+  }
+  return !queue.empty();
+}
+
+std::uint8_t readKey() {
+  detail::consoleFlush();
+  return *nextKey(false);
+}
+
+std::string readLine() {
+  std::string line;
+  detail::consoleFlush();
+  for (;;) {
+    std::optional<std::uint8_t> key = nextKey(true);
+    if (!key) return line;
+    switch (*key) {
+      case 0:  // an extended key: its scan code follows and means nothing here
+        nextKey(true);
+        break;
+      case 13:
+        console::writeChar('\r');
+        console::writeChar('\n');
+        return line;
+      case 8:
+        if (!line.empty()) {
+          line.pop_back();
+          console::write("\b \b");
+        }
+        break;
+      default:
+        if (*key >= 32 && line.size() < LineLimit) {
+          line += static_cast<char>(*key);
+          console::writeChar(*key);
+        }
+        break;
+    }
+  }
+}
+
+void feedTerminalBytes(std::string_view bytes) { feed(bytes); }
+
+}  // namespace pc::keyboard
+
+namespace pc::detail {
+
+using keyboard::source;
+
+bool keyboardOpen(KeySource kind, const std::string& path, std::string& error) {
+  keyboardClose();
+  switch (kind) {
+    case KeySource::None:
+      return true;
+    case KeySource::Stdin:
+    case KeySource::StdinTerminal:
+      source.fd = STDIN_FILENO;
+      source.ended = false;
+      if (kind == KeySource::StdinTerminal && isatty(STDIN_FILENO) &&
+          tcgetattr(STDIN_FILENO, &source.savedTerm) == 0) {
+        // Each key at once and no echo of the terminal's own; Ctrl-C still interrupts.
+        termios t = source.savedTerm;
+        t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        t.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+        t.c_cc[VMIN] = 1;
+        t.c_cc[VTIME] = 0;
+        if (tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0) source.termSaved = true;
+      }
+      return true;
+    case KeySource::File:
+      break;
+  }
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = "DOORPC_KEYS: cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st{};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    error = "DOORPC_KEYS: " + path + " is a folder";
+    return false;
+  }
+  source.fd = fd;
+  source.own = true;
+  source.ended = false;
+  if (S_ISFIFO(st.st_mode)) source.fifoWriter = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  return true;
+}
+
+void keyboardClose() {
+  if (source.termSaved) tcsetattr(STDIN_FILENO, TCSANOW, &source.savedTerm);
+  source.termSaved = false;
+  if (source.own && source.fd >= 0) close(source.fd);
+  if (source.fifoWriter >= 0) close(source.fifoWriter);
+  source.fd = -1;
+  source.own = false;
+  source.fifoWriter = -1;
+  source.ended = true;
+}
+
+void keyboardClear() {
+  keyboardClose();
+  keyboard::queue.clear();
+  keyboard::decoder.reset();
+}
+
+int keyboardFd() {
+  if (source.ended || keyboard::queue.size() >= keyboard::QueueLimit) return -1;
+  return source.fd;
+}
+
+void keyboardService() { keyboard::readAvailable(); }
+
+}  // namespace pc::detail
+
+namespace pc::test {
+
+void typeKeys(std::string_view bytes) {
+  // The bytes come as one burst from the terminal: at their end a lone Esc is Esc.
+  keyboard::feed(bytes);
+  keyboard::decoder.flush(keyboard::queue);
+}
+
+}  // namespace pc::test
