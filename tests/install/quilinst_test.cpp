@@ -1,0 +1,313 @@
+// QUILINST run as the sysop runs it: keys typed on standard input, the console streamed to
+// standard output, drive C: a scratch folder holding LORD's 3RDPARTY.DAT.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "install/lord_folder.hpp"
+#include "install/spawn.hpp"
+#include "pc/dos.hpp"
+
+namespace insttest {
+namespace {
+
+const std::string Program = BUILD_DIR "/quilinst";
+
+const std::string Menu =
+    "\f"
+    "Quillery v1.0 by Orrinfeld\r\n"
+    "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\r\n"
+    "\r\n"
+    "(I)nstall Quillery\r\n"
+    "(U)nInstall Quillery\r\n"
+    "\r\n"
+    "Enter Choice : ";
+
+const std::string LordPrompt = "Enter FULL PATH to your LORD FILES : ";
+const std::string ModulePrompt = "Enter FULL PATH to Quillery FILES : ";
+
+// Two other modules' entries, as LORD keeps them.
+const std::string OtherA = "C:\\LORD\\BAR\\BARD.EXE * C:\\LORD\r\n`0B`2ard's Corner\r\n";
+const std::string OtherB = "C:\\LORD\\GEM\\GEMS.EXE * C:\\LORD\r\n`0G`2em Trader\r\n";
+const std::string Ours = "C:\\LORD\\QUIL\\QUILRY.EXE * C:\\LORD\r\n`0Q`2uillery\r\n";
+
+RunResult runQuilinst(const LordFolder& folder, const std::string& keys,
+                      std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  return spawnProgram(Program, {},
+                      {{"DOORPC_CONSOLE", "stream"}, {"DOORPC_DRIVE_C", folder.drive().string()}},
+                      keys, limit);
+}
+
+std::string installTranscript(const std::string& choice, const std::string& lordDir,
+                              const std::string& moduleDir) {
+  return Menu + choice + "\r\n\r\n" + LordPrompt + lordDir + "\r\n" + ModulePrompt + moduleDir +
+         "\r\n\r\nQuillery Successfully Installed!\r\n";
+}
+
+std::string uninstallTranscript(const std::string& choice) {
+  return Menu + choice + "\r\n\r\n" + LordPrompt + "C:\\LORD\r\n\r\nUninstalled!\r\n<MORE>\r\n";
+}
+
+std::string ioErrorLine(std::uint16_t code, const std::string& fileName) {
+  return "I/O error " + std::to_string(code) + " (" + pc::dosErrorText(code) + "): " + fileName +
+         "\r\n";
+}
+
+// ---- install ----
+
+TEST(QuilinstInstall, AppendsTheEntryWithCrLf) {
+  LordFolder folder;
+  folder.writeList(OtherA);
+  const RunResult r = runQuilinst(folder, "I\nC:\\LORD\nC:\\LORD\\QUIL\n");
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, installTranscript("I", "C:\\LORD", "C:\\LORD\\QUIL"));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(folder.readList(), OtherA + Ours);
+}
+
+TEST(QuilinstInstall, TwiceGivesTwoEntries) {
+  LordFolder folder;
+  folder.writeList(OtherA);
+  for (int run = 0; run < 2; ++run) {
+    const RunResult r = runQuilinst(folder, "I\nC:\\LORD\nC:\\LORD\\QUIL\n");
+    ASSERT_FALSE(r.timedOut);
+    ASSERT_EQ(r.exitCode, 0);
+  }
+  EXPECT_EQ(folder.readList(), OtherA + Ours + Ours);
+}
+
+// The module directory is not checked and goes in whole, even when the command line
+// grows past 255 characters; a trailing CR LF-less last line of the list is left alone.
+TEST(QuilinstInstall, WritesAnUncheckedLongModuleDirectoryWhole) {
+  LordFolder folder;
+  folder.writeList("C:\\LORD\\BAR\\BARD.EXE * C:\\LORD\r\n`0B`2ard");
+  const std::string moduleDir = "C:\\" + std::string(250, 'Q');
+  const RunResult r = runQuilinst(folder, "I\nC:\\LORD\n" + moduleDir + "\n");
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, installTranscript("I", "C:\\LORD", moduleDir));
+  EXPECT_EQ(folder.readList(), "C:\\LORD\\BAR\\BARD.EXE * C:\\LORD\r\n`0B`2ard" + moduleDir +
+                                   "\\QUILRY.EXE * C:\\LORD\r\n`0Q`2uillery\r\n");
+}
+
+// ---- the choice ----
+
+struct ChoiceCase {
+  const char* typed;  // the choice line
+  char job;           // 'I' or 'U'
+};
+
+class QuilinstChoice : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(QuilinstChoice, FirstCharacterInEitherCaseChoosesTheJob) {
+  const ChoiceCase c = GetParam();
+  LordFolder folder;
+  folder.writeList(c.job == 'I' ? OtherA : OtherA + Ours + OtherB);
+  const std::string paths = c.job == 'I' ? "C:\\LORD\nC:\\LORD\\QUIL\n" : "C:\\LORD\n\n";
+  const RunResult r = runQuilinst(folder, std::string(c.typed) + "\n" + paths);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0);
+  if (c.job == 'I') {
+    EXPECT_EQ(r.out, installTranscript(c.typed, "C:\\LORD", "C:\\LORD\\QUIL"));
+    EXPECT_EQ(folder.readList(), OtherA + Ours);
+  } else {
+    EXPECT_EQ(r.out, uninstallTranscript(c.typed));
+    EXPECT_EQ(folder.readList(), OtherA + OtherB);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, QuilinstChoice,
+                         ::testing::Values(ChoiceCase{"i", 'I'}, ChoiceCase{"install", 'I'},
+                                           ChoiceCase{"Ivy", 'I'}, ChoiceCase{"U", 'U'},
+                                           ChoiceCase{"u", 'U'}, ChoiceCase{"uninstall", 'U'}));
+
+struct EndCase {
+  const char* name;
+  const char* keys;   // all that is typed
+  const char* echo;   // what the choice line shows, with its line end
+};
+
+class QuilinstOtherChoice : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(QuilinstOtherChoice, EndsAtOnceWithoutAMessage) {
+  const EndCase c = GetParam();
+  LordFolder folder;
+  folder.writeList(OtherA + Ours);
+  folder.ageList();
+  const auto before = folder.listTime();
+  const RunResult r = runQuilinst(folder, c.keys);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, Menu + c.echo);
+  EXPECT_EQ(folder.readList(), OtherA + Ours);
+  EXPECT_EQ(folder.listTime(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, QuilinstOtherChoice,
+    ::testing::Values(EndCase{"X", "X\nC:\\LORD\nC:\\LORD\\QUIL\n", "X\r\n"},
+                      EndCase{"Empty", "\nC:\\LORD\nC:\\LORD\\QUIL\n", "\r\n"},
+                      EndCase{"LeadingSpace", " I\nC:\\LORD\nC:\\LORD\\QUIL\n", " I\r\n"},
+                      EndCase{"NothingTyped", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- uninstall ----
+
+std::string numberedLines(int from, int to) {
+  std::string s;
+  for (int i = from; i <= to; ++i) s += "line " + std::to_string(i) + "\r\n";
+  return s;
+}
+
+struct UninstallCase {
+  const char* name;
+  std::string before;
+  std::string after;
+};
+
+class QuilinstUninstall : public ::testing::TestWithParam<UninstallCase> {};
+
+TEST_P(QuilinstUninstall, RemovesTheLastEntryAndKeepsEveryOtherLine) {
+  const UninstallCase& c = GetParam();
+  LordFolder folder;
+  folder.writeList(c.before);
+  const RunResult r = runQuilinst(folder, "U\nC:\\LORD\n ");
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, uninstallTranscript("U"));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(folder.readList(), c.after);
+}
+
+const std::string LongLine = std::string(300, 'x') + " not ours: quilry";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, QuilinstUninstall,
+    ::testing::Values(
+        UninstallCase{"MiddleOfSixLines", OtherA + Ours + OtherB, OtherA + OtherB},
+        UninstallCase{"OnlyTheLastLine", OtherA + "C:\\LORD\\QUIL\\QUILRY.EXE * C:\\LORD\r\n",
+                      OtherA},
+        UninstallCase{"FirstTwoLines", Ours + OtherA, OtherA},
+        // The last line naming the program counts; the earlier entry stays.
+        UninstallCase{"TwoEntriesTheLastGoes", Ours + OtherA + Ours + OtherB,
+                      Ours + OtherA + OtherB},
+        // Any line holding the name counts, whatever else it says.
+        UninstallCase{"NameInsideALine", OtherA + "rem QUILRYX\r\nmenu\r\n" + OtherB,
+                      OtherA + OtherB},
+        // Written back with CR LF everywhere, the last line included.
+        UninstallCase{"LoneLfAndNoFinalLineEnd",
+                      "a\nC:\\QUIL\\QUILRY.EXE * C:\\LORD\n`0Q`2uillery\n\nb",
+                      "a\r\n\r\nb\r\n"},
+        // A list much longer than 30 lines, and lines longer than 255 characters.
+        UninstallCase{"LongListAndLongLines",
+                      numberedLines(1, 20) + LongLine + "\r\n" + Ours + numberedLines(21, 40) +
+                          LongLine + "\r\n",
+                      numberedLines(1, 20) + LongLine + "\r\n" + numberedLines(21, 40) +
+                          LongLine + "\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(QuilinstUninstallPause, WaitsForAKeyAfterRewriting) {
+  LordFolder folder;
+  folder.writeList(OtherA + Ours + OtherB);
+  const RunResult r = runQuilinst(folder, "U\nC:\\LORD\n", std::chrono::milliseconds(1500));
+  EXPECT_TRUE(r.timedOut);
+  EXPECT_EQ(r.out, uninstallTranscript("U"));
+  EXPECT_EQ(folder.readList(), OtherA + OtherB);
+}
+
+struct NotInstalledCase {
+  const char* name;
+  std::string list;
+};
+
+class QuilinstNotInstalled : public ::testing::TestWithParam<NotInstalledCase> {};
+
+TEST_P(QuilinstNotInstalled, SaysSoAndLeavesTheFileAlone) {
+  const NotInstalledCase& c = GetParam();
+  LordFolder folder;
+  folder.writeList(c.list);
+  folder.ageList();
+  const auto before = folder.listTime();
+  const RunResult r = runQuilinst(folder, "U\nC:\\LORD\n");
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, Menu + "U\r\n\r\n" + LordPrompt +
+                       "C:\\LORD\r\n\r\nQuillery has not been installed yet!\r\n");
+  EXPECT_EQ(folder.readList(), c.list);
+  EXPECT_EQ(folder.listTime(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, QuilinstNotInstalled,
+    ::testing::Values(NotInstalledCase{"OtherModulesOnly", OtherA + OtherB},
+                      NotInstalledCase{"LowerCaseOnly",
+                                       "c:\\lord\\quil\\quilry.exe * c:\\lord\r\n`0Q`2uillery\r\n"},
+                      NotInstalledCase{"MixedCase", "C:\\QUIL\\Quilry.exe * C:\\LORD\r\nx\r\n"},
+                      NotInstalledCase{"EmptyFile", ""},
+                      NotInstalledCase{"NoFinalLineEnd", "C:\\LORD\\BAR\\BARD.EXE * C:\\LORD"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- failed file operations ----
+
+enum class Setup { NoList, NoLordFolder, ListOnFullDisk };
+
+struct FailureCase {
+  const char* name;
+  Setup setup;
+  char choice;
+  std::string lordDir;
+  std::uint16_t code;
+};
+
+class QuilinstFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(QuilinstFailure, StopsWithTheDosErrorAndOneLineNamingIt) {
+  const FailureCase& c = GetParam();
+  LordFolder folder;
+  switch (c.setup) {
+    case Setup::NoList:
+      break;
+    case Setup::NoLordFolder:
+      std::filesystem::remove(folder.lord());
+      break;
+    case Setup::ListOnFullDisk:
+      std::filesystem::create_symlink("/dev/full", folder.list());
+      break;
+  }
+  const std::string moduleDir = c.lordDir + "\\QUIL";
+  std::string keys = std::string(1, c.choice) + "\n" + c.lordDir + "\n";
+  std::string shown = Menu + c.choice + "\r\n\r\n" + LordPrompt + c.lordDir + "\r\n";
+  if (c.choice == 'I') {
+    keys += moduleDir + "\n";
+    shown += ModulePrompt + moduleDir + "\r\n";
+  } else {
+    keys += "\n";  // a key for a pause that must not come
+  }
+  const RunResult r = runQuilinst(folder, keys);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, c.code);
+  EXPECT_EQ(r.out, shown + ioErrorLine(c.code, c.lordDir + "\\3rdparty.dat"));
+  if (c.setup == Setup::NoList) {
+    EXPECT_TRUE(std::filesystem::is_empty(folder.lord()));  // nothing created
+  }
+  if (c.setup == Setup::NoLordFolder) {
+    EXPECT_FALSE(std::filesystem::exists(folder.lord()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, QuilinstFailure,
+    ::testing::Values(FailureCase{"InstallNoList", Setup::NoList, 'I', "C:\\LORD", 2},
+                      FailureCase{"UninstallNoList", Setup::NoList, 'U', "C:\\LORD", 2},
+                      FailureCase{"InstallNoFolder", Setup::NoLordFolder, 'I', "C:\\LORD", 3},
+                      FailureCase{"UninstallNoFolder", Setup::NoLordFolder, 'U', "C:\\LORD", 3},
+                      FailureCase{"InstallUnmappedDrive", Setup::NoList, 'I', "D:\\LORD", 3},
+                      FailureCase{"UninstallUnmappedDrive", Setup::NoList, 'U', "D:\\LORD", 3},
+                      FailureCase{"InstallDiskFull", Setup::ListOnFullDisk, 'I', "C:\\LORD", 101}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace insttest
