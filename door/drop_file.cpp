@@ -1,0 +1,104 @@
+// Reading and writing the drop file.
+#include "door/drop_file.hpp"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "door/numbers.hpp"
+#include "door/session.hpp"
+#include "door/text.hpp"
+#include "pc/bios.hpp"
+#include "pc/console.hpp"
+#include "pc/dos.hpp"
+
+namespace {
+
+// A value beyond the field's range reads as the field's largest value: wrapping it could
+// turn a bad port number into a local call or a bad record number into another player.
+template <class T>
+T numberField(const std::string& text) {
+  const auto v = parseDecimal(text);
+  if (!v) return 0;
+  if (*v < std::numeric_limits<T>::min() || *v > std::numeric_limits<T>::max())
+    return std::numeric_limits<T>::max();
+  return static_cast<T>(*v);
+}
+
+[[noreturn]] void dropFileFailure() {
+  pc::console::writeLine("The INFO.* file was ** NOT ** found!!!");
+  pc::delay(1500);
+  pc::halt(0);
+}
+
+}  // namespace
+
+void parseDropLines(const std::string (&lines)[14], DropInfo& info, std::uint16_t& minutes) {
+  info.recordNumber = numberField<std::uint16_t>(lines[0]);
+  info.graphicsMode = numberField<std::uint8_t>(lines[1]);
+  info.ripFlag = lines[2] == "RIP YES";
+  info.fairyFlag = lines[3] == "FAIRY YES";
+  minutes = numberField<std::uint16_t>(lines[4]);
+  info.line6Text = lines[5];
+  info.nameFirst = lines[6];
+  info.nameLast = lines[7];
+  info.commPort = numberField<std::uint8_t>(lines[8]);
+  info.connectSpeed = numberField<std::int32_t>(lines[9]);
+  info.line11Number = numberField<std::int32_t>(lines[10]);
+  info.useFossil = lines[11] == "FOSSIL";
+  info.hostLine13 = lines[12];
+  info.cleanMode = lines[13] == "CLEAN MODE ON";
+}
+
+void formatDropLines(const DropInfo& info, std::string (&lines)[14]) {
+  lines[0] = std::to_string(info.recordNumber);
+  lines[1] = std::to_string(info.graphicsMode);
+  lines[2] = info.ripFlag ? "RIP YES" : "RIP NO";
+  lines[3] = info.fairyFlag ? "FAIRY YES" : "FAIRY NO";
+  lines[4] = std::to_string(info.minutesLeft);
+  lines[5] = info.line6Text;
+  lines[6] = info.nameFirst;
+  lines[7] = info.nameLast;
+  lines[8] = std::to_string(info.commPort);
+  lines[9] = std::to_string(info.connectSpeed);
+  lines[10] = std::to_string(info.line11Number);
+  lines[11] = info.useFossil ? "FOSSIL" : "INTERNAL";
+  lines[12] = info.hostLine13;
+  lines[13] = info.cleanMode ? "CLEAN MODE ON" : "CLEAN MODE OFF";
+}
+
+std::uint16_t readDropFile() {
+  // The first failure stands and later operations are skipped; it is looked at once,
+  // after the file is closed.
+  pc::File f;
+  std::uint16_t result = f.open(dropFileName, pc::File::Mode::Read);
+  std::string lines[14];
+  bool eof = false;
+  for (std::string& l : lines) {
+    if (result != 0) break;
+    if (eof) break;  // missing lines stay empty
+    result = f.readLine(l, eof);
+    l = cutText(l);
+  }
+  if (f.isOpen()) {
+    const std::uint16_t closed = f.close();
+    if (result == 0) result = closed;
+  }
+  if (result != 0) dropFileFailure();
+  std::uint16_t minutes = 0;
+  parseDropLines(lines, dropInfo, minutes);
+  return minutes;
+}
+
+void writeDropFile() {
+  std::string lines[14];
+  formatDropLines(dropInfo, lines);
+  pc::File f;
+  std::uint16_t result = f.create(joinText({"INFO.", nodeText}));
+  for (const std::string& l : lines) {
+    if (result != 0) break;
+    result = f.writeLine(l);
+  }
+  if (result == 0) result = f.close();
+  if (result != 0) dropFileFailure();
+}

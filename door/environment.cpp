@@ -1,0 +1,149 @@
+// Environment detection and time slicing.
+#include "door/environment.hpp"
+
+#include <cstdint>
+
+#include "pc/cpu.hpp"
+#include "pc/registers.hpp"
+
+namespace {
+
+// DOS function 2B01h with the DESQview signature in CX:DX ("DESQ"); AL FFh means absent.
+bool desqviewAnswers(pc::Registers& r) {
+  r = pc::Registers{};
+  r.ax = 0x2B01;
+  r.cx = 0x4445;
+  r.dx = 0x5351;
+  pc::intr(0x21, r);
+  return r.al() != 0xFF;
+}
+
+}  // namespace
+
+void detectMultitasker() {
+  environmentKind = envkind::Dos;
+  os2Flag = desqviewFlag = windowsFlag = ntFlag = false;
+
+  pc::Registers r;
+  r.ax = 0x3000;
+  pc::intr(0x21, r);
+  dosMajorVersion = r.al();
+  os2Marker = dosMajorVersion == 10 ? 1 : dosMajorVersion == 20 ? 2 : 0;
+
+  if (os2Marker != 0) {
+    os2Flag = true;
+  } else {
+    desqviewFlag = desqviewAnswers(r);
+  }
+
+  std::uint8_t trueMajor = 0;
+  if (!desqviewFlag && !os2Flag) {
+    r = pc::Registers{};
+    r.ax = 0x1600;
+    pc::intr(0x2F, r);
+    const std::uint8_t al = r.al();
+    windowsFlag = !(al == 0x00 || al == 0x01 || al == 0x80 || al == 0xFF);
+    if (!windowsFlag && dosMajorVersion >= 5 && dosMajorVersion <= 9) {
+      r = pc::Registers{};
+      r.ax = 0x3306;
+      pc::intr(0x21, r);
+      trueMajor = r.bl();
+      ntFlag = r.bx == 0x3205;
+    }
+  }
+
+  if (desqviewFlag) environmentKind = envkind::Desqview;
+  else if (windowsFlag) environmentKind = envkind::Windows;
+  else if (os2Flag) environmentKind = envkind::Os2;
+  else if (ntFlag) environmentKind = envkind::WindowsNt;
+  else if (trueMajor >= 5) environmentKind = envkind::Dos5;
+  else environmentKind = envkind::Dos;
+}
+
+std::uint16_t detectDesqviewApi() {
+  pc::Registers r;
+  if (!desqviewAnswers(r)) return 0;
+  desqviewApi = true;
+  return r.bx;
+}
+
+void desqviewCall(std::uint16_t f) {
+  pc::Registers r;
+  r.ax = 0x101A;  // onto DESQview's stack
+  pc::intr(0x15, r);
+  r.ax = f;
+  pc::intr(0x15, r);
+  r.ax = 0x1025;  // and back
+  pc::intr(0x15, r);
+}
+
+void giveUpTimeSlice() {
+  pc::Registers r;
+  switch (environmentKind) {
+    case envkind::Desqview:
+      if (desqviewApi) desqviewCall(0x1000);
+      break;
+    case envkind::Windows:
+    case envkind::WindowsNt:
+    case envkind::Dos5:
+      r.ax = 0x1680;
+      pc::intr(0x2F, r);
+      break;
+    case envkind::Os2:
+      r.ax = 0x1680;
+      pc::intr(0x2F, r);
+      r = pc::Registers{};
+      pc::intr(0x28, r);
+      break;
+    default:
+      pc::intr(0x28, r);
+      break;
+  }
+}
+
+bool isEgaOrBetter() {
+  pc::Registers r;
+  r.ax = 0x1200;
+  r.bx = 0x0010;
+  pc::intr(0x10, r);
+  return r.bx != 0x0010;
+}
+
+std::uint8_t adapterClass() {
+  if (isEgaOrBetter()) {
+    pc::Registers r;
+    r.ax = 0x1200;
+    r.bx = 0x0010;
+    pc::intr(0x10, r);
+    return r.bh() == 0 ? 3 : 2;
+  }
+  pc::Registers r;
+  pc::intr(0x11, r);
+  const int initialMode = (r.al() >> 4) & 3;
+  return initialMode == 3 ? 0 : 1;
+}
+
+std::uint8_t characterHeight() {
+  switch (adapterClass()) {
+    case 1:
+      return 8;
+    case 0:
+      return 14;
+    default: {
+      pc::Registers r;
+      r.ax = 0x1130;
+      r.bx = 0x0000;
+      pc::intr(0x10, r);
+      return static_cast<std::uint8_t>(r.cx);
+    }
+  }
+}
+
+void restoreCursorShape() {
+  const std::uint8_t height = characterHeight();
+  pc::Registers r;
+  r.setAh(0x01);
+  r.setCh(static_cast<std::uint8_t>(height - 2));
+  r.setCl(static_cast<std::uint8_t>(height - 1));
+  pc::intr(0x10, r);
+}

@@ -1,0 +1,42 @@
+// The end of a door session, and the exit procedure that makes every halt end with it.
+#include <cstdint>
+
+#include "comm/front_end.hpp"
+#include "comm/port_driver.hpp"
+#include "door/drop_file.hpp"
+#include "door/environment.hpp"
+#include "door/session.hpp"
+#include "module/player_record.hpp"
+#include "pc/console.hpp"
+#include "pc/dos.hpp"
+#include "terminal/output.hpp"
+
+void doorShutdown() {
+  if (shutdownDone) return;
+  shutdownDone = true;
+  const std::int32_t secs = SecsLeft(writeBackTimer);
+  dropInfo.minutesLeft = static_cast<std::uint16_t>(secs > 0 ? secs / 60 : 0);
+  if (recordLoaded) writePlayerRecord();
+  if (dropFileRead) writeDropFile();
+  pc::console::writeLine("De-initializing Async Handler!");
+  if (port != nullptr) {
+    PurgeOutput(port);
+    PortDriver.RestorePortState(port, savedPortState);
+    PortDriver.DonePort(port);
+  }
+  restoreCursorShape();
+  pc::exitProc() = previousExitProc;
+  pc::console::setTextAttr(7);
+  pc::console::clrScr();
+}
+
+void doorExitProcedure() {
+  pc::exitProc() = previousExitProc;
+  doorShutdown();
+}
+
+void returnToBbsExit() {
+  line("");
+  line("Returning TO BBS, please stAND-by....");
+  pc::halt(0);
+}

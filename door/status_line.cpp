@@ -1,0 +1,143 @@
+// The status line and the clock: drawn on the console only, never sent to the caller.
+#include "door/status_line.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "comm/front_end.hpp"
+#include "comm/timers.hpp"
+#include "door/drop_file.hpp"
+#include "door/environment.hpp"
+#include "door/session.hpp"
+#include "door/text.hpp"
+#include "door/watchdogs.hpp"
+#include "pc/console.hpp"
+#include "terminal/output.hpp"
+
+namespace {
+
+// Writes on row 25 with the whole screen as the window. A character that would go past
+// column 80 would wrap and scroll the whole screen, so the last cell is written straight
+// into the screen and the rest of the text is dropped.
+class StatusWriter {
+ public:
+  void write(std::string_view text) {
+    for (char ch : text) {
+      if (full_) return;
+      const auto c = static_cast<std::uint8_t>(ch);
+      if (pc::console::cursorScreenX() >= pc::console::Columns) {
+        pc::console::putCell(pc::console::Columns, 25, c, pc::console::textAttr());
+        full_ = true;
+        return;
+      }
+      pc::console::writeChar(c);
+    }
+  }
+
+ private:
+  bool full_ = false;
+};
+
+void startStatusRow() {
+  pc::console::window(1, 1, pc::console::Columns, 25);
+  pc::console::gotoXY(1, 25);
+  pc::console::clrEol();
+}
+
+}  // namespace
+
+std::string_view graphicsName(std::uint8_t mode) {
+  if (mode < 1 || mode > graphicsNames.size()) return {};
+  return graphicsNames[mode - 1];
+}
+
+void drawStatusLine1() {
+  startStatusRow();
+  StatusWriter out;
+  consoleFore(15);
+  out.write(dropInfo.nameFirst);
+  out.write(" ");
+  out.write(dropInfo.nameLast);
+  consoleFore(statusFore);
+  out.write(" \x10");
+  out.write(programName);
+  out.write(" ");
+  out.write(programVersion);
+  out.write(" \x10");
+  out.write("Node ");
+  out.write(std::to_string(node));
+  if (localMode) {
+    out.write(" Local");
+  } else {
+    out.write(" ");
+    out.write(std::to_string(dropInfo.connectSpeed));
+  }
+}
+
+void drawStatusLine2() {
+  startStatusRow();
+  StatusWriter out;
+  consoleFore(statusFore);
+  out.write("F1 Help \x10" "F2 Chat \x10" "F7 +2 \x10" "F8 -2 \x10" "F10 Kick Off");
+  if (desqviewFlag) out.write("\x10" "DV ");
+  if (os2Flag) out.write("\x10" "OS/2 ");
+  if (windowsFlag) out.write("\x10" "WIN ");
+  out.write("\x10");
+  out.write(graphicsName(dropInfo.graphicsMode));
+  out.write(" \x10");
+  out.write(driverName);
+  out.write(" ");
+}
+
+void statusTick() {
+  statusCalls = static_cast<std::int16_t>(statusCalls + 1);
+  if (TimerExpired(timeLimitTimer)) timeLimitExit();
+  if (!localMode && !CarrierDetect(port)) carrierExit();
+  if (statusCalls > 1000) statusCalls = 0;
+  if (statusCalls != 1) return;
+
+  const int x = pc::console::whereX();
+  const int y = pc::console::whereY();
+  const std::uint16_t fore = curFore;
+  const std::uint16_t back = curBack;
+  consoleFore(statusFore);
+  consoleBack(statusBack);
+  if (statusRedraw) {
+    statusRedraw = false;
+    if (statusMode == 2)
+      drawStatusLine2();
+    else
+      drawStatusLine1();
+  }
+  curFore = fore;
+  curBack = back;
+  consoleFore(static_cast<std::uint8_t>(fore));
+  consoleBack(static_cast<std::uint8_t>(back));
+  pc::console::window(1, 1, pc::console::Columns, 23);
+  pc::console::gotoXY(x, y);
+}
+
+std::string clockTextFor(std::int32_t s) {
+  if (s < 0) s = 0;
+  std::string minutes = std::to_string(s / 60);
+  if (minutes.size() < 6) minutes.insert(0, 6 - minutes.size(), ' ');
+  std::string seconds = std::to_string(s % 60);
+  if (seconds.size() < 2) seconds.insert(0, 1, '0');
+  return minutes + ":" + seconds;
+}
+
+void clockTick() {
+  if (clockWait > 0) {
+    --clockWait;
+    return;
+  }
+  const std::string text = clockTextFor(SecsLeft(timeLimitTimer));
+  if (text == clockText) return;
+  const std::size_t n = std::min<std::size_t>(text.size(), 9);
+  for (std::size_t i = 0; i < n; ++i)
+    pc::console::putCell(70 + static_cast<int>(i), 25, static_cast<std::uint8_t>(text[i]),
+                         clockAttr);
+  clockWait = clockEvery;
+  clockText = cutText(text, 11);
+}

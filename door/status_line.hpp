@@ -1,0 +1,28 @@
+#pragma once
+// The sysop's status line on row 25 of the console, and the clock of the caller's time.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline std::int16_t statusCalls = 0;  // shared with the key wait; wraps above 1000
+inline bool statusOn = true;
+inline std::uint8_t statusMode = 1;  // 1 caller line, 2 help line
+inline bool statusRedraw = true;
+inline constexpr std::uint8_t statusFore = 11;  // light cyan
+inline constexpr std::uint8_t statusBack = 5;   // magenta
+inline std::uint16_t clockWait = 0;
+inline constexpr std::uint16_t clockEvery = 10;
+inline std::string clockText;  // the clock text last drawn, at most 11 characters
+inline constexpr std::uint8_t clockAttr = 0x5E;  // yellow on magenta
+inline constexpr std::array<std::string_view, 3> graphicsNames{".ASC", ".ANS", ".ANS"};
+
+void statusTick();
+void clockTick();
+void drawStatusLine1();
+void drawStatusLine2();
+
+// The clock for s seconds: minutes right-aligned in 6 columns, ":", two-digit seconds.
+std::string clockTextFor(std::int32_t s);
+// The help line's name for a graphics mode; empty outside 1..3.
+std::string_view graphicsName(std::uint8_t mode);

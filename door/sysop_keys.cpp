@@ -1,0 +1,45 @@
+// The sysop's function keys.
+#include "door/sysop_keys.hpp"
+
+#include <cstdint>
+
+#include "comm/timers.hpp"
+#include "door/chat.hpp"
+#include "door/session.hpp"
+#include "door/status_line.hpp"
+#include "pc/keyboard.hpp"
+
+void addTime(std::int32_t secs) { SetTimerSecs(timeLimitTimer, SecsLeft(timeLimitTimer) + secs); }
+
+void subTime(std::int32_t secs) { SetTimerSecs(timeLimitTimer, SecsLeft(timeLimitTimer) - secs); }
+
+void sysopKey(std::uint8_t& key, std::uint8_t scan) {
+  namespace scan_ = pc::keyboard::scan;
+  key = 0;
+  switch (scan) {
+    case scan_::F1:
+      statusMode = statusMode == 1 ? 2 : 1;
+      statusCalls = 0;
+      statusRedraw = true;
+      statusTick();
+      break;
+    case scan_::F2:
+      if (!inChat) {
+        inChat = true;
+        chat();
+        inChat = false;
+        key = 3;
+      }
+      break;
+    case scan_::F7:
+      addTime(120);
+      break;
+    case scan_::F8:
+      subTime(120);
+      break;
+    case scan_::F10:
+      returnToBbsExit();
+    default:
+      break;
+  }
+}

@@ -1,0 +1,28 @@
+// Time used up, carrier gone, no key from the caller: save the record, tell the sysop,
+// halt. The caller is sent nothing more.
+#include "door/watchdogs.hpp"
+
+#include <string_view>
+
+#include "module/player_record.hpp"
+#include "pc/bios.hpp"
+#include "pc/console.hpp"
+#include "pc/dos.hpp"
+
+namespace {
+
+[[noreturn]] void watchdogExit(std::string_view message) {
+  forcedExitSave();
+  recordLoaded = false;  // the shutdown must not write it again
+  pc::console::writeLine("");
+  pc::console::writeLine(message);
+  pc::console::writeLine("");
+  pc::delay(1000);
+  pc::halt(0);
+}
+
+}  // namespace
+
+void timeLimitExit() { watchdogExit("(*** Time limit exceeded ***)"); }
+void carrierExit() { watchdogExit("Carrier Dropped, returning TO BBS."); }
+void keyboardTimeoutExit() { watchdogExit("Keyboard Timeout!"); }

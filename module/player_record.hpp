@@ -1,0 +1,35 @@
+#pragma once
+// The player's record in PLAYER.DAT: 236 bytes, read and written whole at record x 236.
+// Only four fields are the module's; every other byte is carried through in place.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+struct PlayerRecord {
+  static constexpr std::size_t size = 236;
+  static constexpr std::size_t goldOffset = 109;      // 32-bit signed
+  static constexpr std::size_t state155Offset = 155;  // 8 bits
+  static constexpr std::size_t state170Offset = 170;  // 8 bits
+  static constexpr std::size_t childrenOffset = 210;  // 16-bit signed
+
+  std::array<std::uint8_t, size> bytes{};
+
+  std::int32_t gold() const;
+  void setGold(std::int32_t v);
+  std::int16_t children() const;
+  void setChildren(std::int16_t v);
+  std::uint8_t state155() const { return bytes[state155Offset]; }
+  void setState155(std::uint8_t v) { bytes[state155Offset] = v; }
+  std::uint8_t state170() const { return bytes[state170Offset]; }
+  void setState170(std::uint8_t v) { bytes[state170Offset] = v; }
+};
+
+inline PlayerRecord playerRecord;
+inline bool recordLoaded = false;
+
+// A failed open, seek, read, write or close halts with the DOS error number as exit code
+// after a one-line message on the console.
+void readPlayerRecord();
+void writePlayerRecord();
+// For the watchdog exits: the record (read first if need be) with both state bytes 0.
+void forcedExitSave();

@@ -1,0 +1,75 @@
+// The key wait: polls the port and the console keyboard, runs the watchdogs and the status
+// line, hands function keys to the sysop and gives idle time away now and then.
+#include "terminal/key_input.hpp"
+
+#include <cstdint>
+
+#include "comm/front_end.hpp"
+#include "comm/port_driver.hpp"
+#include "comm/timers.hpp"
+#include "door/environment.hpp"
+#include "door/session.hpp"
+#include "door/status_line.hpp"
+#include "door/sysop_keys.hpp"
+#include "door/watchdogs.hpp"
+#include "pc/console.hpp"
+#include "pc/keyboard.hpp"
+#include "terminal/output.hpp"
+
+void getKey(std::uint8_t& key) {
+  if (!localMode && TimerExpired(keyboardTimer)) keyboardTimeoutExit();
+  lineCount = 1;
+  do {
+    key = 0;
+    waitKey(key);
+    // A console key already waiting wins over the one just received.
+    if (pc::keyboard::keyPressed()) readLocalKey(key);
+  } while (key == 0);
+}
+
+void waitKey(std::uint8_t& key) {
+  statusCalls = 0;
+  std::uint8_t k = 0;
+  key = 0;
+  lastKeyRemote = false;
+  while (key == 0) {
+    if (!localMode && readRemoteChar(k)) lastKeyRemote = true;
+    if (pc::keyboard::keyPressed()) readLocalKey(k);
+    if (k != 0)
+      key = k;
+    else if (statusCalls % 100 == 99)
+      giveUpTimeSlice();
+    if (statusOn) statusTick();
+    if (statusOn) clockTick();
+  }
+}
+
+void readLocalKey(std::uint8_t& key) {
+  key = pc::keyboard::readKey();
+  if (key == 0 && pc::keyboard::keyPressed()) {
+    const std::uint8_t scan = pc::keyboard::readKey();
+    sysopKey(key, scan);
+  }
+}
+
+bool readRemoteChar(std::uint8_t& ch) {
+  statusCalls = static_cast<std::int16_t>(statusCalls + 1);
+  if (statusOn) clockTick();
+  if (statusOn) statusTick();
+  if (!localMode && !CarrierDetect(port)) carrierExit();
+  if (TimerExpired(timeLimitTimer)) timeLimitExit();
+  bool result = false;
+  if (!localMode && PortDriver.CharReady(port)) {
+    PortDriver.GetChar(port, ch);
+    if (ComStatus != 0) {
+      // The character still counts; what else waits after a line error is dropped.
+      pc::console::writeLine("");
+      pc::console::writeLine("\r\nLineError");
+      PurgeInput(port);
+    }
+    result = true;
+    SetTimerSecs(keyboardTimer, keyboardTimeoutSecs);
+  }
+  if (!localMode && TimerExpired(keyboardTimer)) keyboardTimeoutExit();
+  return result;
+}
