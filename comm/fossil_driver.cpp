@@ -1,0 +1,380 @@
+// The FOSSIL driver: every operation a call or two of interrupt 14h.
+#include "comm/fossil_driver.hpp"
+
+#include "comm/memory.hpp"
+#include "comm/port_driver.hpp"
+#include "comm/port_table.hpp"
+#include "pc/cpu.hpp"
+
+pc::Registers FossilRegs;
+std::array<std::uint8_t, FossilInfoSize> FossilInfo{};
+
+namespace {
+
+constexpr std::uint8_t FossilInt = 0x14;
+constexpr std::uint16_t FossilSignature = 0x1954;
+constexpr std::int32_t CodeRates[8] = {19200, 38400, 300, 600, 1200, 2400, 4800, 9600};
+
+namespace fn {
+constexpr std::uint8_t SetLine = 0x00, TransmitWait = 0x01, ReceiveWait = 0x02, Status = 0x03,
+                       Init = 0x04, Deinit = 0x05, Dtr = 0x06, PurgeOut = 0x09,
+                       PurgeIn = 0x0A, TransmitNoWait = 0x0B, Flow = 0x0F, Info = 0x1B;
+}
+
+// Where the information buffer stands as a far pointer in ES:DI; the PC layer takes the
+// buffer itself from the register block's pointer.
+constexpr std::uint16_t InfoSegment = 0x1000;
+constexpr std::uint16_t InfoOffset = 0x0000;
+
+void call(std::uint8_t function, std::uint16_t port) {
+  FossilRegs.setAh(function);
+  FossilRegs.dx = port;
+  pc::intr(FossilInt, FossilRegs);
+}
+
+void statusRefresh(ComPort* P) {
+  call(fn::Status, P->ComNum);
+  P->ModemStatus = FossilRegs.al();
+  P->LineStatus = FossilRegs.ah();
+}
+
+void readInfo(const ComPort* P) {
+  FossilInfo.fill(0xFF);
+  FossilRegs.cx = FossilInfoSize;
+  FossilRegs.es = InfoSegment;
+  FossilRegs.di = InfoOffset;
+  FossilRegs.ptr = FossilInfo.data();
+  call(fn::Info, P->ComNum);
+}
+
+std::uint16_t infoWord(int offset) {
+  return static_cast<std::uint16_t>(FossilInfo[offset] | (FossilInfo[offset + 1] << 8));
+}
+
+// The XON/XOFF part of a function 0Fh mask.
+std::uint8_t swFlowBits(std::uint8_t options) {
+  return static_cast<std::uint8_t>(((options & 0x02) != 0 ? 0x01 : 0) |
+                                   ((options & 0x01) != 0 ? 0x08 : 0));
+}
+
+void releaseRecord(ComPortRef& P) {
+  if (P->TableIndex >= 1 && P->TableIndex <= PortTableSize && PortTable[P->TableIndex] == P)
+    PortTable[P->TableIndex] = nullptr;
+  ComPortRef owned = P;
+  P = nullptr;
+  freeBuffer(owned, static_cast<std::uint16_t>(sizeof(ComPort)));
+}
+
+}  // namespace
+
+int BaudCode(std::int32_t Baud) {
+  const std::int32_t tenth = Baud / 10;
+  for (int code = 0; code < 8; ++code)
+    if (CodeRates[code] / 10 == tenth) return code;
+  return -1;
+}
+
+std::int32_t BaudOfCode(int Code) { return CodeRates[Code & 7]; }
+
+namespace fossil {
+
+void InitPortKeep(ComPortRef& P, std::uint8_t ComNum, std::uint16_t, std::uint16_t) {
+  ComStatus = comerr::Ok;
+  FossilRegs.bx = 0;
+  call(fn::Init, ComNum);
+  if (FossilRegs.ax != FossilSignature) {
+    ComStatus = comerr::NoFossil;
+    return;
+  }
+  // The FOSSIL stays initialised if the rest fails; that is how it is used.
+  ComPortRef port = nullptr;
+  if (!allocBuffer(port, static_cast<std::uint16_t>(sizeof(ComPort)))) {
+    ComStatus = comerr::NoMemory;
+    P = nullptr;
+    return;
+  }
+  int entry = 0;
+  for (int k = FirstFossilEntry; k <= PortTableSize && entry == 0; ++k)
+    if (PortTable[k] == nullptr) entry = k;
+  if (entry == 0) {
+    freeBuffer(port, static_cast<std::uint16_t>(sizeof(ComPort)));
+    P = nullptr;
+    ComStatus = comerr::NoPortEntry;
+    return;
+  }
+  port->TableIndex = static_cast<std::uint8_t>(entry);
+  PortTable[entry] = port;
+
+  port->ComNum = ComNum;
+  port->Options = DefaultOptions | FossilOptions;
+  port->InSize = 65535;
+  port->OutSize = 65535;
+  port->InCount = 0;
+  port->OutCount = 0;
+  port->ModemControl = 0;
+  port->LineStatus = 0;
+  port->SWFlowOptions = 0;
+  port->XoffReceived = false;
+  port->XoffSent = false;
+  port->HWWatchMask = 0;
+  port->HWLineMask = 0;
+  port->RxHeld = false;
+  port->TxHeld = 0;
+  port->XonChar = 0x11;
+  port->XoffChar = 0x13;
+  port->TxBuffered = false;
+  port->DoneProc = DonePort;
+  port->InBuf = port->InHead = port->InTail = port->InEnd = nullptr;
+  port->OutBuf = port->OutHead = port->OutTail = port->OutEnd = nullptr;
+  P = port;
+  GetLine(P, P->Baud, P->Parity, P->DataBits, P->StopBits, true);
+  ComStatus = comerr::Ok;
+}
+
+void InitPort(ComPortRef& P, std::uint8_t ComNum, std::int32_t Baud, std::uint8_t Parity,
+              std::uint8_t DataBits, std::uint8_t StopBits, std::uint16_t InSize,
+              std::uint16_t OutSize, std::uint16_t Options) {
+  ComStatus = comerr::Ok;
+  InitPortKeep(P, ComNum, InSize, OutSize);
+  if (ComStatus != comerr::Ok) return;
+  SetLine(P, Baud, Parity, DataBits, StopBits);
+  if (ComStatus != comerr::Ok) {
+    releaseRecord(P);
+    return;
+  }
+  P->Options = Options;
+}
+
+void DonePort(ComPortRef& P) {
+  ComStatus = comerr::Ok;
+  if (P == nullptr) return;
+  call(fn::Deinit, P->ComNum);
+  releaseRecord(P);
+}
+
+void SetLine(ComPortRef P, std::int32_t Baud, std::uint8_t Parity, std::uint8_t DataBits,
+             std::uint8_t StopBits) {
+  ComStatus = comerr::Ok;
+  const int code = BaudCode(Baud == 0 ? P->Baud : Baud);
+  if (code < 0) {
+    GotError(P, comerr::FossilBadBaud);
+    return;
+  }
+  std::uint8_t parityCode = 0;
+  switch (Parity) {
+    case None: parityCode = 0; break;
+    case Odd: parityCode = 1; break;
+    case Even: parityCode = 3; break;
+    default: GotError(P, comerr::FossilBadParity); return;
+  }
+  // The line byte has room only for 5..8 data bits and 1 or 2 stop bits.
+  if (DataBits < 5 || DataBits > 8 || StopBits < 1 || StopBits > 2) {
+    GotError(P, comerr::BadArgument);
+    return;
+  }
+  const auto line = static_cast<std::uint8_t>((code << 5) | (parityCode << 3) |
+                                              ((StopBits - 1) << 2) | (DataBits - 5));
+  FossilRegs.setAh(fn::SetLine);
+  FossilRegs.setAl(line);
+  FossilRegs.dx = static_cast<std::uint16_t>(P->ComNum & 7);
+  const std::uint16_t before = FossilRegs.ax;
+  pc::intr(FossilInt, FossilRegs);
+  if (FossilRegs.ax == before) {
+    GotError(P, comerr::FossilLineRefused);
+    return;
+  }
+  if (Baud != 0) P->Baud = Baud;
+  P->Parity = Parity;
+  P->DataBits = DataBits;
+  P->StopBits = StopBits;
+}
+
+void GetLine(ComPortRef P, std::int32_t& Baud, std::uint8_t& Parity, std::uint8_t& DataBits,
+             std::uint8_t& StopBits, bool FromHardware) {
+  if (!FromHardware) {
+    Baud = P->Baud;
+    Parity = P->Parity;
+    DataBits = P->DataBits;
+    StopBits = P->StopBits;
+    return;
+  }
+  readInfo(P);
+  Baud = BaudOfCode(FossilInfo[18] >> 5);
+  // The format is not read back; the door line runs 8N1.
+  Parity = None;
+  DataBits = 8;
+  StopBits = 1;
+}
+
+void SetModem(ComPortRef P, bool DTR, bool RTS) {
+  FossilRegs.setAl(DTR ? 1 : 0);
+  call(fn::Dtr, P->ComNum);
+  // The FOSSIL has no call for RTS: it is only recorded.
+  P->ModemControl = static_cast<std::uint8_t>((P->ModemControl & ~0x03) | (DTR ? 0x01 : 0) |
+                                              (RTS ? 0x02 : 0));
+}
+
+void GetModem(ComPortRef P, bool& DTR, bool& RTS) {
+  GotError(P, comerr::NotOffered);
+  DTR = true;
+  RTS = true;
+}
+
+bool CharReady(ComPortRef P) {
+  statusRefresh(P);
+  return (P->LineStatus & 0x01) != 0;
+}
+
+void GetChar(ComPortRef P, std::uint8_t& Ch) {
+  ComStatus = comerr::Ok;
+  if (!CharReady(P)) {
+    GotError(P, comerr::NoCharFossil);
+    return;
+  }
+  call(fn::ReceiveWait, P->ComNum);
+  if ((FossilRegs.ah() & 7) == 7) {
+    Ch = 0xFF;
+    GotError(P, comerr::FossilRxError);
+    return;
+  }
+  Ch = FossilRegs.al();
+  P->LineStatus = FossilRegs.ah();
+}
+
+bool TransmitReady(ComPortRef P) {
+  statusRefresh(P);
+  return (P->LineStatus & 0x20) != 0;
+}
+
+void PutChar(ComPortRef P, std::uint8_t Ch) {
+  ComStatus = comerr::Ok;
+  FossilRegs.setAl(Ch);
+  if ((P->Options & OptWaitSend) != 0) {
+    call(fn::TransmitWait, P->ComNum);
+    P->ModemStatus = FossilRegs.al();
+    P->LineStatus = FossilRegs.ah();
+    return;
+  }
+  call(fn::TransmitNoWait, P->ComNum);
+  if (FossilRegs.ax == 0) GotError(P, comerr::BufferFull);
+}
+
+void SendBreak(ComPortRef P) { GotError(P, comerr::NotOffered); }
+
+// The FOSSIL owns the hardware and its interrupt.
+void ActivatePort(ComPortRef, bool) {}
+void DeactivatePort(ComPortRef, bool) {}
+void SavePortState(ComPortRef, PortState&) {}
+void RestorePortState(ComPortRef, PortState&) {}
+
+std::uint8_t GetLineStatus(ComPortRef P) {
+  statusRefresh(P);
+  return P->LineStatus;
+}
+
+std::uint8_t GetModemStatus(ComPortRef P) {
+  statusRefresh(P);
+  return P->ModemStatus;
+}
+
+void SetHWFlow(ComPortRef P, bool Enable, std::uint16_t, std::uint16_t, std::uint16_t Options) {
+  ComStatus = comerr::Ok;
+  const std::uint8_t sw = swFlowBits(P->SWFlowOptions);
+  if (Enable) {
+    if ((Options & 0x0A) != 0x0A) {
+      GotError(P, comerr::FossilBadFlow);
+      return;
+    }
+    FossilRegs.setAl(static_cast<std::uint8_t>(0x02 | sw));
+    call(fn::Flow, P->ComNum);
+    P->HWLineMask = 1;
+  } else {
+    FossilRegs.setAl(sw);
+    call(fn::Flow, P->ComNum);
+    P->HWLineMask = 0;
+  }
+}
+
+std::uint8_t HWFlowState(ComPortRef P) { return P->HWLineMask == 1 ? 1 : 0; }
+
+void SetSWFlow(ComPortRef P, bool Enable, std::uint16_t, std::uint16_t, std::uint8_t Options) {
+  ComStatus = comerr::Ok;
+  const std::uint8_t hw = P->HWLineMask == 1 ? 0x02 : 0x00;
+  if (Enable) {
+    FossilRegs.setAl(static_cast<std::uint8_t>(swFlowBits(Options) | hw));
+    call(fn::Flow, P->ComNum);
+    P->SWFlowOptions = Options;
+  } else {
+    FossilRegs.setAl(hw);
+    call(fn::Flow, P->ComNum);
+    P->SWFlowOptions = 0;
+  }
+}
+
+std::uint8_t SWFlowState(ComPortRef P) { return P->SWFlowOptions != 0 ? 1 : 0; }
+
+void SetFlowChars(ComPortRef P, std::uint8_t, std::uint8_t, bool) {
+  GotError(P, comerr::NotOffered);
+}
+
+void GetBufferStatus(ComPortRef P, std::uint16_t& InFree, std::uint16_t& OutFree,
+                     std::uint16_t& InUsed, std::uint16_t& OutUsed) {
+  readInfo(P);
+  const std::uint16_t ibufr = infoWord(8);
+  const std::uint16_t ifree = infoWord(10);
+  const std::uint16_t obufr = infoWord(12);
+  const std::uint16_t ofree = infoWord(14);
+  const bool exact = (P->Options & OptExactFree) != 0;
+  const bool outFix = (P->Options & OptOutFix) != 0;
+  InFree = ifree;
+  if (exact) {
+    OutFree = outFix && ofree == static_cast<std::uint16_t>(obufr - 1) ? obufr : ofree;
+  } else {
+    // Without the exact count: "plenty" once nine tenths are free, else nothing.
+    OutFree = obufr != 0 && std::uint32_t{ofree} * 100 / obufr > 90 ? 65535 : 0;
+  }
+  InUsed = static_cast<std::uint16_t>(ibufr - ifree);
+  OutUsed = static_cast<std::uint16_t>(obufr - ofree);
+  if (outFix && OutUsed == 1) OutUsed = 0;
+}
+
+void PurgeBuffers(ComPortRef P, bool Input, bool Output) {
+  if (Input) call(fn::PurgeIn, P->ComNum);
+  if (Output) call(fn::PurgeOut, P->ComNum);
+}
+
+void SetUart(std::uint8_t, std::uint16_t, std::uint8_t, std::uint8_t) {
+  ComStatus = comerr::NotOffered;
+}
+
+}  // namespace fossil
+
+void InstallFossil() {
+  PortDriver.InitPort = fossil::InitPort;
+  PortDriver.InitPortKeep = fossil::InitPortKeep;
+  PortDriver.DonePort = fossil::DonePort;
+  PortDriver.SetLine = fossil::SetLine;
+  PortDriver.GetLine = fossil::GetLine;
+  PortDriver.SetModem = fossil::SetModem;
+  PortDriver.GetModem = fossil::GetModem;
+  PortDriver.GetChar = fossil::GetChar;
+  PortDriver.PutChar = fossil::PutChar;
+  PortDriver.CharReady = fossil::CharReady;
+  PortDriver.TransmitReady = fossil::TransmitReady;
+  PortDriver.SendBreak = fossil::SendBreak;
+  PortDriver.ActivatePort = fossil::ActivatePort;
+  PortDriver.DeactivatePort = fossil::DeactivatePort;
+  PortDriver.SavePortState = fossil::SavePortState;
+  PortDriver.RestorePortState = fossil::RestorePortState;
+  PortDriver.GotError = GotError;
+  PortDriver.GetLineStatus = fossil::GetLineStatus;
+  PortDriver.GetModemStatus = fossil::GetModemStatus;
+  PortDriver.SetHWFlow = fossil::SetHWFlow;
+  PortDriver.HWFlowState = fossil::HWFlowState;
+  PortDriver.SetSWFlow = fossil::SetSWFlow;
+  PortDriver.SWFlowState = fossil::SWFlowState;
+  PortDriver.SetFlowChars = fossil::SetFlowChars;
+  PortDriver.GetBufferStatus = fossil::GetBufferStatus;
+  PortDriver.PurgeBuffers = fossil::PurgeBuffers;
+  PortDriver.SetUart = fossil::SetUart;
+}

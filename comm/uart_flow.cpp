@@ -1,0 +1,143 @@
+// Flow-control settings and states, buffer status and purge of a UART port.
+#include "comm/memory.hpp"
+#include "comm/port_driver.hpp"
+#include "comm/uart_driver.hpp"
+#include "comm/uart_regs.hpp"
+#include "pc/cpu.hpp"
+
+namespace {
+constexpr std::uint16_t MinLevel = 10;
+
+// Both state operations answer on one scale.
+std::uint8_t flowState(bool on, bool weHeld, bool remoteHeld) {
+  if (!on) return 0;
+  if (weHeld && remoteHeld) return 4;
+  if (remoteHeld) return 2;
+  if (weHeld) return 3;
+  return 1;
+}
+}  // namespace
+
+namespace uart {
+
+void SetHWFlow(ComPortRef P, bool Enable, std::uint16_t StopLevel, std::uint16_t StartLevel,
+               std::uint16_t Options) {
+  ComStatus = comerr::Ok;
+  if (!Enable) {
+    P->HWLineMask = 0;
+    P->HWWatchMask = 0;
+    return;
+  }
+  if (Options == 0) {
+    GotError(P, comerr::NoFlowLines);
+    return;
+  }
+  if ((Options & 0x03) != 0 &&
+      (!inRange(StopLevel, MinLevel, P->InSize) || !inRange(StartLevel, MinLevel, StopLevel))) {
+    GotError(P, comerr::BadFlowLevels);
+    return;
+  }
+  std::uint8_t lineMask = 0, lineNormal = 0, watchMask = 0, watchLevel = 0;
+  if ((Options & 0x01) != 0) {
+    lineMask |= mcr::DTR;
+    if ((Options & 0x10) == 0) lineNormal |= mcr::DTR;
+  }
+  if ((Options & 0x02) != 0) {
+    lineMask |= mcr::RTS;
+    if ((Options & 0x20) == 0) lineNormal |= mcr::RTS;
+  }
+  if ((Options & 0x04) != 0) {
+    watchMask |= msr::DSR;
+    if ((Options & 0x40) == 0) watchLevel |= msr::DSR;
+  }
+  if ((Options & 0x08) != 0) {
+    watchMask |= msr::CTS;
+    if ((Options & 0x80) == 0) watchLevel |= msr::CTS;
+  }
+  const pc::FlagState f = pc::saveAndDisable();
+  P->HWLineMask = lineMask;
+  P->HWLineNormal = lineNormal;
+  P->HWWatchMask = watchMask;
+  P->HWWatchLevel = watchLevel;
+  P->HWStopLevel = StopLevel;
+  P->HWStartLevel = StartLevel;
+  pc::restoreFlags(f);
+}
+
+std::uint8_t HWFlowState(ComPortRef P) {
+  return flowState(P->HWLineMask != 0 || P->HWWatchMask != 0, P->RxHeld, P->TxHeld == 1);
+}
+
+void SetSWFlow(ComPortRef P, bool Enable, std::uint16_t StopLevel, std::uint16_t StartLevel,
+               std::uint8_t Options) {
+  ComStatus = comerr::Ok;
+  if (!Enable) {
+    P->SWFlowOptions = 0;
+    return;
+  }
+  if ((Options & 0x01) != 0 &&
+      (!inRange(StopLevel, MinLevel, P->InSize) || !inRange(StartLevel, MinLevel, StopLevel))) {
+    GotError(P, comerr::BadFlowLevels);
+    return;
+  }
+  const pc::FlagState f = pc::saveAndDisable();
+  P->SWFlowOptions = Options;
+  P->SWStopLevel = StopLevel;
+  P->SWStartLevel = StartLevel;
+  P->XoffReceived = false;
+  P->XoffSent = false;
+  pc::restoreFlags(f);
+}
+
+std::uint8_t SWFlowState(ComPortRef P) {
+  return flowState(P->SWFlowOptions != 0, P->XoffSent, P->XoffReceived);
+}
+
+void SetFlowChars(ComPortRef P, std::uint8_t XonChar, std::uint8_t XoffChar, bool Resume) {
+  if (Resume && P->XoffReceived) {
+    P->XoffReceived = false;
+    if (P->OutCount > 0) StartTransmit(P);
+  }
+  if (XonChar != XoffChar) {
+    P->XonChar = XonChar;
+    P->XoffChar = XoffChar;
+  }
+}
+
+void GetBufferStatus(ComPortRef P, std::uint16_t& InFree, std::uint16_t& OutFree,
+                     std::uint16_t& InUsed, std::uint16_t& OutUsed) {
+  const pc::FlagState f = pc::saveAndDisable();
+  InUsed = P->InCount;
+  OutUsed = P->OutCount;
+  pc::restoreFlags(f);
+  InFree = static_cast<std::uint16_t>(P->InSize - InUsed);
+  OutFree = static_cast<std::uint16_t>(P->OutSize - OutUsed);
+}
+
+void PurgeBuffers(ComPortRef P, bool Input, bool Output) {
+  if (Input) {
+    pc::FlagState f = pc::saveAndDisable();
+    P->InTail = P->InHead;
+    P->InCount = 0;
+    pc::restoreFlags(f);
+    if (P->RxHeld) {
+      P->RxHeld = false;
+      if ((P->HWLineMask & mcr::DTR) != 0)
+        SetModem(P, (P->HWLineNormal & mcr::DTR) != 0, (P->ModemControl & mcr::RTS) != 0);
+      if ((P->HWLineMask & mcr::RTS) != 0)
+        SetModem(P, (P->ModemControl & mcr::DTR) != 0, (P->HWLineNormal & mcr::RTS) != 0);
+    }
+    if (P->SWFlowOptions != 0 && P->XoffSent) {
+      P->XoffSent = false;
+      PutChar(P, P->XonChar);
+    }
+  }
+  if (Output) {
+    const pc::FlagState f = pc::saveAndDisable();
+    P->OutTail = P->OutHead;
+    P->OutCount = 0;
+    pc::restoreFlags(f);
+  }
+}
+
+}  // namespace uart

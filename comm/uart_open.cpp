@@ -1,0 +1,243 @@
+// Opening and closing a UART port, and hooking and unhooking its interrupt.
+#include "comm/front_end.hpp"
+#include "comm/memory.hpp"
+#include "comm/port_driver.hpp"
+#include "comm/port_table.hpp"
+#include "comm/uart_driver.hpp"
+#include "comm/uart_io.hpp"
+#include "comm/uart_isr.hpp"
+#include "comm/uart_regs.hpp"
+#include "pc/cpu.hpp"
+
+namespace {
+
+constexpr std::uint16_t MinRing = 10;
+constexpr std::uint16_t MaxRing = 65521;
+
+void applyCom34Layout(std::uint8_t comNum) {
+  const int i = comNum - 2;
+  switch (Com34Layout) {
+    case 0: UartPortTable[comNum] = Com34Ps2Layout[i]; break;
+    case 1: UartPortTable[comNum] = Com34AtLayout[i]; break;
+    case 2:
+      UartPortTable[comNum] = IsPS2Machine() ? Com34Ps2Layout[i] : Com34AtLayout[i];
+      break;
+    default: break;  // set by hand: leave the entry alone
+  }
+}
+
+// Gives back the rings and the record, each if it was taken, and empties P.
+void releasePort(ComPortRef& P) {
+  if (P == nullptr) return;
+  freeBuffer(P->InBuf, P->InSize);
+  freeBuffer(P->OutBuf, P->OutSize);
+  freeBuffer(P, static_cast<std::uint16_t>(sizeof(ComPort)));
+}
+
+// Frees the PortTable entry and the interrupt entry that P holds.
+void releaseEntries(ComPort* P) {
+  if (P->IsrSlot >= 1 && P->IsrSlot <= IsrSlots) IsrInUse[P->IsrSlot] = false;
+  if (P->TableIndex >= 1 && P->TableIndex <= PortTableSize && PortTable[P->TableIndex] == P)
+    PortTable[P->TableIndex] = nullptr;
+}
+
+void drainStatus(ComPort* P) {
+  (void)uartIn(P, reg::LSR);
+  (void)uartIn(P, reg::MSR);
+  (void)uartIn(P, reg::RBR);
+  (void)uartIn(P, reg::IIR);
+}
+
+// The controller's mask port and the port's bit there, or false for an IRQ no 8259 has.
+bool irqMask(const ComPort* P, std::uint16_t& port, std::uint8_t& bit) {
+  if (P->IRQ <= 7) {
+    port = pic::MasterMask;
+    bit = static_cast<std::uint8_t>(1u << P->IRQ);
+    return true;
+  }
+  if (P->IRQ <= 15) {
+    port = pic::SlaveMask;
+    bit = static_cast<std::uint8_t>(1u << (P->IRQ - 8));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+namespace uart {
+
+void InitPortKeep(ComPortRef& P, std::uint8_t ComNum, std::uint16_t InSize,
+                  std::uint16_t OutSize) {
+  ComStatus = comerr::Ok;
+  P = nullptr;
+  if (!inRange(InSize, MinRing, MaxRing) || !inRange(OutSize, MinRing, MaxRing)) {
+    ComStatus = comerr::BadArgument;
+    return;
+  }
+  if (!allocBuffer(P, static_cast<std::uint16_t>(sizeof(ComPort)))) {
+    ComStatus = comerr::NoMemory;
+    return;
+  }
+  // Sizes first, so that the clean-up gives back exactly what was taken.
+  P->InSize = InSize;
+  P->OutSize = OutSize;
+  if (!allocBuffer(P->InBuf, InSize) || !allocBuffer(P->OutBuf, OutSize)) {
+    ComStatus = comerr::NoMemory;
+    releasePort(P);
+    return;
+  }
+  if (ComNum > 7) {
+    ComStatus = comerr::BadArgument;
+    releasePort(P);
+    return;
+  }
+  if (ComNum == 2 || ComNum == 3) applyCom34Layout(ComNum);
+  const UartPortEntry& entry = UartPortTable[ComNum];
+  P->BaseAddr = entry.Base;
+  P->Vector = entry.Vector;
+  P->ComNum = ComNum;
+  if (!CheckUartBits(P->BaseAddr) || !CheckIerWrite(P->BaseAddr)) {
+    ComStatus = comerr::NoUartFound;
+    releasePort(P);
+    return;
+  }
+  SaveUart(P->BaseAddr, P->SavedState);
+
+  int table = 0;
+  for (int k = 1; k <= PortTableSize && table == 0; ++k)
+    if (PortTable[k] == nullptr) table = k;
+  int slot = 0;
+  for (int k = 1; k <= IsrSlots && slot == 0; ++k)
+    if (!IsrInUse[k]) slot = k;
+  // Interrupt entry k serves PortTable entry k, so the two must be the same number.
+  if (table == 0 || slot == 0 || table != slot) {
+    ComStatus = comerr::NoPortEntry;
+    releasePort(P);
+    return;
+  }
+  IsrInUse[slot] = true;
+  P->IsrSlot = static_cast<std::uint8_t>(slot);
+  P->TableIndex = static_cast<std::uint8_t>(table);
+  PortTable[table] = P;
+
+  P->SWFlowOptions = 0;
+  P->XoffReceived = false;
+  P->XoffSent = false;
+  P->XonChar = DefaultXonChar;
+  P->XoffChar = DefaultXoffChar;
+  P->HWWatchLevel = 0;
+  P->HWWatchMask = 0;
+  P->HWLineNormal = 0;
+  P->HWLineMask = 0;
+  P->RxHeld = false;
+  P->TxHeld = 0;
+  P->InCount = 0;
+  P->OutCount = 0;
+  P->InHead = P->InTail = P->InBuf;
+  P->InEnd = P->InBuf + InSize;
+  P->OutHead = P->OutTail = P->OutBuf;
+  P->OutEnd = P->OutBuf + OutSize;
+  P->LostCount = 0;
+  P->Options = DefaultOptions;
+  P->TxIdle = true;
+  P->TxBuffered = true;
+  P->TxActive = false;
+  P->DoneProc = DonePort;
+
+  P->Is8250B = DetectUart(P->BaseAddr) == Uart8250B;
+  GetLine(P, P->Baud, P->Parity, P->DataBits, P->StopBits, true);
+  bool dtr = false, rts = false;
+  GetModem(P, dtr, rts);
+  P->IRQ = entry.IRQ;
+  DeactivatePort(P, false);
+  ActivatePort(P, true);
+  ComStatus = comerr::Ok;
+}
+
+void InitPort(ComPortRef& P, std::uint8_t ComNum, std::int32_t Baud, std::uint8_t Parity,
+              std::uint8_t DataBits, std::uint8_t StopBits, std::uint16_t InSize,
+              std::uint16_t OutSize, std::uint16_t Options) {
+  InitPortKeep(P, ComNum, InSize, OutSize);
+  if (ComStatus != comerr::Ok) return;
+  SetLine(P, Baud, Parity, DataBits, StopBits);
+  if (ComStatus != comerr::Ok) {
+    DeactivatePort(P, true);
+    releaseEntries(P);
+    releasePort(P);
+    return;
+  }
+  P->Options = static_cast<std::uint16_t>(Options | (P->Options & OptSlaveIrq));
+  const bool raise = (Options & OptRaiseLines) != 0;
+  SetModem(P, raise, raise);
+}
+
+void DonePort(ComPortRef& P) {
+  ComStatus = comerr::Ok;
+  if (P == nullptr) return;
+  DeactivatePort(P, false);
+  if ((P->Options & OptRestoreState) != 0) {
+    RestoreUart(P->BaseAddr, P->SavedState);
+  } else {
+    pc::setIntVec(P->Vector, P->SavedState.OldVector);
+    P->ModemControl = static_cast<std::uint8_t>(P->ModemControl & ~mcr::OUT2);
+    uartOut(P, reg::MCR, P->ModemControl);
+  }
+  if ((P->Options & OptDropLines) != 0) uartOut(P, reg::MCR, 0);
+  drainStatus(P);
+  // P may be the PortTable entry itself (CommExit), so the record goes last.
+  ComPort* port = P;
+  releaseEntries(port);
+  ComPortRef owned = port;
+  releasePort(owned);
+  P = nullptr;
+}
+
+void ActivatePort(ComPortRef P, bool SetVector) {
+  const pc::FlagState f = pc::saveAndDisable();
+  P->IntEnable = ier::Normal;
+  uartOut(P, reg::IER, 0);
+  uartOut(P, reg::IER, P->IntEnable);
+  P->LineStatus = uartIn(P, reg::LSR);
+  P->ModemStatus = uartIn(P, reg::MSR);
+  (void)uartIn(P, reg::RBR);
+  (void)uartIn(P, reg::IIR);
+
+  P->IRQ = P->ComNum <= 7 ? UartPortTable[P->ComNum].IRQ : P->IRQ;
+  std::uint16_t maskPort = 0;
+  std::uint8_t bit = 0;
+  const bool onController = irqMask(P, maskPort, bit);
+  if (onController) {
+    if (maskPort == pic::SlaveMask)
+      P->Options = static_cast<std::uint16_t>(P->Options | OptSlaveIrq);
+    else
+      P->Options = static_cast<std::uint16_t>(P->Options & ~OptSlaveIrq);
+  }
+  if (SetVector && P->IsrSlot >= 1 && P->IsrSlot <= IsrSlots)
+    pc::setIntVec(P->Vector, IsrEntries[P->IsrSlot]);
+  if (onController) {
+    pc::outb(maskPort, static_cast<std::uint8_t>(pc::inb(maskPort) & ~bit));
+    if (maskPort == pic::SlaveMask)
+      pc::outb(pic::MasterMask, static_cast<std::uint8_t>(pc::inb(pic::MasterMask) & ~pic::Cascade));
+  }
+  P->ModemControl = static_cast<std::uint8_t>(uartIn(P, reg::MCR) | mcr::OUT2);
+  uartOut(P, reg::MCR, P->ModemControl);
+  P->TxIdle = true;
+  P->TxActive = false;
+  pc::restoreFlags(f);
+}
+
+void DeactivatePort(ComPortRef P, bool SetVector) {
+  const pc::FlagState f = pc::saveAndDisable();
+  P->ModemControl = static_cast<std::uint8_t>(P->ModemControl & ~mcr::OUT2);
+  uartOut(P, reg::MCR, P->ModemControl);
+  uartOut(P, reg::IER, 0);
+  drainStatus(P);
+  std::uint16_t maskPort = 0;
+  std::uint8_t bit = 0;
+  if (irqMask(P, maskPort, bit)) pc::outb(maskPort, static_cast<std::uint8_t>(pc::inb(maskPort) | bit));
+  if (SetVector) pc::setIntVec(P->Vector, P->SavedState.OldVector);
+  pc::restoreFlags(f);
+}
+
+}  // namespace uart

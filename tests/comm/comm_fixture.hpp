@@ -1,0 +1,37 @@
+#pragma once
+// A fresh PC and communications layer for each test, and a check that every test gives
+// back the heap it took.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+
+#include "comm/comm_init.hpp"
+#include "comm/memory.hpp"
+#include "comm/port_table.hpp"
+#include "comm/uart_driver.hpp"
+#include "pc/machine.hpp"
+
+class CommTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pc::reset();
+    UartPortTable = UartPortDefaults;
+    Com34Layout = 2;
+    DefaultXonChar = 0x11;
+    DefaultXoffChar = 0x13;
+    heapLimit = static_cast<std::size_t>(-1);
+    installMemoryHandler();
+    CommInit();
+    heapAtStart_ = heapUsed;
+  }
+
+  void TearDown() override {
+    heapLimit = static_cast<std::size_t>(-1);
+    CommExit();  // closes whatever a test left open, through each port's own driver
+    for (ComPortRef p : PortTable) EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(heapUsed, heapAtStart_) << "heap blocks left behind";
+    pc::reset();
+  }
+
+  std::size_t heapAtStart_ = 0;
+};

@@ -1,0 +1,289 @@
+// The no-driver state, the operations table, the front end and the layer's start and exit.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "comm/fossil_driver.hpp"
+#include "comm/front_end.hpp"
+#include "comm/port_driver.hpp"
+#include "comm_fixture.hpp"
+#include "pc/cpu.hpp"
+#include "pc/dos.hpp"
+#include "pc/memory.hpp"
+
+namespace {
+
+using FrontEnd = CommTest;
+
+TEST_F(FrontEnd, EveryNoDriverOperationAnswers8905AndLeavesItsVariables) {
+  ComPortRef p = reinterpret_cast<ComPortRef>(0x1234);  // must not be touched either
+  ComPort rec{};
+  std::int32_t baud = 777;
+  std::uint8_t par = 9, data = 9, stop = 9, ch = 0x42;
+  bool dtr = true, rts = false;
+  std::uint16_t a = 1, b = 2, c = 3, d = 4;
+  PortState st{};
+  st.IER = 0x5A;
+  const std::vector<std::function<void()>> calls = {
+      [&] { PortDriver.InitPort(p, 0, 2400, 0, 8, 1, 100, 100, 0); },
+      [&] { PortDriver.InitPortKeep(p, 0, 100, 100); },
+      [&] { PortDriver.DonePort(p); },
+      [&] { PortDriver.SetLine(&rec, 2400, 0, 8, 1); },
+      [&] { PortDriver.GetLine(&rec, baud, par, data, stop, true); },
+      [&] { PortDriver.SetModem(&rec, true, true); },
+      [&] { PortDriver.GetModem(&rec, dtr, rts); },
+      [&] { PortDriver.GetChar(&rec, ch); },
+      [&] { PortDriver.PeekChar(&rec, ch, 1); },
+      [&] { PortDriver.PutChar(&rec, 'x'); },
+      [&] { PortDriver.StartTransmit(&rec); },
+      [&] { EXPECT_FALSE(PortDriver.CharReady(&rec)); },
+      [&] { EXPECT_FALSE(PortDriver.TransmitReady(&rec)); },
+      [&] { PortDriver.SendBreak(&rec); },
+      [&] { PortDriver.ActivatePort(&rec, true); },
+      [&] { PortDriver.DeactivatePort(&rec, true); },
+      [&] { PortDriver.SavePortState(&rec, st); },
+      [&] { PortDriver.RestorePortState(&rec, st); },
+      [&] { EXPECT_EQ(PortDriver.GetLineStatus(&rec), 0); },
+      [&] { EXPECT_EQ(PortDriver.GetModemStatus(&rec), 0); },
+      [&] { PortDriver.SetHWFlow(&rec, true, 20, 10, 0x0A); },
+      [&] { EXPECT_EQ(PortDriver.HWFlowState(&rec), 0); },
+      [&] { PortDriver.SetSWFlow(&rec, true, 20, 10, 3); },
+      [&] { EXPECT_EQ(PortDriver.SWFlowState(&rec), 0); },
+      [&] { PortDriver.SetFlowChars(&rec, 1, 2, true); },
+      [&] { PortDriver.GetBufferStatus(&rec, a, b, c, d); },
+      [&] { PortDriver.PurgeBuffers(&rec, true, true); },
+      [&] { PortDriver.SetUart(0, 0x2F8, 3, 0x0B); },
+  };
+  ASSERT_EQ(calls.size(), 28u);
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    ComStatus = 0;
+    calls[i]();
+    EXPECT_EQ(ComStatus, 8905) << "call " << i;
+  }
+  EXPECT_EQ(p, reinterpret_cast<ComPortRef>(0x1234));
+  EXPECT_EQ(baud, 777);
+  EXPECT_EQ(par + data + stop, 27);
+  EXPECT_EQ(ch, 0x42);
+  EXPECT_TRUE(dtr);
+  EXPECT_FALSE(rts);
+  EXPECT_EQ(a + b + c + d, 10);
+  EXPECT_EQ(st.IER, 0x5A);
+  EXPECT_EQ(UartPortTable[0].Base, 0x03F8) << "the no-driver SetUart changes nothing";
+  PortDriver.GotError(&rec, 4711);
+  EXPECT_EQ(ComStatus, 4711) << "GotError is the real one from the start";
+}
+
+TEST_F(FrontEnd, InstallersFillTheirSlots) {
+  InstallUart();
+  EXPECT_EQ(PortDriver.PeekChar, uart::PeekChar);
+  EXPECT_EQ(PortDriver.SetUart, uart::SetUart);
+  EXPECT_EQ(PortDriver.GotError, GotError);
+  InstallDefaults();
+  EXPECT_EQ(PortDriver.InitPortKeep, nodriver::InitPortKeep);
+  EXPECT_EQ(PortDriver.GotError, GotError) << "InstallDefaults keeps GotError";
+  InstallFossil();
+  EXPECT_EQ(PortDriver.InitPortKeep, fossil::InitPortKeep);
+  EXPECT_EQ(PortDriver.PeekChar, nodriver::PeekChar);
+  EXPECT_EQ(PortDriver.StartTransmit, nodriver::StartTransmit);
+  InstallUart();
+  InstallFossil();
+  EXPECT_EQ(PortDriver.PeekChar, uart::PeekChar) << "FOSSIL keeps what the slot held";
+  EXPECT_EQ(PortDriver.StartTransmit, uart::StartTransmit);
+}
+
+TEST_F(FrontEnd, DonePortOnAnEmptyReferenceDoesNothing) {
+  for (auto install : {InstallUart, InstallFossil}) {
+    install();
+    ComPortRef p = nullptr;
+    ComStatus = 1234;
+    PortDriver.DonePort(p);
+    EXPECT_EQ(ComStatus, 0);
+    EXPECT_EQ(p, nullptr);
+  }
+}
+
+TEST_F(FrontEnd, OptionsClearAndTest) {
+  ComPort rec{};
+  rec.Options = DefaultOptions | OptSlaveIrq;
+  ClearOption(&rec, OptSlaveIrq | OptDropLines);
+  EXPECT_EQ(rec.Options, (DefaultOptions | OptSlaveIrq) & ~OptDropLines);
+  EXPECT_TRUE(OptionIsSet(&rec, 0));
+  EXPECT_TRUE(OptionIsSet(&rec, OptRestoreState | OptRaiseLines));
+  EXPECT_FALSE(OptionIsSet(&rec, OptRestoreState | OptDropLines)) << "all bits must be set";
+  ClearOption(&rec, 0xFFFF);
+  EXPECT_EQ(rec.Options, ProtectedOptions);
+  EXPECT_EQ(DefaultOptions | FossilOptions, 0xA077);
+}
+
+TEST_F(FrontEnd, CarrierIsTheDcdBitAloneAndChangeBitsAreMasked) {
+  InstallUart();  // its GetModemStatus answers the stored image
+  ComPort rec{};
+  struct Case {
+    std::uint8_t msr;
+    bool carrier;
+  };
+  for (const Case c : {Case{0x80, true}, Case{0x0F, false}, Case{0x8F, true}, Case{0x78, false},
+                       Case{0x00, false}, Case{0xFF, true}}) {
+    rec.ModemStatus = c.msr;
+    EXPECT_EQ(CarrierDetect(&rec), c.carrier) << int(c.msr);
+    EXPECT_EQ(rec.ModemStatus, c.msr) << "KeepMask 0xFF keeps everything";
+  }
+  rec.ModemStatus = 0xB9;
+  EXPECT_EQ(ReadModemStatus(&rec, 0xF0), 0xB9);
+  EXPECT_EQ(rec.ModemStatus, 0xB0) << "change bits cleared, the lines kept";
+  EXPECT_FALSE(CarrierDetect(nullptr)) << "an empty reference has no carrier";
+}
+
+TEST_F(FrontEnd, ReadModemStatusPutsTheCallersFlagBack) {
+  InstallUart();
+  ComPort rec{};
+  pc::enableInterrupts();
+  (void)ReadModemStatus(&rec, 0xFF);
+  EXPECT_TRUE(pc::interruptsEnabled());
+  pc::disableInterrupts();
+  (void)ReadModemStatus(&rec, 0xFF);
+  EXPECT_FALSE(pc::interruptsEnabled()) << "restored, never simply enabled";
+  pc::enableInterrupts();
+}
+
+TEST_F(FrontEnd, ReadModemStatusHoldsInterruptsOffAroundTheDriverCall) {
+  // A FOSSIL that notes the interrupt flag at each call.
+  static std::vector<bool> flagAtCall;
+  flagAtCall.clear();
+  pc::setIntVec(0x14, [](pc::Registers& r) {
+    if (r.ah() == 0x03) flagAtCall.push_back(pc::interruptsEnabled());
+    r.ax = 0x2080;
+  });
+  InstallFossil();
+  ComPort rec{};
+  rec.Options = DefaultOptions | FossilOptions;
+  pc::enableInterrupts();
+  EXPECT_TRUE(CarrierDetect(&rec));
+  ASSERT_EQ(flagAtCall.size(), 1u);
+  EXPECT_FALSE(flagAtCall[0]);
+  EXPECT_TRUE(pc::interruptsEnabled());
+}
+
+TEST_F(FrontEnd, CommInitSetsAnsiReplyAndSetAnsiPortStoresUnchecked) {
+  EXPECT_EQ(AnsiReply, nodriver::PutChar);
+  EXPECT_EQ(AnsiPort, nullptr);
+  ComPort rec{};
+  SetAnsiPort(&rec);
+  EXPECT_EQ(AnsiPort, &rec);
+  SetAnsiPort(nullptr);
+  EXPECT_EQ(AnsiPort, nullptr);
+}
+
+namespace {
+std::vector<std::string> exitOrder;
+void earlierExit() { exitOrder.push_back("earlier"); }
+void fakeDone(ComPortRef& P) {
+  exitOrder.push_back("done " + std::to_string(P->TableIndex));
+  P = nullptr;
+}
+}  // namespace
+
+TEST_F(FrontEnd, CommExitRunsBeforeTheProcedureItReplacedAndClosesPortsInOrder) {
+  exitOrder.clear();
+  static ComPort a{}, b{};
+  a = ComPort{};
+  b = ComPort{};
+  a.TableIndex = 3;
+  a.DoneProc = fakeDone;
+  b.TableIndex = 20;
+  b.DoneProc = fakeDone;
+  const int code = pc::runInProcess({"PROGRAM"}, [] {
+    pc::exitProc() = earlierExit;
+    CommInit();
+    EXPECT_EQ(pc::exitProc(), CommExit);
+    PortTable[20] = &b;
+    PortTable[3] = &a;
+    pc::halt(0);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(exitOrder, (std::vector<std::string>{"done 3", "done 20", "earlier"}));
+  EXPECT_EQ(PortTable[3], nullptr);
+  EXPECT_EQ(PortTable[20], nullptr);
+  CommInit();  // the fixture's own exit at tear-down
+}
+
+TEST_F(FrontEnd, PurgesWithAnEmptyReferenceAreHarmless) {
+  InstallUart();
+  ComStatus = 0;
+  PurgeInput(nullptr);
+  PurgeOutput(nullptr);
+  ClearOption(nullptr, 0xFFFF);
+  EXPECT_FALSE(OptionIsSet(nullptr, 0));
+  EXPECT_EQ(ReadModemStatus(nullptr, 0), 0);
+}
+
+// ---- IsPS2Machine ----
+
+struct Ps2Case {
+  std::uint8_t model, subModel;
+  bool carry;
+  bool nullTable;
+  bool ps2;
+};
+Ps2Case ps2Case;
+std::uint8_t ps2Table[8];
+
+void scriptedInt15(pc::Registers& r) {
+  if (r.ah() != 0xC0) return;
+  if (ps2Case.carry) {
+    r.setCarry(true);
+    r.setAh(0x86);
+    return;
+  }
+  if (ps2Case.nullTable) return;  // ES:BX left at 0:0
+  ps2Table[0] = 8;
+  ps2Table[2] = ps2Case.model;
+  ps2Table[3] = ps2Case.subModel;
+  r.es = 0xF000;
+  r.bx = 0xE6F5;
+  r.ptr = ps2Table;
+  r.setCarry(false);
+}
+
+TEST_F(FrontEnd, IsPS2MachineReadsTheConfigurationTable) {
+  EXPECT_FALSE(IsPS2Machine()) << "the emulated AT: model FCh, submodel 01h";
+  pc::setIntVec(0x15, scriptedInt15);
+  for (const Ps2Case c : {Ps2Case{0xFA, 0x00, false, false, true},  // PS/2 model 30
+                          Ps2Case{0xFC, 0x04, false, false, true},  // PS/2 model 50
+                          Ps2Case{0xFC, 0x03, false, false, false},
+                          Ps2Case{0xF8, 0x81, false, false, false},  // sub-model bit 7
+                          Ps2Case{0xFA, 0x00, true, false, false},
+                          Ps2Case{0xFA, 0x00, false, true, false}}) {
+    ps2Case = c;
+    EXPECT_EQ(IsPS2Machine(), c.ps2) << int(c.model) << "/" << int(c.subModel);
+  }
+}
+
+TEST_F(FrontEnd, IsPS2MachineTrustsAModelByteAboveFCNot) {
+  pc::setIntVec(0x15, scriptedInt15);
+  ps2Case = {0xFA, 0x00, false, false, true};
+  pc::pokeb(0xF000, 0xFFFE, 0xFE);  // an XT
+  EXPECT_FALSE(IsPS2Machine());
+}
+
+// ---- memory ----
+
+TEST_F(FrontEnd, MemoryRequestsAnswerEmptyWhenShort) {
+  void* p = reinterpret_cast<void*>(1);
+  heapLimit = heapUsed + 99;
+  EXPECT_FALSE(allocBuffer(p, 100));
+  EXPECT_EQ(p, nullptr);
+  EXPECT_TRUE(allocBuffer(p, 99));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(static_cast<unsigned char*>(p)[98], 0);
+  freeBuffer(p, 99);
+  EXPECT_EQ(p, nullptr);
+  freeBuffer(p, 99);  // a second release is harmless
+  EXPECT_TRUE(inRange(10, 10, 65521));
+  EXPECT_TRUE(inRange(65521, 10, 65521));
+  EXPECT_FALSE(inRange(9, 10, 65521));
+  EXPECT_FALSE(inRange(65522, 10, 65521));
+  EXPECT_FALSE(inRange(5, 10, 1)) << "an empty range holds nothing";
+}
+
+}  // namespace
