@@ -1,0 +1,88 @@
+// Taking the caller's output one character at a time.
+#include "ansi/ansi.hpp"
+#include "ansi/ansi_text.hpp"
+#include "pc/console.hpp"
+
+namespace {
+
+int lastColumn() { return pc::console::windMaxX() - pc::console::windMinX() + 1; }
+
+void takeText(std::uint8_t c) {
+  switch (c) {
+    case 27: ansiState = AnsiEsc; break;                  // Esc: a sequence starts
+    case 10: {                                            // LF: new line black, not the background
+      const std::uint8_t attr = pc::console::textAttr();
+      pc::console::setTextAttr(attr & 0x0F);
+      pc::console::writeChar(10);
+      pc::console::setTextAttr(attr);
+      break;
+    }
+    case 12: runHook(clearHook); break;                   // FF: clear the window
+    case 7: runHook(bellHook); break;                     // BEL: beep
+    default: {
+      const int last = lastColumn();
+      if (pc::console::whereX() != last || c == 13 || c == 8) {
+        pc::console::writeChar(c);
+        break;
+      }
+      // The console wraps (or scrolls) after the last column; an ANSI terminal holds
+      // there, so put the cursor back on the cell just written.
+      pc::console::writeChar(c);
+      if (holdAtMargin) clampGoto(last, pc::console::whereY() - 1);
+      break;
+    }
+  }
+  ansiRawCount = 0;
+}
+
+void takeEsc(std::uint8_t c) {
+  if (c == '[') {
+    ansiState = AnsiBracket;
+    return;
+  }
+  showRaw();  // Esc X: the Esc is swallowed, X shows
+  ansiReset();
+}
+
+void takeParameter(std::uint8_t c) {
+  if (c >= '0' && c <= '9') {
+    AnsiParamText& p = ansiParams[ansiIndex - 1];
+    if (p.length < AnsiParamDigits) p.digits[p.length++] = static_cast<char>(c);
+    ansiState = AnsiNumber;
+  } else if (c == '=' || c == '?') {
+    // private-mode marks: read the sequence as if they were not there
+  } else if (c == ';') {
+    if (ansiState == AnsiSemi) return;  // ";;" starts no further parameter
+    ansiState = AnsiSemi;
+    if (++ansiIndex > AnsiParamCount) {
+      showRaw();
+      ansiReset();
+    }
+  } else {
+    ansiExecute(c);
+    ansiReset();
+  }
+}
+
+}  // namespace
+
+void ansiFeed(ComPortRef port, std::uint8_t c) {
+  AnsiPort = port;
+  if (ansiRawCount < AnsiRawSize) ansiRaw[ansiRawCount++] = c;
+  switch (ansiState) {
+    case AnsiText: takeText(c); break;         // ordinary text
+    case AnsiEsc: takeEsc(c); break;           // Esc: expects "["
+    case AnsiBracket:                          // Esc [
+    case AnsiSemi:                             // Esc [ ... ;
+    case AnsiNumber: takeParameter(c); break;  // Esc [ ... digit
+    default: ansiReset(); break;               // cannot happen: start afresh
+  }
+}
+
+void ansiReset() {
+  ansiRawCount = 0;
+  ansiIndex = 1;
+  for (AnsiParamText& p : ansiParams) p.length = 0;
+  ansiDefaulted.fill(false);
+  ansiState = AnsiText;
+}

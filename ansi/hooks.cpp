@@ -1,0 +1,8 @@
+// The hooks the start-up installs for form feed and bell.
+#include "ansi/ansi.hpp"
+#include "pc/bios.hpp"
+#include "pc/console.hpp"
+
+void consoleClearWindow() { pc::console::clrScr(); }
+
+void speakerBell() { pc::tone(220, 200); }
