@@ -1,0 +1,213 @@
+// The command line, halting and the chain of exit procedures; the host's signals as the
+// program sees them.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "pc/bios.hpp"
+#include "pc/core.hpp"
+#include "pc/cpu.hpp"
+#include "pc/dos.hpp"
+#include "pc/idle.hpp"
+#include "pc/machine.hpp"
+
+namespace {
+
+std::string order;
+pc::ExitProc savedA = nullptr;
+pc::ExitProc savedB = nullptr;
+
+// Each procedure puts back the one it replaced, as a unit's exit procedure does.
+void exitA() {
+  order += 'A';
+  pc::exitProc() = savedA;
+}
+void exitB() {
+  order += 'B';
+  pc::exitProc() = savedB;
+}
+void installAThenB() {
+  savedA = pc::exitProc();
+  pc::exitProc() = exitA;
+  savedB = pc::exitProc();
+  pc::exitProc() = exitB;
+}
+
+class ExitChain : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pc::reset();
+    order.clear();
+  }
+};
+
+TEST_F(ExitChain, TheLastInstalledRunsFirstAndEachHandsOn) {
+  int code = pc::runInProcess({}, [] {
+    installAThenB();
+    pc::halt(3);
+  });
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(order, "BA");
+  EXPECT_EQ(pc::exitProc(), nullptr);
+}
+
+TEST_F(ExitChain, ReturningFromTheProgramHaltsWithZero) {
+  int code = pc::runInProcess({}, [] {
+    installAThenB();
+    pc::core::setExitCode(9);  // left over from nothing: a normal end is 0
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(order, "BA");
+}
+
+TEST_F(ExitChain, AProcedureThatDoesNotHandOnEndsTheChain) {
+  int code = pc::runInProcess({}, [] {
+    installAThenB();
+    savedB = nullptr;  // B forgets A
+    pc::halt(4);
+  });
+  EXPECT_EQ(code, 4);
+  EXPECT_EQ(order, "B");
+}
+
+int codeSeenByA = -1;
+void exitBHalting() {
+  order += 'B';
+  pc::exitProc() = savedB;
+  pc::halt(9);
+}
+void exitAReadingCode() {
+  order += 'A';
+  codeSeenByA = pc::exitCode();
+}
+
+TEST_F(ExitChain, AHaltInsideAnExitProcedureSetsTheCodeAndTheChainGoesOn) {
+  codeSeenByA = -1;
+  int code = pc::runInProcess({}, [] {
+    pc::exitProc() = exitAReadingCode;
+    savedB = pc::exitProc();
+    pc::exitProc() = exitBHalting;
+    pc::halt(2);
+  });
+  EXPECT_EQ(code, 9);
+  EXPECT_EQ(order, "BA");
+  EXPECT_EQ(codeSeenByA, 9);
+}
+
+TEST_F(ExitChain, DosTerminateHaltsWithAl) {
+  int code = pc::runInProcess({}, [] {
+    pc::Registers r;
+    r.ax = 0x4C05;
+    pc::intr(0x21, r);
+    ADD_FAILURE() << "function 4Ch returned";
+  });
+  EXPECT_EQ(code, 5);
+}
+
+TEST_F(ExitChain, CommandLine) {
+  static int count = -1;
+  static std::string p0, p1, p2, p3, pNeg;
+  pc::runInProcess({"1", "C:\\LORD"}, [] {
+    count = pc::paramCount();
+    p0 = pc::paramStr(0);
+    p1 = pc::paramStr(1);
+    p2 = pc::paramStr(2);
+    p3 = pc::paramStr(3);
+    pNeg = pc::paramStr(-1);
+  });
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(p0, "PROGRAM");
+  EXPECT_EQ(p1, "1");
+  EXPECT_EQ(p2, "C:\\LORD");
+  EXPECT_EQ(p3, "");
+  EXPECT_EQ(pNeg, "");
+}
+
+// ---- signals: what the handler records is acted on at the next delivery point ----
+
+TEST_F(ExitChain, TerminationHaltsWithZeroAtTheNextDeliveryPointThroughTheChain) {
+  static bool before = false, after = false;
+  int code = pc::runInProcess({}, [] {
+    installAThenB();
+    pc::core::onSignal(SIGTERM);
+    pc::FlagState f = pc::saveAndDisable();
+    pc::tickCount();  // the flag is off: no delivery, the program goes on
+    before = true;
+    pc::restoreFlags(f);
+    after = true;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(before);
+  EXPECT_FALSE(after);
+  EXPECT_EQ(order, "BA");
+}
+
+TEST_F(ExitChain, InterruptFromTheKeyboardHaltsToo) {
+  static bool reached = false;
+  reached = false;
+  int code = pc::runInProcess({}, [] {
+    pc::core::onSignal(SIGINT);
+    pc::idle();
+    reached = true;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(reached);
+}
+
+pc::ExitProc savedW = nullptr;
+void exitWaiting() {
+  order += 'W';
+  pc::core::onSignal(SIGTERM);
+  pc::tickCount();  // the shutdown is not cut short by a second request
+  order += 'w';
+  pc::exitProc() = savedW;
+}
+
+TEST_F(ExitChain, TerminationDuringTheExitChainDoesNotCutItShort) {
+  int code = pc::runInProcess({}, [] {
+    savedA = nullptr;
+    pc::exitProc() = exitA;
+    savedW = pc::exitProc();
+    pc::exitProc() = exitWaiting;
+    pc::halt(6);
+  });
+  EXPECT_EQ(code, 6);
+  EXPECT_EQ(order, "WwA");
+}
+
+TEST_F(ExitChain, TerminationWithNoProgramRunningWaitsForOne) {
+  pc::core::onSignal(SIGTERM);
+  pc::tickCount();  // nothing to halt
+  static bool reached = false;
+  reached = false;
+  int code = pc::runInProcess({}, [] {
+    pc::tickCount();
+    reached = true;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(reached);
+}
+
+TEST_F(ExitChain, UserSignalWritesTheScreenFile) {
+  std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("pc_screen_" + std::to_string(::getpid()));
+  std::filesystem::remove(file);
+  pc::Settings s;
+  s.screen = file.string();
+  pc::reset(s);
+  pc::core::onSignal(SIGUSR1);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  pc::tickCount();
+  ASSERT_TRUE(std::filesystem::exists(file));
+  std::ifstream in(file);
+  int lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  EXPECT_EQ(lines, 51);  // 25 of text, an empty one, 25 of attributes
+  std::filesystem::remove(file);
+}
+
+}  // namespace

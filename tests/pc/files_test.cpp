@@ -1,0 +1,287 @@
+// Files by DOS names: drive mapping, case-blind names, DOS errors, text lines.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "pc/dos.hpp"
+#include "pc/machine.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Files : public ::testing::Test {
+ protected:
+  fs::path root;
+
+  void SetUp() override {
+    root = fs::temp_directory_path() /
+           ("pc_files_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root / "Lord");
+    put("Lord/Player.Dat", "0123456789");
+    pc::Settings s;
+    s.drive['C' - 'A'] = root.string();
+    pc::reset(s);
+  }
+  void TearDown() override {
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(root);
+  }
+
+  void put(const std::string& rel, const std::string& bytes) {
+    std::ofstream(root / rel, std::ios::binary) << bytes;
+  }
+  std::string contents(const std::string& rel) {
+    std::ifstream in(root / rel, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+};
+
+TEST_F(Files, DosNamesMapToHostPaths) {
+  const std::string r = root.string();
+  struct Case {
+    std::string dos;
+    std::uint16_t err;
+    std::string host;
+  };
+  const Case cases[] = {
+      {"C:\\LORD\\PLAYER.DAT", 0, r + "/Lord/Player.Dat"},
+      {"c:\\lord\\player.dat", 0, r + "/Lord/Player.Dat"},
+      {"C:/Lord/Player.Dat", 0, r + "/Lord/Player.Dat"},
+      {"C:LORD\\PLAYER.DAT", 0, r + "/Lord/Player.Dat"},  // no current folder: the root
+      {"C:\\LORD\\", 0, r + "/Lord"},
+      {"C:", 0, r},
+      {"C:\\LORD\\NEW.TXT", 0, r + "/Lord/NEW.TXT"},     // a new file: the name as given
+      {"D:\\LORD\\PLAYER.DAT", 3, ""},                    // unmapped drive
+      {"C:\\NOPE\\PLAYER.DAT", 3, ""},                    // missing folder
+      {"C:\\LORD\\PLAYER.DAT\\X", 3, ""},                 // a file is no folder
+      {r + "\\LORD\\player.dat", 0, r + "/Lord/Player.Dat"},  // a host path, backslashes
+      {r + "/Lord/Player.Dat", 0, r + "/Lord/Player.Dat"},
+  };
+  for (const Case& c : cases) {
+    std::string host = "unchanged";
+    EXPECT_EQ(pc::hostPath(c.dos, host), c.err) << c.dos;
+    if (c.err == 0) {
+      EXPECT_EQ(host, c.host) << c.dos;
+    }
+  }
+}
+
+TEST_F(Files, AnExactNameWinsOverOneDifferingInCase) {
+  put("Lord/player.dat", "lower");
+  std::string host;
+  ASSERT_EQ(pc::hostPath("C:\\LORD\\player.dat", host), 0);
+  EXPECT_EQ(host, root.string() + "/Lord/player.dat");
+  ASSERT_EQ(pc::hostPath("C:\\LORD\\Player.Dat", host), 0);
+  EXPECT_EQ(host, root.string() + "/Lord/Player.Dat");
+}
+
+TEST_F(Files, RelativeHostPathsStartAtTheCurrentFolder) {
+  fs::path cwd = fs::current_path();
+  fs::current_path(root);
+  std::string host;
+  std::uint16_t err = pc::hostPath("lord\\PLAYER.dat", host);
+  std::string bare;
+  std::uint16_t errBare = pc::hostPath("INFO.1", bare);
+  fs::current_path(cwd);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(host, "Lord/Player.Dat");
+  EXPECT_EQ(errBare, 0);
+  EXPECT_EQ(bare, "INFO.1");
+}
+
+TEST_F(Files, OpenReadsTheFileFoundWithoutRegardToCase) {
+  pc::File f;
+  ASSERT_EQ(f.open("C:\\LORD\\PLAYER.DAT", pc::File::Mode::Read), 0);
+  char buf[4];
+  ASSERT_EQ(f.readExact(buf, 4), 0);
+  EXPECT_EQ(std::string(buf, 4), "0123");
+  ASSERT_EQ(f.seek(8), 0);
+  ASSERT_EQ(f.readExact(buf, 2), 0);
+  EXPECT_EQ(std::string(buf, 2), "89");
+  EXPECT_EQ(f.close(), 0);
+}
+
+TEST_F(Files, OpenErrors) {
+  struct Case {
+    const char* name;
+    std::uint16_t err;
+  };
+  const Case cases[] = {
+      {"C:\\LORD\\MISSING.DAT", pc::doserr::FileNotFound},
+      {"C:\\MISSING\\PLAYER.DAT", pc::doserr::PathNotFound},
+      {"E:\\PLAYER.DAT", pc::doserr::PathNotFound},
+      {"C:\\LORD", pc::doserr::AccessDenied},  // a folder
+      {"", pc::doserr::FileNotFound},
+  };
+  for (const Case& c : cases) {
+    pc::File f;
+    EXPECT_EQ(f.open(c.name, pc::File::Mode::Read), c.err) << c.name;
+    EXPECT_FALSE(f.isOpen()) << c.name;
+  }
+}
+
+TEST_F(Files, AFileWithoutPermissionIsAccessDenied) {
+  if (::geteuid() == 0) {
+    // Root passes every permission bit; sysfs still refuses writes to a read-only entry.
+    const char* readOnly = "/sys/kernel/uevent_seqnum";
+    if (!fs::exists(readOnly)) GTEST_SKIP() << "root is never denied";
+    pc::File f;
+    EXPECT_EQ(f.open(readOnly, pc::File::Mode::Write), pc::doserr::AccessDenied);
+    return;
+  }
+  fs::permissions(root / "Lord/Player.Dat", fs::perms::none);
+  pc::File f;
+  EXPECT_EQ(f.open("C:\\LORD\\PLAYER.DAT", pc::File::Mode::Read), pc::doserr::AccessDenied);
+  fs::permissions(root / "Lord", fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(f.create("C:\\LORD\\NEW.DAT"), pc::doserr::AccessDenied);
+}
+
+TEST_F(Files, ReadingPastTheEndIsError100) {
+  pc::File f;
+  ASSERT_EQ(f.open("C:\\LORD\\PLAYER.DAT", pc::File::Mode::Read), 0);
+  char buf[16];
+  EXPECT_EQ(f.readExact(buf, 11), pc::doserr::DiskReadError);
+  ASSERT_EQ(f.seek(10), 0);
+  EXPECT_EQ(f.readExact(buf, 1), pc::doserr::DiskReadError);
+  EXPECT_EQ(f.readExact(buf, 0), 0);
+}
+
+TEST_F(Files, AFullDiskIsError101) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  pc::File f;
+  ASSERT_EQ(f.open("/dev/full", pc::File::Mode::Write), 0);
+  EXPECT_EQ(f.write("x", 1), pc::doserr::DiskWriteError);
+}
+
+TEST_F(Files, ReadingAFileOpenedForWritingIsDenied) {
+  pc::File f;
+  ASSERT_EQ(f.open("C:\\LORD\\PLAYER.DAT", pc::File::Mode::Write), 0);
+  char c;
+  EXPECT_EQ(f.readExact(&c, 1), pc::doserr::AccessDenied);
+}
+
+TEST_F(Files, EveryOperationOnAClosedFileIs103) {
+  pc::File f;
+  char buf[1];
+  std::string line;
+  bool eof = false;
+  EXPECT_EQ(f.seek(0), pc::doserr::FileNotOpen);
+  EXPECT_EQ(f.readExact(buf, 1), pc::doserr::FileNotOpen);
+  EXPECT_EQ(f.write(buf, 1), pc::doserr::FileNotOpen);
+  EXPECT_EQ(f.readLine(line, eof), pc::doserr::FileNotOpen);
+  EXPECT_EQ(f.writeLine("x"), pc::doserr::FileNotOpen);
+  EXPECT_EQ(f.close(), pc::doserr::FileNotOpen);
+  ASSERT_EQ(f.open("C:\\LORD\\PLAYER.DAT", pc::File::Mode::Read), 0);
+  ASSERT_EQ(f.close(), 0);
+  EXPECT_EQ(f.close(), pc::doserr::FileNotOpen);
+}
+
+TEST_F(Files, CreateMakesTheNameGivenOrTruncatesTheOneThatMatches) {
+  pc::File f;
+  ASSERT_EQ(f.create("C:\\LORD\\INFO.1"), 0);
+  ASSERT_EQ(f.writeLine("first"), 0);
+  ASSERT_EQ(f.close(), 0);
+  EXPECT_EQ(contents("Lord/INFO.1"), "first\r\n");
+
+  ASSERT_EQ(f.create("c:\\lord\\player.dat"), 0);
+  ASSERT_EQ(f.write("ab", 2), 0);
+  ASSERT_EQ(f.close(), 0);
+  EXPECT_EQ(contents("Lord/Player.Dat"), "ab");
+  EXPECT_FALSE(fs::exists(root / "Lord/player.dat"));
+}
+
+TEST_F(Files, AppendWritesAtTheEnd) {
+  pc::File f;
+  EXPECT_EQ(f.append("C:\\LORD\\NONE.DAT"), pc::doserr::FileNotFound);
+  ASSERT_EQ(f.append("C:\\LORD\\PLAYER.DAT"), 0);
+  ASSERT_EQ(f.writeLine("X"), 0);
+  ASSERT_EQ(f.close(), 0);
+  EXPECT_EQ(contents("Lord/Player.Dat"), "0123456789X\r\n");
+}
+
+TEST_F(Files, TextLines) {
+  const std::string longLine(10000, 'x');
+  put("text.txt", "one\r\ntwo\n\r\nthree\r\n" + longLine + "\r\nlast");
+  pc::File f;
+  ASSERT_EQ(f.open("C:\\TEXT.TXT", pc::File::Mode::Read), 0);
+  const char* expected[] = {"one", "two", "", "three"};
+  std::string line;
+  bool eof = true;
+  for (const char* e : expected) {
+    ASSERT_EQ(f.readLine(line, eof), 0);
+    EXPECT_FALSE(eof);
+    EXPECT_EQ(line, e);
+  }
+  ASSERT_EQ(f.readLine(line, eof), 0);
+  EXPECT_EQ(line, longLine);
+  ASSERT_EQ(f.readLine(line, eof), 0);
+  EXPECT_FALSE(eof);
+  EXPECT_EQ(line, "last");  // a last line without its end
+  ASSERT_EQ(f.readLine(line, eof), 0);
+  EXPECT_TRUE(eof);
+  EXPECT_EQ(line, "");
+}
+
+TEST_F(Files, CtrlZEndsADosTextFile) {
+  put("z.txt", "1\r\n2\r\n\x1A");
+  pc::File f;
+  ASSERT_EQ(f.open("C:\\Z.TXT", pc::File::Mode::Read), 0);
+  std::string line;
+  bool eof = false;
+  ASSERT_EQ(f.readLine(line, eof), 0);
+  ASSERT_EQ(f.readLine(line, eof), 0);
+  EXPECT_EQ(line, "2");
+  ASSERT_EQ(f.readLine(line, eof), 0);
+  EXPECT_TRUE(eof);
+}
+
+TEST_F(Files, AnEmptyFileIsAtItsEndAtOnce) {
+  put("empty.txt", "");
+  pc::File f;
+  ASSERT_EQ(f.open("C:\\EMPTY.TXT", pc::File::Mode::Read), 0);
+  std::string line = "junk";
+  bool eof = false;
+  ASSERT_EQ(f.readLine(line, eof), 0);
+  EXPECT_TRUE(eof);
+  EXPECT_EQ(line, "");
+}
+
+// readLine reads ahead; a write after it lands where the reader stands.
+TEST_F(Files, WritingAfterReadingALineWritesAtTheNextLine) {
+  put("rw.txt", "aaa\r\nbbb\r\nccc\r\n");
+  pc::File f;
+  ASSERT_EQ(f.open("C:\\RW.TXT", pc::File::Mode::ReadWrite), 0);
+  std::string line;
+  bool eof = false;
+  ASSERT_EQ(f.readLine(line, eof), 0);
+  ASSERT_EQ(f.write("BBB", 3), 0);
+  char buf[3];
+  ASSERT_EQ(f.readExact(buf, 2), 0);
+  EXPECT_EQ(std::string(buf, 2), "\r\n");
+  ASSERT_EQ(f.readLine(line, eof), 0);
+  EXPECT_EQ(line, "ccc");
+  ASSERT_EQ(f.close(), 0);
+  EXPECT_EQ(contents("rw.txt"), "aaa\r\nBBB\r\nccc\r\n");
+}
+
+TEST_F(Files, ErrorTexts) {
+  EXPECT_EQ(pc::dosErrorText(2), "File not found");
+  EXPECT_EQ(pc::dosErrorText(3), "Path not found");
+  EXPECT_EQ(pc::dosErrorText(5), "File access denied");
+  EXPECT_EQ(pc::dosErrorText(100), "Disk read error");
+  EXPECT_EQ(pc::dosErrorText(101), "Disk write error");
+  EXPECT_EQ(pc::dosErrorText(103), "File not open");
+  EXPECT_EQ(pc::dosErrorText(222), "DOS error 222");
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// Reading the DOORPC_* settings from the environment, and the console they choose.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "pc/internal.hpp"
+#include "pc/settings.hpp"
+
+extern char** environ;
+
+namespace {
+
+// Each test starts from an environment without DOORPC_* and gets the old one back.
+class SettingsEnv : public ::testing::Test {
+ protected:
+  std::vector<std::pair<std::string, std::string>> saved;
+
+  void SetUp() override {
+    for (char** e = environ; *e != nullptr; ++e) {
+      std::string entry = *e;
+      if (entry.rfind("DOORPC_", 0) != 0) continue;
+      auto eq = entry.find('=');
+      saved.emplace_back(entry.substr(0, eq), entry.substr(eq + 1));
+    }
+    for (auto& [name, value] : saved) ::unsetenv(name.c_str());
+  }
+  void TearDown() override {
+    std::vector<std::string> ours;
+    for (char** e = environ; *e != nullptr; ++e) {
+      std::string entry = *e;
+      if (entry.rfind("DOORPC_", 0) == 0) ours.push_back(entry.substr(0, entry.find('=')));
+    }
+    for (auto& name : ours) ::unsetenv(name.c_str());
+    for (auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
+  }
+
+  static void set(const char* name, const char* value) { ::setenv(name, value, 1); }
+};
+
+TEST_F(SettingsEnv, NothingSetGivesTheDefaults) {
+  pc::Settings s;
+  std::string error;
+  ASSERT_TRUE(pc::readSettings(s, error)) << error;
+  for (const auto& com : s.com) EXPECT_EQ(com, "");
+  EXPECT_TRUE(s.fossil);
+  EXPECT_EQ(s.uart, pc::UartKind::U16550A);
+  EXPECT_EQ(s.dos, pc::DosKind::Dos5);
+  EXPECT_EQ(s.video, pc::VideoKind::Color);
+  EXPECT_FALSE(s.clockStart);
+  EXPECT_EQ(s.clockRate, 1.0);
+  for (const auto& d : s.drive) EXPECT_EQ(d, "");
+  EXPECT_FALSE(s.console);
+  EXPECT_EQ(s.keys, "");
+  EXPECT_EQ(s.screen, "");
+}
+
+TEST_F(SettingsEnv, EveryVariableIsRead) {
+  set("DOORPC_COM1", "listen:127.0.0.1:2323,telnet");
+  set("DOORPC_COM8", "fd:5");
+  set("DOORPC_FOSSIL", "off");
+  set("DOORPC_UART", "8250B");
+  set("DOORPC_DOS", "desqview");
+  set("DOORPC_VIDEO", "color50");
+  set("DOORPC_CLOCK", "1572900,x10");
+  set("DOORPC_DRIVE_C", "/srv/bbs");
+  set("DOORPC_DRIVE_Z", "/tmp");
+  set("DOORPC_CONSOLE", "stream");
+  set("DOORPC_KEYS", "/tmp/keys");
+  set("DOORPC_SCREEN", "/tmp/screen");
+  pc::Settings s;
+  std::string error;
+  ASSERT_TRUE(pc::readSettings(s, error)) << error;
+  EXPECT_EQ(s.com[0], "listen:127.0.0.1:2323,telnet");
+  EXPECT_EQ(s.com[7], "fd:5");
+  EXPECT_FALSE(s.fossil);
+  EXPECT_EQ(s.uart, pc::UartKind::U8250B);
+  EXPECT_EQ(s.dos, pc::DosKind::Desqview);
+  EXPECT_EQ(s.video, pc::VideoKind::Color50);
+  EXPECT_EQ(s.clockStart, 1572900u);
+  EXPECT_EQ(s.clockRate, 10.0);
+  EXPECT_EQ(s.drive['C' - 'A'], "/srv/bbs");
+  EXPECT_EQ(s.drive['Z' - 'A'], "/tmp");
+  EXPECT_EQ(s.console, pc::ConsoleKind::Stream);
+  EXPECT_EQ(s.keys, "/tmp/keys");
+  EXPECT_EQ(s.screen, "/tmp/screen");
+}
+
+TEST_F(SettingsEnv, ClockValues) {
+  struct Case {
+    const char* value;
+    std::optional<std::uint32_t> start;
+    double rate;
+  };
+  const Case cases[] = {
+      {"1000", 1000, 1.0},
+      {",x60", std::nullopt, 60.0},
+      {"0,x1", 0, 1.0},
+      {"1573039", 1573039, 1.0},
+      {",x0.5", std::nullopt, 0.5},
+  };
+  for (const Case& c : cases) {
+    set("DOORPC_CLOCK", c.value);
+    pc::Settings s;
+    std::string error;
+    ASSERT_TRUE(pc::readSettings(s, error)) << c.value << ": " << error;
+    EXPECT_EQ(s.clockStart, c.start) << c.value;
+    EXPECT_EQ(s.clockRate, c.rate) << c.value;
+  }
+}
+
+TEST_F(SettingsEnv, BadValuesNameTheVariable) {
+  struct Case {
+    const char* name;
+    const char* value;
+    const char* message;  // the whole line, or only its start when it ends in "..."
+  };
+  const Case cases[] = {
+      {"DOORPC_UART", "x", "DOORPC_UART: unknown chip 'x' (16550a, 16550, 16450, 8250b)"},
+      {"DOORPC_FOSSIL", "yes", "DOORPC_FOSSIL: unknown value 'yes' (on, off)"},
+      {"DOORPC_DOS", "dos7",
+       "DOORPC_DOS: unknown system 'dos7' (dos5, dos3, dos6, nt, win3, os2, desqview)"},
+      {"DOORPC_VIDEO", "vga", "DOORPC_VIDEO: unknown adapter 'vga' (color, mono, cga, mda, color50)"},
+      {"DOORPC_CONSOLE", "x11", "DOORPC_CONSOLE: unknown console 'x11' (tty, stream, none)"},
+      {"DOORPC_CLOCK", "noon", "DOORPC_CLOCK: bad value 'noon'..."},
+      {"DOORPC_CLOCK", "1573040", "DOORPC_CLOCK: bad value '1573040'..."},
+      {"DOORPC_CLOCK", ",60", "DOORPC_CLOCK: bad value ',60'..."},
+      {"DOORPC_CLOCK", ",x0", "DOORPC_CLOCK: bad value ',x0'..."},
+      {"DOORPC_CLOCK", ",x-2", "DOORPC_CLOCK: bad value ',x-2'..."},
+      {"DOORPC_CLOCK", "10,x", "DOORPC_CLOCK: bad value '10,x'..."},
+      {"DOORPC_CLOCK", "-5", "DOORPC_CLOCK: bad value '-5'..."},
+  };
+  for (const Case& c : cases) {
+    set(c.name, c.value);
+    pc::Settings s;
+    std::string error;
+    EXPECT_FALSE(pc::readSettings(s, error)) << c.name << "=" << c.value;
+    std::string want = c.message;
+    if (want.size() > 3 && want.ends_with("...")) {
+      want.resize(want.size() - 3);
+      EXPECT_EQ(error.substr(0, want.size()), want);
+    } else {
+      EXPECT_EQ(error, want);
+    }
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    ::unsetenv(c.name);
+  }
+}
+
+TEST_F(SettingsEnv, ChoicesIgnoreCaseAndAnEmptyValueIsUnset) {
+  set("DOORPC_UART", "16550A");
+  set("DOORPC_DOS", "NT");
+  set("DOORPC_VIDEO", "");
+  pc::Settings s;
+  std::string error;
+  ASSERT_TRUE(pc::readSettings(s, error)) << error;
+  EXPECT_EQ(s.uart, pc::UartKind::U16550A);
+  EXPECT_EQ(s.dos, pc::DosKind::Nt);
+  EXPECT_EQ(s.video, pc::VideoKind::Color);
+}
+
+// The console writes to standard output; it cannot share it with the caller's line.
+TEST_F(SettingsEnv, AConsoleOnTheLinesStandardOutputIsRefused) {
+  set("DOORPC_COM2", "stdio,telnet");
+  for (const char* console : {"tty", "stream"}) {
+    set("DOORPC_CONSOLE", console);
+    pc::Settings s;
+    std::string error;
+    EXPECT_FALSE(pc::readSettings(s, error)) << console;
+    EXPECT_EQ(error.rfind("DOORPC_CONSOLE: ", 0), 0u) << error;
+    EXPECT_NE(error.find("DOORPC_COM2"), std::string::npos) << error;
+  }
+  set("DOORPC_CONSOLE", "none");
+  pc::Settings s;
+  std::string error;
+  EXPECT_TRUE(pc::readSettings(s, error)) << error;
+}
+
+TEST_F(SettingsEnv, ChosenConsole) {
+  pc::Settings s;
+  s.console = pc::ConsoleKind::Stream;
+  EXPECT_EQ(pc::detail::chosenConsole(s), pc::ConsoleKind::Stream);
+  s.console.reset();
+  s.com[0] = "stdio";
+  EXPECT_EQ(pc::detail::chosenConsole(s), pc::ConsoleKind::None);
+  s.com[0] = "stdio,telnet";
+  EXPECT_EQ(pc::detail::chosenConsole(s), pc::ConsoleKind::None);
+  s.com[0] = "fd:3";
+  pc::ConsoleKind expected =
+      ::isatty(0) && ::isatty(1) ? pc::ConsoleKind::Tty : pc::ConsoleKind::Stream;
+  EXPECT_EQ(pc::detail::chosenConsole(s), expected);
+}
+
+}  // namespace
