@@ -149,25 +149,28 @@ class TtyDisplay final : public Display {
       }
       return;
     }
-    assume_default_colors(COLOR_WHITE, COLOR_BLACK);  // pair 0 is light grey on black
-    bool sixteen = COLORS >= 16 && COLOR_PAIRS >= 128;
+    bool sixteen = COLORS >= 16 && COLOR_PAIRS > 8 * 16;
     int fgCount = sixteen ? 16 : 8;
     if (COLOR_PAIRS < 8 * fgCount) {
       for (int a = 0; a < 256; ++a)
         if (a & 0x08) attrs_[a] |= A_BOLD;
       return;
     }
-    // Pair number bg * n + (fg ^ 7), so that light grey on black is pair 0.
+    // Every colour pair explicit where there are enough, so that black is black even on
+    // a terminal whose own background is not; otherwise light grey on black is pair 0,
+    // the terminal's default.
+    bool explicitPairs = COLOR_PAIRS > 8 * fgCount;
+    if (!explicitPairs) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    auto pairOf = [&](int fg, int bg) { return explicitPairs ? 1 + bg * fgCount + fg : bg * fgCount + (fg ^ 7); };
     for (int bg = 0; bg < 8; ++bg)
       for (int fg = 0; fg < fgCount; ++fg) {
-        int pair = bg * fgCount + (fg ^ 7);
         short f = static_cast<short>(CursesColour[fg & 7] + (fg & 8));
-        if (pair != 0) init_pair(static_cast<short>(pair), f, CursesColour[bg]);
+        if (int pair = pairOf(fg, bg); pair != 0) init_pair(static_cast<short>(pair), f, CursesColour[bg]);
       }
     for (int a = 0; a < 256; ++a) {
       int fg = a & 0x0F, bg = (a >> 4) & 0x07;
       if (!sixteen && (fg & 8)) attrs_[a] |= A_BOLD;
-      pairs_[a] = static_cast<short>(bg * fgCount + ((sixteen ? fg : fg & 7) ^ 7));
+      pairs_[a] = static_cast<short>(pairOf(sixteen ? fg : fg & 7, bg));
     }
   }
 
