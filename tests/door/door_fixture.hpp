@@ -1,0 +1,228 @@
+#pragma once
+// Shared scaffolding of the door tests: a fresh PC with drive C: on a scratch folder holding
+// LORD's files, the session's program-wide state back at its start values, and a port whose
+// operations table slots record what is sent and serve scripted input.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "comm/comm_init.hpp"
+#include "comm/memory.hpp"
+#include "comm/port_driver.hpp"
+#include "comm/timers.hpp"
+#include "door/chat.hpp"
+#include "door/drop_file.hpp"
+#include "door/environment.hpp"
+#include "door/session.hpp"
+#include "door/status_line.hpp"
+#include "module/player_record.hpp"
+#include "pc/console.hpp"
+#include "pc/machine.hpp"
+#include "terminal/key_input.hpp"
+#include "terminal/output.hpp"
+
+namespace doortest {
+
+inline void resetDoorState() {
+  programName = "Corvane IGM Driver";
+  programVersion = "3.05";
+  nodeText.clear();
+  node = 0;
+  hostPath.clear();
+  playerFileName.clear();
+  dropFileName.clear();
+  localMode = false;
+  portNumber = 0;
+  driverKind = 0;
+  driverName = "NONE";
+  port = nullptr;
+  savedPortState = PortState{};
+  keyboardTimer = timeLimitTimer = writeBackTimer = EventTimer{};
+  dropFileRead = false;
+  shutdownDone = false;
+  previousExitProc = nullptr;
+  dropInfo = DropInfo{};
+  environmentKind = 0;
+  os2Flag = desqviewFlag = windowsFlag = ntFlag = false;
+  dosMajorVersion = 0;
+  os2Marker = 0;
+  desqviewApi = false;
+  statusCalls = 0;
+  statusOn = true;
+  statusMode = 1;
+  statusRedraw = true;
+  clockWait = 0;
+  clockText.clear();
+  inChat = false;
+  colourOn = true;
+  pagingOn = true;
+  lineCount = 1;
+  lastFore = 99;
+  curFore = 7;
+  curBack = 0;
+  lastKeyRemote = false;
+  keyboardTimeoutSecs = 180;
+  playerRecord = PlayerRecord{};
+  recordLoaded = false;
+}
+
+// A port whose table slots record what goes out and serve what a test queues.
+struct FakePort {
+  static inline std::string sent;
+  static inline bool carrier = true;
+  static inline bool transmitReady = true;
+  static inline std::uint16_t putStatus = 0;
+  static inline std::deque<std::pair<std::uint8_t, std::uint16_t>> input;  // char, ComStatus
+  static inline int purgedInput = 0;
+  static inline ComPort record{};
+
+  static void install() {
+    sent.clear();
+    carrier = true;
+    transmitReady = true;
+    putStatus = 0;
+    input.clear();
+    purgedInput = 0;
+    record = ComPort{};
+    PortDriver.TransmitReady = [](ComPortRef) { return transmitReady; };
+    PortDriver.PutChar = [](ComPortRef, std::uint8_t c) {
+      ComStatus = putStatus;
+      if (putStatus == 0) sent.push_back(static_cast<char>(c));
+    };
+    PortDriver.GetModemStatus = [](ComPortRef) -> std::uint8_t { return carrier ? 0xB0 : 0x30; };
+    PortDriver.CharReady = [](ComPortRef) { return !input.empty(); };
+    PortDriver.GetChar = [](ComPortRef, std::uint8_t& c) {
+      ComStatus = 0;
+      if (input.empty()) return;
+      c = input.front().first;
+      ComStatus = input.front().second;
+      input.pop_front();
+    };
+    PortDriver.PurgeBuffers = [](ComPortRef, bool in, bool) {
+      if (in) {
+        ++purgedInput;
+        input.clear();
+      }
+    };
+    ::port = &record;
+    localMode = false;
+  }
+  static void queue(std::string_view chars) {
+    for (char c : chars) input.emplace_back(static_cast<std::uint8_t>(c), 0);
+  }
+  static std::string take() { return std::exchange(sent, {}); }
+};
+
+inline std::string readFileBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void writeFileBytes(const std::filesystem::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Fourteen drop-file lines joined with CR LF.
+inline std::string dropFileText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  return text;
+}
+
+// A local call on node 1: record 1, ANSI, 30 minutes.
+inline std::vector<std::string> localDropLines() {
+  return {"1", "3", "RIP NO", "FAIRY NO", "30", "1", "Sir", "Quill", "0", "0", "0", "INTERNAL",
+          "0", "CLEAN MODE OFF"};
+}
+
+inline PlayerRecord makePlayer(std::int32_t gold, std::int16_t children, std::uint8_t fill) {
+  PlayerRecord r;
+  for (std::size_t i = 0; i < PlayerRecord::size; ++i)
+    r.bytes[i] = static_cast<std::uint8_t>(fill + i);
+  r.setGold(gold);
+  r.setChildren(children);
+  return r;
+}
+
+class DoorTest : public ::testing::Test {
+ protected:
+  std::filesystem::path root;  // drive C:
+  std::filesystem::path lord;  // C:\LORD, also the current folder
+  std::filesystem::path oldCwd;
+  pc::Settings settings;
+
+  void SetUp() override {
+    static int counter = 0;
+    root = std::filesystem::temp_directory_path() /
+           ("door_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+    std::filesystem::remove_all(root);
+    lord = root / "LORD";
+    std::filesystem::create_directories(lord);
+    settings.drive['C' - 'A'] = root.string();
+    oldCwd = std::filesystem::current_path();
+    std::filesystem::current_path(lord);
+    boot();
+  }
+
+  void TearDown() override {
+    std::filesystem::current_path(oldCwd);
+    std::filesystem::remove_all(root);
+  }
+
+  // A fresh PC under the current settings, with the program's own start-up done.
+  void boot() {
+    pc::reset(settings);
+    resetDoorState();
+    installMemoryHandler();
+    CommInit();
+  }
+
+  void writeDrop(const std::vector<std::string>& lines, const std::string& name = "INFO.1") {
+    writeFileBytes(lord / name, dropFileText(lines));
+  }
+
+  void writePlayers(const std::vector<PlayerRecord>& players) {
+    std::string bytes;
+    for (const PlayerRecord& p : players)
+      bytes.append(reinterpret_cast<const char*>(p.bytes.data()), PlayerRecord::size);
+    writeFileBytes(lord / "PLAYER.DAT", bytes);
+  }
+
+  PlayerRecord playerInFile(std::size_t n) {
+    const std::string bytes = readFileBytes(lord / "PLAYER.DAT");
+    PlayerRecord r;
+    for (std::size_t i = 0; i < PlayerRecord::size; ++i)
+      r.bytes[i] = static_cast<std::uint8_t>(bytes.at(n * PlayerRecord::size + i));
+    return r;
+  }
+
+  // Timers running for an hour and for the keyboard timeout, as after the start-up.
+  static void startTimers(std::int32_t secs = 3600) {
+    SetTimerSecs(timeLimitTimer, secs);
+    SetTimerSecs(writeBackTimer, secs);
+    SetTimerSecs(keyboardTimer, 180);
+  }
+
+  static int run(const std::vector<std::string>& args, const std::function<void()>& body) {
+    return pc::runInProcess(args, body);
+  }
+
+  // The whole screen as text, rows joined by newlines, trailing blanks kept.
+  static std::string screen() {
+    std::string s;
+    for (int row = 1; row <= 25; ++row) s += pc::test::screenText(row) + "\n";
+    return s;
+  }
+};
+
+}  // namespace doortest

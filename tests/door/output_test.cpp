@@ -1,0 +1,223 @@
+// Colour-code output: the bytes the caller gets for texts and colour calls, the console's
+// attribute, line ends cut at 255, the pager, plain-text callers and local calls.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door_fixture.hpp"
+#include "pc/keyboard.hpp"
+
+namespace doortest {
+namespace {
+
+class OutputTest : public DoorTest {
+ protected:
+  void SetUp() override {
+    DoorTest::SetUp();
+    FakePort::install();
+    startTimers();
+    dropInfo.graphicsMode = 2;  // the console shows the characters as they are
+  }
+};
+
+struct WalkCase {
+  const char* text;
+  const char* sent;
+};
+
+TEST_F(OutputTest, ColourCodeWalk) {
+  const WalkCase cases[] = {
+      {"`2Hello there", "\x1B[0;32mHello there"},
+      {"`2a`2b", "\x1B[0;32mab"},                 // the same colour again sends nothing
+      {"`%x", "\x1B[1;37mx"},                      // white: bright 37
+      {"`0x", "\x1B[1;32mx"},                      // light green, not black
+      {"`8`9`!`@`#`$", "\x1B[1;30m\x1B[1;34m\x1B[1;36m\x1B[1;31m\x1B[1;35m\x1B[1;33m"},
+      {"`1`3`4`5`6`7", "\x1B[0;34m\x1B[0;36m\x1B[0;31m\x1B[0;35m\x1B[0;33m\x1B[0;37m"},
+      {"``2x", "`\x1B[0;32mx"},                    // one backquote shown, then green
+      {"`ax", "`ax"},                              // no code character: both shown
+      {"end`", "end`"},                            // a backquote standing last
+      {"`", "`"},
+      {"", ""},
+      {"`2a`4b`2c", "\x1B[0;32ma\x1B[0;31mb\x1B[0;32mc"},
+  };
+  for (const WalkCase& c : cases) {
+    lastFore = 99;
+    FakePort::take();
+    writeCodes(c.text);
+    EXPECT_EQ(FakePort::take(), c.sent) << "text: " << c.text;
+  }
+}
+
+TEST_F(OutputTest, ClearForgetsTheColourInEffect) {
+  writeCodes("`2a");
+  clear();
+  writeCodes("`2b");
+  EXPECT_EQ(FakePort::take(), "\x1B[0;32ma\x0C\x1B[0;32mb");
+  EXPECT_EQ(lineCount, 1);
+}
+
+TEST_F(OutputTest, ColourCallsSendTheirSequencesAndSetTheConsole) {
+  struct Case {
+    std::function<void()> call;
+    const char* sent;
+    std::uint8_t attr;  // console attribute afterwards, from 0x07
+  };
+  const Case cases[] = {
+      {[] { setColors(0, 11); }, "\x1B[0;30;46m", 0x30},  // 11 taken as background 3
+      {[] { setColors(15, 0); }, "\x1B[1;37;40m", 0x0F},
+      {[] { setColors(4, 1); }, "\x1B[0;31;44m", 0x14},
+      {[] { setBack(4); }, "\x1B[41m", 0x47},
+      {[] { setBack(12); }, "\x1B[41m", 0x47},
+      {[] { setFore(8); }, "\x1B[1;30m", 0x08},
+      {[] { setFore(0); }, "\x1B[0;30m", 0x00},
+      {[] { setFore(14); }, "\x1B[1;33m", 0x0E},
+  };
+  for (const Case& c : cases) {
+    lastFore = 99;
+    pc::console::setTextAttr(0x07);
+    FakePort::take();
+    c.call();
+    EXPECT_EQ(FakePort::take(), c.sent);
+    EXPECT_EQ(pc::console::textAttr(), c.attr) << c.sent;
+  }
+}
+
+TEST_F(OutputTest, SetForeRemembersAndSetColorsSkipsTheTest) {
+  setFore(2);
+  FakePort::take();
+  setFore(2);
+  EXPECT_EQ(FakePort::take(), "");
+  setColors(2, 0);  // sent although 2 is in effect
+  EXPECT_EQ(FakePort::take(), "\x1B[0;32;40m");
+  setBack(3);  // leaves lastFore alone
+  setFore(2);
+  EXPECT_EQ(FakePort::take(), "\x1B[46m");
+  EXPECT_EQ(curFore, 2);
+  EXPECT_EQ(curBack, 3);
+}
+
+TEST_F(OutputTest, CursorAndErase) {
+  gotoXY(1, 19);
+  EXPECT_EQ(FakePort::take(), "\x1B[19;1f");
+  EXPECT_EQ(lineCount, 19);
+  EXPECT_EQ(pc::console::whereY(), 19);
+  clearEol();
+  EXPECT_EQ(FakePort::take(), "\x1B[K");
+  clearLines(5, 3, 4);
+  EXPECT_EQ(FakePort::take(), "\x1B[3;5f\x1B[K\x1B[4;5f\x1B[K");
+  EXPECT_EQ(pc::console::whereY(), 4);
+  clearLines(1, 4, 3);  // nothing when the rows are the wrong way round
+  EXPECT_EQ(FakePort::take(), "");
+}
+
+TEST_F(OutputTest, PlainTextCallerGetsNoColourButStillTheControls) {
+  colourOn = false;
+  pc::console::setTextAttr(0x07);
+  writeCodes("`2Hi `%there");
+  setFore(4);
+  setBack(2);
+  setColors(1, 2);
+  EXPECT_EQ(FakePort::take(), "Hi there");
+  EXPECT_EQ(pc::console::textAttr(), 0x07);
+  clear();
+  clearEol();
+  gotoXY(3, 2);
+  EXPECT_EQ(FakePort::take(), "\x0C\x1B[K\x1B[2;3f");
+}
+
+TEST_F(OutputTest, LocalCallSendsNothingButColoursTheConsole) {
+  localMode = true;
+  pc::console::setTextAttr(0x07);
+  writeCodes("`@red");
+  setBack(1);
+  clear();
+  clearEol();
+  gotoXY(2, 2);
+  line("x");
+  EXPECT_EQ(FakePort::take(), "");
+  EXPECT_EQ(pc::console::textAttr(), 0x1C);
+  EXPECT_EQ(curFore, 12);
+}
+
+TEST_F(OutputTest, LineEndIsCutAt255) {
+  line(std::string(253, 'a'));
+  EXPECT_EQ(FakePort::take(), std::string(253, 'a') + "\r\n");
+  line(std::string(254, 'b'));
+  EXPECT_EQ(FakePort::take(), std::string(254, 'b') + "\r");
+  line(std::string(255, 'c'));
+  EXPECT_EQ(FakePort::take(), std::string(255, 'c'));
+  writeCodes(std::string(300, 'd'));
+  EXPECT_EQ(FakePort::take(), std::string(255, 'd'));
+}
+
+TEST_F(OutputTest, PagerStopsAfterTwentyThreeLines) {
+  clear();
+  for (int i = 1; i <= 22; ++i) line("row " + std::to_string(i));
+  EXPECT_EQ(FakePort::take().find("<More>"), std::string::npos);
+  EXPECT_EQ(lineCount, 23);
+  pc::test::typeKeys("x");
+  line("row 23");
+  EXPECT_EQ(FakePort::take(),
+            "row 23\r\n<More>\b\b\b\b\b\b      \b\b\b\b\b\b\x0C");
+  EXPECT_EQ(lineCount, 1);
+  EXPECT_FALSE(pc::keyboard::keyPressed());  // the key was taken
+  EXPECT_EQ(pc::test::screenText(1).substr(0, 6), std::string(6, ' '));
+}
+
+TEST_F(OutputTest, KeyWaitAndGotoRestartThePagerCount) {
+  clear();
+  for (int i = 0; i < 20; ++i) line("x");
+  pc::test::typeKeys("k");
+  std::uint8_t key = 0;
+  getKey(key);
+  EXPECT_EQ(lineCount, 1);
+  for (int i = 0; i < 22; ++i) line("y");
+  EXPECT_EQ(FakePort::take().find("<More>"), std::string::npos);
+  gotoXY(1, 23);
+  pc::test::typeKeys("k");
+  line("z");  // 23 + 1 = 24
+  EXPECT_NE(FakePort::take().find("<More>"), std::string::npos);
+}
+
+TEST_F(OutputTest, FullTransmitBufferLosesTheCharacterForTheCallerOnly) {
+  FakePort::transmitReady = false;
+  pc::console::gotoXY(1, 1);
+  writeCodes("lost");
+  EXPECT_EQ(FakePort::take(), "");
+  EXPECT_EQ(pc::test::screenText(1).substr(0, 4), "lost");
+}
+
+TEST_F(OutputTest, FailedPutCharEndsTheProgram) {
+  FakePort::putStatus = 12921;
+  bool returned = false;
+  const int code = run({}, [&] {
+    sendChar('x');
+    returned = true;
+  });
+  EXPECT_FALSE(returned);
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(pc::test::consoleOutput().find("\r\nFailed TO PutChar!\r\n"), std::string::npos);
+}
+
+TEST_F(OutputTest, ConsoleShowsSequencesOnlyWithoutTheInterpreter) {
+  pc::console::gotoXY(1, 1);
+  writeCodes("`2Hi");
+  EXPECT_EQ(pc::test::screenText(1).substr(0, 9), "\x1B[0;32mHi");
+  dropInfo.graphicsMode = 3;
+  lastFore = 99;
+  pc::console::gotoXY(1, 2);
+  pc::console::setTextAttr(0x07);
+  writeCodes("`4Yo");
+  EXPECT_EQ(pc::test::screenText(2).substr(0, 3), "Yo ");
+  EXPECT_EQ(pc::console::cell(1, 2).attr & 0x0F, 4);
+}
+
+TEST_F(OutputTest, NumbersAsText) {
+  EXPECT_EQ(intText(0), "0");
+  EXPECT_EQ(intText(-32768), "-32768");
+  EXPECT_EQ(longText(2147483647), "2147483647");
+  EXPECT_EQ(longText(-5), "-5");
+}
+
+}  // namespace
+}  // namespace doortest
