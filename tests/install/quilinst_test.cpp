@@ -3,35 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "install/lord_folder.hpp"
 #include "install/spawn.hpp"
+#include "install/texts.hpp"
 #include "pc/dos.hpp"
 
 namespace insttest {
 namespace {
 
 const std::string Program = BUILD_DIR "/quilinst";
-
-const std::string Menu =
-    "\f"
-    "Quillery v1.0 by Orrinfeld\r\n"
-    "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\r\n"
-    "\r\n"
-    "(I)nstall Quillery\r\n"
-    "(U)nInstall Quillery\r\n"
-    "\r\n"
-    "Enter Choice : ";
-
-const std::string LordPrompt = "Enter FULL PATH to your LORD FILES : ";
-const std::string ModulePrompt = "Enter FULL PATH to Quillery FILES : ";
-
-// Two other modules' entries, as LORD keeps them.
-const std::string OtherA = "C:\\LORD\\BAR\\BARD.EXE * C:\\LORD\r\n`0B`2ard's Corner\r\n";
-const std::string OtherB = "C:\\LORD\\GEM\\GEMS.EXE * C:\\LORD\r\n`0G`2em Trader\r\n";
-const std::string Ours = "C:\\LORD\\QUIL\\QUILRY.EXE * C:\\LORD\r\n`0Q`2uillery\r\n";
 
 RunResult runQuilinst(const LordFolder& folder, const std::string& keys,
                       std::chrono::milliseconds limit = std::chrono::seconds(20)) {
@@ -99,6 +83,7 @@ struct ChoiceCase {
   const char* typed;  // the choice line
   char job;           // 'I' or 'U'
 };
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.typed; }
 
 class QuilinstChoice : public ::testing::TestWithParam<ChoiceCase> {};
 
@@ -129,6 +114,7 @@ struct EndCase {
   const char* keys;   // all that is typed
   const char* echo;   // what the choice line shows, with its line end
 };
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class QuilinstOtherChoice : public ::testing::TestWithParam<EndCase> {};
 
@@ -167,6 +153,7 @@ struct UninstallCase {
   std::string before;
   std::string after;
 };
+void PrintTo(const UninstallCase& c, std::ostream* os) { *os << c.name; }
 
 class QuilinstUninstall : public ::testing::TestWithParam<UninstallCase> {};
 
@@ -222,6 +209,7 @@ struct NotInstalledCase {
   const char* name;
   std::string list;
 };
+void PrintTo(const NotInstalledCase& c, std::ostream* os) { *os << c.name; }
 
 class QuilinstNotInstalled : public ::testing::TestWithParam<NotInstalledCase> {};
 
@@ -261,6 +249,7 @@ struct FailureCase {
   std::string lordDir;
   std::uint16_t code;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class QuilinstFailure : public ::testing::TestWithParam<FailureCase> {};
 
