@@ -57,11 +57,13 @@ std::uint8_t swFlowBits(std::uint8_t options) {
                                    ((options & 0x01) != 0 ? 0x08 : 0));
 }
 
+// P may be the PortTable entry itself (CommExit): take the record out of it first.
 void releaseRecord(ComPortRef& P) {
-  if (P->TableIndex >= 1 && P->TableIndex <= PortTableSize && PortTable[P->TableIndex] == P)
-    PortTable[P->TableIndex] = nullptr;
   ComPortRef owned = P;
   P = nullptr;
+  if (owned->TableIndex >= 1 && owned->TableIndex <= PortTableSize &&
+      PortTable[owned->TableIndex] == owned)
+    PortTable[owned->TableIndex] = nullptr;
   freeBuffer(owned, static_cast<std::uint16_t>(sizeof(ComPort)));
 }
 

@@ -163,8 +163,10 @@ void InitPort(ComPortRef& P, std::uint8_t ComNum, std::int32_t Baud, std::uint8_
   SetLine(P, Baud, Parity, DataBits, StopBits);
   if (ComStatus != comerr::Ok) {
     DeactivatePort(P, true);
-    releaseEntries(P);
-    releasePort(P);
+    ComPortRef owned = P;
+    P = nullptr;
+    releaseEntries(owned);
+    releasePort(owned);
     return;
   }
   P->Options = static_cast<std::uint16_t>(Options | (P->Options & OptSlaveIrq));
@@ -185,12 +187,11 @@ void DonePort(ComPortRef& P) {
   }
   if ((P->Options & OptDropLines) != 0) uartOut(P, reg::MCR, 0);
   drainStatus(P);
-  // P may be the PortTable entry itself (CommExit), so the record goes last.
-  ComPort* port = P;
-  releaseEntries(port);
-  ComPortRef owned = port;
-  releasePort(owned);
+  // P may be the PortTable entry itself (CommExit): take the record out of it first.
+  ComPortRef owned = P;
   P = nullptr;
+  releaseEntries(owned);
+  releasePort(owned);
 }
 
 void ActivatePort(ComPortRef P, bool SetVector) {

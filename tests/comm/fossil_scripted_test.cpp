@@ -1,0 +1,443 @@
+// The FOSSIL driver against a scripted interrupt 14h that records every call.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "comm/fossil_driver.hpp"
+#include "comm/front_end.hpp"
+#include "comm/port_driver.hpp"
+#include "comm_fixture.hpp"
+#include "pc/cpu.hpp"
+
+namespace {
+
+struct Call {
+  std::uint8_t ah, al;
+  std::uint16_t bx, cx, dx;
+  const void* ptr;
+  std::array<std::uint8_t, FossilInfoSize> infoOnEntry;
+};
+
+// What the scripted FOSSIL answers.
+struct Script {
+  bool present = true;
+  bool refuseLine = false;  // function 00h returns AX unchanged
+  std::uint8_t lineStatus = 0x60;
+  std::uint8_t modemStatus = 0x88;
+  std::deque<std::uint16_t> received;  // AH:AL answers of function 02h
+  std::uint16_t takeAnswer = 1;        // AX of function 0Bh
+  std::vector<std::uint8_t> info;      // written over the 1Bh buffer when not empty
+};
+
+Script script;
+std::vector<Call> calls;
+
+void scriptedFossil(pc::Registers& r) {
+  Call c{r.ah(), r.al(), r.bx, r.cx, r.dx, r.ptr, {}};
+  if (r.ptr != nullptr) std::memcpy(c.infoOnEntry.data(), r.ptr, FossilInfoSize);
+  calls.push_back(c);
+  switch (r.ah()) {
+    case 0x00:
+      if (!script.refuseLine) r.ax = static_cast<std::uint16_t>(script.lineStatus << 8 | script.modemStatus);
+      break;
+    case 0x01:
+      r.ax = static_cast<std::uint16_t>(script.lineStatus << 8 | script.modemStatus);
+      break;
+    case 0x02:
+      r.ax = script.received.front();
+      script.received.pop_front();
+      break;
+    case 0x03: {
+      std::uint8_t ah = script.lineStatus;
+      if (!script.received.empty()) ah |= 0x01;
+      r.ax = static_cast<std::uint16_t>(ah << 8 | script.modemStatus);
+      break;
+    }
+    case 0x04:
+      if (script.present) {
+        r.ax = 0x1954;
+        r.bx = 0x051B;
+      }
+      break;
+    case 0x0B: r.ax = script.takeAnswer; break;
+    case 0x1B:
+      if (!script.info.empty()) {
+        std::memcpy(r.ptr, script.info.data(), std::min<std::size_t>(r.cx, script.info.size()));
+        r.ax = static_cast<std::uint16_t>(script.info.size());
+      }
+      break;
+    default: break;
+  }
+}
+
+std::vector<std::uint8_t> infoRecord(std::uint16_t ibufr, std::uint16_t ifree, std::uint16_t obufr,
+                                     std::uint16_t ofree, std::uint8_t lineByte) {
+  std::vector<std::uint8_t> v(19, 0);
+  v[0] = 19;
+  v[2] = 5;
+  auto word = [&](int at, std::uint16_t w) {
+    v[at] = static_cast<std::uint8_t>(w);
+    v[at + 1] = static_cast<std::uint8_t>(w >> 8);
+  };
+  word(8, ibufr);
+  word(10, ifree);
+  word(12, obufr);
+  word(14, ofree);
+  v[16] = 80;
+  v[17] = 25;
+  v[18] = lineByte;
+  return v;
+}
+
+std::vector<std::uint8_t> functions() {
+  std::vector<std::uint8_t> f;
+  for (const Call& c : calls) f.push_back(c.ah);
+  return f;
+}
+
+class FossilScripted : public CommTest {
+ protected:
+  void SetUp() override {
+    CommTest::SetUp();
+    script = Script{};
+    script.info = infoRecord(1024, 1024, 1024, 1024, 0x23);  // 38400 8N1
+    calls.clear();
+    pc::setIntVec(0x14, scriptedFossil);
+    InstallFossil();
+  }
+  ComPortRef open(std::uint8_t port = 9) {
+    ComPortRef p = nullptr;
+    PortDriver.InitPortKeep(p, port, 2048, 2078);
+    EXPECT_EQ(ComStatus, 0);
+    calls.clear();
+    return p;
+  }
+};
+
+TEST_F(FossilScripted, OpeningInitialisesReadsTheRateAndFillsTheRecord) {
+  script.info = infoRecord(1024, 1024, 1024, 1024, 0xBA);  // 2400 baud, 7E1 on the driver
+  ComPortRef p = nullptr;
+  PortDriver.InitPortKeep(p, 9, 2048, 2078);
+  ASSERT_EQ(ComStatus, 0);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].ah, 0x04);
+  EXPECT_EQ(calls[0].bx, 0);
+  EXPECT_EQ(calls[0].dx, 9);
+  EXPECT_EQ(calls[1].ah, 0x1B);
+  EXPECT_EQ(calls[1].cx, 21);
+  EXPECT_EQ(calls[1].dx, 9);
+  EXPECT_EQ(calls[1].ptr, FossilInfo.data());
+  for (std::uint8_t b : calls[1].infoOnEntry) EXPECT_EQ(b, 0xFF) << "filled before the call";
+  EXPECT_EQ(p->Baud, 2400);
+  EXPECT_EQ(p->Parity, None) << "the format is always reported as 8N1";
+  EXPECT_EQ(p->DataBits, 8);
+  EXPECT_EQ(p->StopBits, 1);
+  EXPECT_EQ(p->Options, 0xA077);
+  EXPECT_EQ(p->InSize, 65535);
+  EXPECT_EQ(p->OutSize, 65535);
+  EXPECT_EQ(p->TableIndex, 9);
+  EXPECT_EQ(PortTable[9], p);
+  EXPECT_EQ(p->XonChar, 0x11);
+  EXPECT_EQ(p->XoffChar, 0x13);
+  EXPECT_FALSE(p->TxBuffered);
+  EXPECT_EQ(p->InBuf, nullptr);
+  EXPECT_EQ(p->DoneProc, fossil::DonePort);
+  calls.clear();
+  PortDriver.DonePort(p);
+  EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(PortTable[9], nullptr);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].ah, 0x05);
+  EXPECT_EQ(calls[0].dx, 9);
+}
+
+TEST_F(FossilScripted, AnUntouchedInfoBufferReads9600) {
+  script.info.clear();
+  ComPortRef p = open();
+  EXPECT_EQ(p->Baud, 9600);
+  std::uint16_t inFree = 0, outFree = 0, inUsed = 9, outUsed = 9;
+  PortDriver.GetBufferStatus(p, inFree, outFree, inUsed, outUsed);
+  EXPECT_EQ(inFree, 65535);
+  EXPECT_EQ(outFree, 65535);
+  EXPECT_EQ(inUsed, 0);
+  EXPECT_EQ(outUsed, 0);
+  PortDriver.DonePort(p);
+}
+
+TEST_F(FossilScripted, FailedOpenings) {
+  auto* const sentinel = reinterpret_cast<ComPortRef>(0x5150);
+  ComPortRef p = sentinel;
+  script.present = false;
+  PortDriver.InitPortKeep(p, 0, 2048, 2078);
+  EXPECT_EQ(ComStatus, 2950);
+  EXPECT_EQ(p, sentinel) << "left as it was when no FOSSIL answers";
+
+  script.present = true;
+  heapLimit = heapUsed + sizeof(ComPort) - 1;
+  calls.clear();
+  PortDriver.InitPortKeep(p, 0, 2048, 2078);
+  EXPECT_EQ(ComStatus, 8);
+  EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(functions(), std::vector<std::uint8_t>{0x04}) << "no 05h: the driver stays initialised";
+  heapLimit = static_cast<std::size_t>(-1);
+
+  std::vector<ComPortRef> ports;
+  for (int i = 9; i <= 36; ++i) {
+    ComPortRef q = nullptr;
+    PortDriver.InitPortKeep(q, 0, 10, 10);
+    ASSERT_EQ(ComStatus, 0);
+    EXPECT_EQ(q->TableIndex, i);
+    ports.push_back(q);
+  }
+  calls.clear();
+  p = sentinel;
+  PortDriver.InitPortKeep(p, 0, 2048, 2078);
+  EXPECT_EQ(ComStatus, 2900);
+  EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(functions(), std::vector<std::uint8_t>{0x04});
+  for (int k = 1; k <= 8; ++k) EXPECT_EQ(PortTable[k], nullptr) << "FOSSIL ports never take 1..8";
+  for (ComPortRef& q : ports) PortDriver.DonePort(q);
+}
+
+TEST_F(FossilScripted, SetLineSendsTheLineByte) {
+  ComPortRef p = open();
+  struct Case {
+    std::int32_t baud;
+    std::uint8_t parity, data, stop, line;
+  };
+  for (const Case c : {Case{2400, None, 8, 1, 0xA3}, Case{19200, Even, 7, 1, 0x1A},
+                       Case{38400, Odd, 8, 2, 0x2F}, Case{1205, None, 8, 1, 0x83},
+                       Case{300, None, 5, 1, 0x40}, Case{9600, Even, 8, 2, 0xFF}}) {
+    calls.clear();
+    PortDriver.SetLine(p, c.baud, c.parity, c.data, c.stop);
+    EXPECT_EQ(ComStatus, 0) << c.baud;
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].ah, 0x00);
+    EXPECT_EQ(calls[0].al, c.line) << c.baud;
+    EXPECT_EQ(calls[0].dx, 9 & 7) << "port 9 goes out as 1";
+    EXPECT_EQ(p->Baud, c.baud);
+    EXPECT_EQ(p->Parity, c.parity);
+  }
+  calls.clear();
+  PortDriver.SetLine(p, 0, None, 8, 1);  // keeps the record's rate, 9600
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].al, 0xE3);
+  EXPECT_EQ(p->Baud, 9600);
+  PortDriver.DonePort(p);
+}
+
+TEST_F(FossilScripted, SetLineRefusals) {
+  ComPortRef p = open();
+  const ComPort before = *p;
+  struct Case {
+    std::int32_t baud;
+    std::uint8_t parity;
+    bool refused;
+    std::uint16_t status;
+    bool called;
+  };
+  for (const Case c : {Case{57600, None, false, 8903, false}, Case{110, None, false, 8903, false},
+                       Case{2400, Mark, false, 8907, false}, Case{2400, Space, false, 8907, false},
+                       Case{2400, None, true, 8900, true}}) {
+    calls.clear();
+    script.refuseLine = c.refused;
+    PortDriver.SetLine(p, c.baud, c.parity, 8, 1);
+    EXPECT_EQ(ComStatus, c.status) << c.baud;
+    EXPECT_EQ(calls.empty(), !c.called) << c.baud;
+    EXPECT_EQ(p->Baud, before.Baud);
+    EXPECT_EQ(p->Parity, before.Parity);
+  }
+  PortDriver.DonePort(p);
+}
+
+TEST_F(FossilScripted, InitPortUndoesTheOpeningWhenTheLineFails) {
+  ComPortRef p = nullptr;
+  PortDriver.InitPort(p, 1, 57600, None, 8, 1, 2048, 2078, 0x0077);
+  EXPECT_EQ(ComStatus, 8903);
+  EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(PortTable[9], nullptr);
+  EXPECT_EQ(functions(), (std::vector<std::uint8_t>{0x04, 0x1B}));
+  PortDriver.InitPort(p, 1, 19200, Even, 7, 1, 2048, 2078, 0x0077);
+  ASSERT_EQ(ComStatus, 0);
+  EXPECT_EQ(p->Options, 0x0077) << "the given options, without OptWaitSend";
+  EXPECT_EQ(p->Baud, 19200);
+  PortDriver.DonePort(p);
+}
+
+TEST_F(FossilScripted, ReceivingTakesTwoCallsAndReportsDriverErrors) {
+  ComPortRef p = open();
+  std::uint8_t ch = 0x42;
+  PortDriver.GetChar(p, ch);
+  EXPECT_EQ(ComStatus, 12922);
+  EXPECT_EQ(ch, 0x42) << "untouched";
+  EXPECT_EQ(functions(), std::vector<std::uint8_t>{0x03});
+
+  script.received = {0x6041, 0x0742};
+  calls.clear();
+  EXPECT_TRUE(PortDriver.CharReady(p));
+  PortDriver.GetChar(p, ch);
+  EXPECT_EQ(ComStatus, 0);
+  EXPECT_EQ(ch, 'A');
+  EXPECT_EQ(p->LineStatus, 0x60);
+  EXPECT_EQ(functions(), (std::vector<std::uint8_t>{0x03, 0x03, 0x02}));
+  PortDriver.GetChar(p, ch);
+  EXPECT_EQ(ComStatus, 12923);
+  EXPECT_EQ(ch, 0xFF);
+  PortDriver.DonePort(p);
+}
+
+TEST_F(FossilScripted, SendingWithAndWithoutWait) {
+  ComPortRef p = open();
+  script.lineStatus = 0x60;
+  script.modemStatus = 0x80;
+  PortDriver.PutChar(p, 'x');
+  EXPECT_EQ(ComStatus, 0);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].ah, 0x01);
+  EXPECT_EQ(calls[0].al, 'x');
+  EXPECT_EQ(p->ModemStatus, 0x80);
+  EXPECT_EQ(p->LineStatus, 0x60);
+
+  ClearOption(p, OptWaitSend);
+  calls.clear();
+  PortDriver.PutChar(p, 'y');
+  EXPECT_EQ(ComStatus, 0);
+  script.takeAnswer = 0;
+  PortDriver.PutChar(p, 'z');
+  EXPECT_EQ(ComStatus, 12921);
+  EXPECT_EQ(functions(), (std::vector<std::uint8_t>{0x0B, 0x0B}));
+  EXPECT_EQ(calls[1].al, 'z');
+  PortDriver.DonePort(p);
+}
+
+TEST_F(FossilScripted, StatusQueriesAreOneCallEach) {
+  ComPortRef p = open();
+  script.lineStatus = 0x20;
+  script.modemStatus = 0x80;
+  EXPECT_TRUE(PortDriver.TransmitReady(p));
+  EXPECT_FALSE(PortDriver.CharReady(p));
+  EXPECT_TRUE(CarrierDetect(p));
+  EXPECT_EQ(PortDriver.GetLineStatus(p), 0x20);
+  script.lineStatus = 0x00;
+  script.modemStatus = 0x30;
+  EXPECT_FALSE(PortDriver.TransmitReady(p));
+  EXPECT_FALSE(CarrierDetect(p));
+  EXPECT_EQ(PortDriver.GetModemStatus(p), 0x30);
+  EXPECT_EQ(calls.size(), 7u);
+  for (const Call& c : calls) {
+    EXPECT_EQ(c.ah, 0x03);
+    EXPECT_EQ(c.dx, 9);
+  }
+  PortDriver.DonePort(p);
+}
+
+TEST_F(FossilScripted, FlowControlCallsCarryBothKinds) {
+  ComPortRef p = open();
+  PortDriver.SetHWFlow(p, true, 0, 0, 0x0A);
+  EXPECT_EQ(ComStatus, 0);
+  EXPECT_EQ(PortDriver.HWFlowState(p), 1);
+  PortDriver.SetSWFlow(p, true, 0, 0, 0x03);
+  EXPECT_EQ(PortDriver.SWFlowState(p), 1);
+  PortDriver.SetHWFlow(p, false, 0, 0, 0);
+  EXPECT_EQ(PortDriver.HWFlowState(p), 0);
+  PortDriver.SetSWFlow(p, true, 0, 0, 0x02);
+  PortDriver.SetHWFlow(p, true, 0, 0, 0xFF);  // other bits are ignored
+  PortDriver.SetSWFlow(p, false, 0, 0, 0);
+  EXPECT_EQ(PortDriver.SWFlowState(p), 0);
+  std::vector<std::uint8_t> masks;
+  for (const Call& c : calls) {
+    EXPECT_EQ(c.ah, 0x0F);
+    masks.push_back(c.al);
+  }
+  EXPECT_EQ(masks, (std::vector<std::uint8_t>{0x02, 0x0B, 0x09, 0x01, 0x03, 0x02}));
+
+  calls.clear();
+  PortDriver.SetHWFlow(p, true, 0, 0, 0x02);  // RTS without CTS
+  EXPECT_EQ(ComStatus, 8904);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(PortDriver.HWFlowState(p), 1) << "unchanged";
+  PortDriver.DonePort(p);
+}
+
+TEST_F(FossilScripted, BufferStatusFromTheDriverRecord) {
+  ComPortRef p = open();
+  struct Case {
+    std::uint16_t ofree, options, outFree, outUsed;
+  };
+  for (const Case c : {Case{1023, OptExactFree | OptOutFix, 1024, 0}, Case{1023, 0, 65535, 1},
+                       Case{900, 0, 0, 124}, Case{1023, OptExactFree, 1023, 1},
+                       Case{1023, OptOutFix, 65535, 0}}) {
+    script.info = infoRecord(2048, 2000, 1024, c.ofree, 0x23);
+    p->Options = c.options;
+    std::uint16_t inFree = 0, outFree = 0, inUsed = 0, outUsed = 0;
+    PortDriver.GetBufferStatus(p, inFree, outFree, inUsed, outUsed);
+    EXPECT_EQ(inFree, 2000);
+    EXPECT_EQ(inUsed, 48);
+    EXPECT_EQ(outFree, c.outFree) << c.ofree << "/" << c.options;
+    EXPECT_EQ(outUsed, c.outUsed) << c.ofree << "/" << c.options;
+  }
+  PortDriver.DonePort(p);
+}
+
+TEST_F(FossilScripted, PurgesModemAndOperationsNotOffered) {
+  ComPortRef p = open();
+  PortDriver.PurgeBuffers(p, true, true);
+  PurgeOutput(p);
+  PurgeInput(p);
+  EXPECT_EQ(functions(), (std::vector<std::uint8_t>{0x0A, 0x09, 0x09, 0x0A}));
+
+  calls.clear();
+  ComStatus = 77;
+  PortDriver.SetModem(p, false, true);
+  EXPECT_EQ(ComStatus, 77) << "SetModem leaves the status alone";
+  PortDriver.SetModem(p, true, false);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].ah, 0x06);
+  EXPECT_EQ(calls[0].al, 0);
+  EXPECT_EQ(calls[1].al, 1);
+  EXPECT_EQ(p->ModemControl & 0x03, 0x01);
+
+  calls.clear();
+  bool dtr = false, rts = false;
+  PortDriver.GetModem(p, dtr, rts);
+  EXPECT_EQ(ComStatus, 18911);
+  EXPECT_TRUE(dtr && rts);
+  ComStatus = 0;
+  PortDriver.SendBreak(p);
+  EXPECT_EQ(ComStatus, 18911);
+  ComStatus = 0;
+  PortDriver.SetFlowChars(p, 1, 2, true);
+  EXPECT_EQ(ComStatus, 18911);
+  ComStatus = 0;
+  PortDriver.SetUart(0, 0x3F8, 4, 0x0C);
+  EXPECT_EQ(ComStatus, 18911);
+  PortState st{};
+  PortDriver.SavePortState(p, st);
+  PortDriver.RestorePortState(p, st);
+  PortDriver.ActivatePort(p, true);
+  PortDriver.DeactivatePort(p, true);
+  std::uint8_t ch = 0x33;
+  PortDriver.PeekChar(p, ch, 1);
+  EXPECT_EQ(ComStatus, 8905) << "PeekChar is the no-driver one";
+  EXPECT_EQ(ch, 0x33);
+  EXPECT_TRUE(calls.empty());
+  PortDriver.DonePort(p);
+}
+
+TEST_F(FossilScripted, CommExitClosesAFossilPortUnderTheUartDriver) {
+  ComPortRef p = open(3);
+  InstallUart();
+  CommExit();
+  EXPECT_EQ(PortTable[9], nullptr);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].ah, 0x05);
+  EXPECT_EQ(calls[0].dx, 3);
+  (void)p;  // closed through the table entry
+  CommInit();
+}
+
+}  // namespace
