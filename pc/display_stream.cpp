@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "pc/display.hpp"
@@ -59,6 +60,9 @@ class StreamDisplay final : public Display {
 
 }  // namespace
 
-std::unique_ptr<Display> makeStreamDisplay() { return std::make_unique<StreamDisplay>(); }
+std::unique_ptr<Display> makeStreamDisplay() {
+  std::fflush(stdout);  // our writes bypass stdio: what it holds goes first
+  return std::make_unique<StreamDisplay>();
+}
 
 }  // namespace pc::detail

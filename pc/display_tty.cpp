@@ -10,6 +10,7 @@
 #include <array>
 #include <bitset>
 #include <clocale>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,7 @@ class TtyDisplay final : public Display {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGWINCH, &sa, &oldWinch_);
 
+    std::fflush(stdout);  // anything printed before goes out ahead of our drawing
     screen_ = newterm(nullptr, stdout, stdin);
     if (!screen_) {
       sigaction(SIGWINCH, &oldWinch_, nullptr);
