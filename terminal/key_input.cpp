@@ -22,8 +22,10 @@ void getKey(std::uint8_t& key) {
   do {
     key = 0;
     waitKey(key);
-    // A console key already waiting wins over the one just received.
-    if (pc::keyboard::keyPressed()) readLocalKey(key);
+    // A console key already waiting wins over the caller's key just received. After a
+    // console key, one still waiting is the sysop's next key: it is left for the next wait
+    // rather than dropping the one just read.
+    if (lastKeyRemote && pc::keyboard::keyPressed()) readLocalKey(key);
   } while (key == 0);
 }
 

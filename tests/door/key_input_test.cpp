@@ -1,0 +1,172 @@
+// The key wait: keys from either side, the sysop's function keys inside it, line errors,
+// the keyboard timeout and idle time given away.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door_fixture.hpp"
+#include "pc/cpu.hpp"
+#include "pc/keyboard.hpp"
+
+namespace doortest {
+namespace {
+
+class KeyInputTest : public DoorTest {
+ protected:
+  void SetUp() override {
+    DoorTest::SetUp();
+    FakePort::install();
+    startTimers();
+    dropInfo.graphicsMode = 3;
+    writePlayers({makePlayer(1000, 1, 0), makePlayer(2000, 2, 50)});
+    playerFileName = "C:\\LORD\\PLAYER.DAT";
+    dropInfo.recordNumber = 1;
+  }
+  static std::uint8_t key() {
+    std::uint8_t k = 0;
+    getKey(k);
+    return k;
+  }
+};
+
+TEST_F(KeyInputTest, CallersKeyComesRawAndRestartsTheKeyboardTimer) {
+  pc::test::advanceTicks(SecsToTicks(100));
+  FakePort::queue("y");
+  EXPECT_EQ(key(), 'y');
+  EXPECT_TRUE(lastKeyRemote);
+  EXPECT_EQ(SecsLeft(keyboardTimer), 180);
+  EXPECT_EQ(FakePort::take(), "");  // no echo
+}
+
+TEST_F(KeyInputTest, ConsoleKeyIsTheSysopsAndLeavesTheTimerAlone) {
+  pc::test::advanceTicks(SecsToTicks(100));
+  pc::test::typeKeys("n");
+  EXPECT_EQ(key(), 'n');
+  EXPECT_FALSE(lastKeyRemote);
+  EXPECT_EQ(SecsLeft(keyboardTimer), 80);
+}
+
+TEST_F(KeyInputTest, ConsoleKeyWinsWhenBothArriveTogether) {
+  FakePort::queue("c");
+  pc::test::typeKeys("s");
+  EXPECT_EQ(key(), 's');
+  EXPECT_TRUE(lastKeyRemote);
+}
+
+TEST_F(KeyInputTest, KeysTypedAheadAtTheConsoleAllArriveInOrder) {
+  pc::test::typeKeys("abc");
+  EXPECT_EQ(key(), 'a');
+  EXPECT_EQ(key(), 'b');
+  EXPECT_EQ(key(), 'c');
+}
+
+TEST_F(KeyInputTest, CallersNulIsTakenButDoesNotEndTheWait) {
+  FakePort::input.emplace_back(0, 0);
+  FakePort::queue("k");
+  EXPECT_EQ(key(), 'k');
+  EXPECT_TRUE(FakePort::input.empty());
+}
+
+TEST_F(KeyInputTest, FunctionKeysActInsideTheWait) {
+  const std::int32_t before = SecsLeft(timeLimitTimer);
+  pc::test::typeKeys("\x1B[18~");  // F7
+  pc::test::typeKeys("\x1B[15~\x1B[A");  // F5 and a cursor key: nothing
+  pc::test::typeKeys("q");
+  EXPECT_EQ(key(), 'q');
+  EXPECT_EQ(SecsLeft(timeLimitTimer), before + 120);
+  pc::test::typeKeys("\x1B[19~\x1B[19~z");  // F8 twice
+  EXPECT_EQ(key(), 'z');
+  EXPECT_EQ(SecsLeft(timeLimitTimer), before - 120);
+}
+
+TEST_F(KeyInputTest, LineErrorIsShownAndTheCharacterStillDelivered) {
+  FakePort::input.emplace_back('e', 12901);
+  FakePort::queue("rest");
+  EXPECT_EQ(key(), 'e');
+  EXPECT_EQ(FakePort::purgedInput, 1);
+  EXPECT_TRUE(FakePort::input.empty());
+  EXPECT_NE(pc::test::consoleOutput().find("\r\n\r\nLineError\r\n"), std::string::npos);
+  EXPECT_EQ(FakePort::take(), "");  // the caller is not told
+}
+
+TEST_F(KeyInputTest, SilentCallerTimesOutHoweverBusyTheSysop) {
+  recordLoaded = true;
+  playerRecord = makePlayer(777, 3, 50);
+  playerRecord.setState155(9);
+  playerRecord.setState170(9);
+  std::uint8_t got = 0;
+  const int code = run({}, [&] {
+    pc::test::typeKeys("a");
+    got = key();
+    pc::test::advanceTicks(SecsToTicks(181));
+    pc::test::typeKeys("b");
+    key();
+    got = 'X';
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(got, 'a');
+  EXPECT_NE(pc::test::consoleOutput().find("\r\nKeyboard Timeout!\r\n\r\n"), std::string::npos);
+  EXPECT_EQ(FakePort::take(), "");
+  const PlayerRecord saved = playerInFile(1);
+  EXPECT_EQ(saved.gold(), 777);
+  EXPECT_EQ(saved.state155(), 0);
+  EXPECT_EQ(saved.state170(), 0);
+  EXPECT_FALSE(recordLoaded);
+}
+
+TEST_F(KeyInputTest, LocalCallNeverPollsThePortNorTimesOutTheKeyboard) {
+  localMode = true;
+  FakePort::queue("r");
+  pc::test::advanceTicks(SecsToTicks(600));
+  pc::test::typeKeys("l");
+  EXPECT_EQ(key(), 'l');
+  EXPECT_EQ(FakePort::input.size(), 1u);
+}
+
+TEST_F(KeyInputTest, TimeLimitEndsALocalWait) {
+  localMode = true;
+  const int code = run({}, [&] {
+    pc::test::advanceTicks(SecsToTicks(3601));
+    pc::test::typeKeys("l");
+    key();
+    ADD_FAILURE() << "the wait returned";
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(pc::test::consoleOutput().find("(*** Time limit exceeded ***)"), std::string::npos);
+  EXPECT_EQ(playerInFile(1).state155(), 0);  // read first, then saved
+}
+
+TEST_F(KeyInputTest, CarrierLossEndsTheWait) {
+  FakePort::carrier = false;
+  const int code = run({}, [&] {
+    pc::test::typeKeys("l");
+    key();
+    ADD_FAILURE() << "the wait returned";
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(pc::test::consoleOutput().find("\r\nCarrier Dropped, returning TO BBS.\r\n"),
+            std::string::npos);
+}
+
+// A DOS idle call that counts itself and lets the sysop press a key on the first one.
+int idleCalls = 0;
+int statusCallsAtIdle = -1;
+void idleThatTypes(pc::Registers&) {
+  if (idleCalls++ == 0) {
+    statusCallsAtIdle = statusCalls;
+    pc::test::typeKeys("i");
+  }
+}
+
+TEST_F(KeyInputTest, LocalWaitGivesUpTheTimeSliceEveryHundredPasses) {
+  localMode = true;
+  environmentKind = envkind::Dos;
+  idleCalls = 0;
+  pc::setIntVec(0x28, idleThatTypes);
+  EXPECT_EQ(key(), 'i');
+  EXPECT_EQ(idleCalls, 1);
+  EXPECT_EQ(statusCallsAtIdle, 99);
+}
+
+}  // namespace
+}  // namespace doortest
