@@ -1,6 +1,7 @@
 // Installing: the entry goes at the end of 3RDPARTY.DAT. LORD's file must be there
 // already (a missing one means a wrong path, so nothing is created), and an entry already
 // present is not looked for.
+#include <cstdint>
 #include <string>
 
 #include "install/actions.hpp"
@@ -11,6 +12,25 @@
 #include "pc/keyboard.hpp"
 
 namespace install {
+namespace {
+
+// True when the file's last byte is not a line end. Appended there, our command line
+// would run on into the last line (another module's menu text) and spoil both entries.
+bool endsInsideALine(const std::string& fileName) {
+  pc::File file;
+  checkIo(file.open(fileName, pc::File::Mode::Read), fileName);
+  std::uint8_t last = '\n';  // an empty file needs no line end either
+  for (std::uint8_t byte = 0;;) {
+    const std::uint16_t err = file.readExact(&byte, 1);
+    if (err == pc::doserr::DiskReadError) break;  // past the end
+    checkIo(err, fileName);
+    last = byte;
+  }
+  checkIo(file.close(), fileName);
+  return last != '\n';
+}
+
+}  // namespace
 
 void installEntry() {
   pc::console::writeLine("");
@@ -20,8 +40,10 @@ void installEntry() {
   const std::string moduleDir = pc::keyboard::readLine();
 
   const std::string fileName = moduleListName(lordDir);
+  const bool lastLineOpen = endsInsideALine(fileName);
   pc::File file;
   checkIo(file.append(fileName), fileName);
+  if (lastLineOpen) checkIo(file.writeLine(""), fileName);
   checkIo(file.writeLine(entryCommandLine(moduleDir, lordDir)), fileName);
   checkIo(file.writeLine(MenuText), fileName);
   checkIo(file.close(), fileName);

@@ -24,6 +24,14 @@ RunResult runQuilinst(const LordFolder& folder, const std::string& keys,
                       keys, limit);
 }
 
+// As though the disk were full: no file may grow (and the signal for it is ignored, so a
+// write fails instead).
+RunResult runQuilinstOnFullDisk(const LordFolder& folder, const std::string& keys) {
+  return spawnProgram("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\"", Program},
+                      {{"DOORPC_CONSOLE", "stream"}, {"DOORPC_DRIVE_C", folder.drive().string()}},
+                      keys);
+}
+
 std::string installTranscript(const std::string& choice, const std::string& lordDir,
                               const std::string& moduleDir) {
   return Menu + choice + "\r\n\r\n" + LordPrompt + lordDir + "\r\n" + ModulePrompt + moduleDir +
@@ -41,18 +49,45 @@ std::string ioErrorLine(std::uint16_t code, const std::string& fileName) {
 
 // ---- install ----
 
-TEST(QuilinstInstall, AppendsTheEntryWithCrLf) {
+struct InstallCase {
+  const char* name;
+  std::string before;
+  std::string moduleDir;
+  std::string after;
+};
+void PrintTo(const InstallCase& c, std::ostream* os) { *os << c.name; }
+
+class QuilinstInstall : public ::testing::TestWithParam<InstallCase> {};
+
+TEST_P(QuilinstInstall, AppendsTheEntryWithCrLf) {
+  const InstallCase& c = GetParam();
   LordFolder folder;
-  folder.writeList(OtherA);
-  const RunResult r = runQuilinst(folder, "I\nC:\\LORD\nC:\\LORD\\QUIL\n");
+  folder.writeList(c.before);
+  const RunResult r = runQuilinst(folder, "I\nC:\\LORD\n" + c.moduleDir + "\n");
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, installTranscript("I", "C:\\LORD", "C:\\LORD\\QUIL"));
+  EXPECT_EQ(r.out, installTranscript("I", "C:\\LORD", c.moduleDir));
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(folder.readList(), OtherA + Ours);
+  EXPECT_EQ(folder.readList(), c.after);
 }
 
-TEST(QuilinstInstall, TwiceGivesTwoEntries) {
+const std::string LongModuleDir = "C:\\" + std::string(250, 'Q');
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, QuilinstInstall,
+    ::testing::Values(
+        InstallCase{"AfterOtherEntries", OtherA + OtherB, "C:\\LORD\\QUIL", OtherA + OtherB + Ours},
+        InstallCase{"EmptyList", "", "C:\\LORD\\QUIL", Ours},
+        // The entry starts on a line of its own, not inside the other module's menu text.
+        InstallCase{"LastLineWithoutLineEnd", "C:\\BAR\\BARD.EXE * C:\\LORD\r\n`0B`2ard",
+                    "C:\\LORD\\QUIL", "C:\\BAR\\BARD.EXE * C:\\LORD\r\n`0B`2ard\r\n" + Ours},
+        InstallCase{"LastLineEndedByLfOnly", "a\n", "C:\\LORD\\QUIL", "a\n" + Ours},
+        // Not checked, and written whole though the command line passes 255 characters.
+        InstallCase{"LongMissingModuleDirectory", OtherA, LongModuleDir,
+                    OtherA + LongModuleDir + "\\QUILRY.EXE * C:\\LORD\r\n`0Q`2uillery\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(QuilinstInstallAgain, TwiceGivesTwoEntries) {
   LordFolder folder;
   folder.writeList(OtherA);
   for (int run = 0; run < 2; ++run) {
@@ -61,20 +96,6 @@ TEST(QuilinstInstall, TwiceGivesTwoEntries) {
     ASSERT_EQ(r.exitCode, 0);
   }
   EXPECT_EQ(folder.readList(), OtherA + Ours + Ours);
-}
-
-// The module directory is not checked and goes in whole, even when the command line
-// grows past 255 characters; a trailing CR LF-less last line of the list is left alone.
-TEST(QuilinstInstall, WritesAnUncheckedLongModuleDirectoryWhole) {
-  LordFolder folder;
-  folder.writeList("C:\\LORD\\BAR\\BARD.EXE * C:\\LORD\r\n`0B`2ard");
-  const std::string moduleDir = "C:\\" + std::string(250, 'Q');
-  const RunResult r = runQuilinst(folder, "I\nC:\\LORD\n" + moduleDir + "\n");
-  ASSERT_FALSE(r.timedOut);
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, installTranscript("I", "C:\\LORD", moduleDir));
-  EXPECT_EQ(folder.readList(), "C:\\LORD\\BAR\\BARD.EXE * C:\\LORD\r\n`0B`2ard" + moduleDir +
-                                   "\\QUILRY.EXE * C:\\LORD\r\n`0Q`2uillery\r\n");
 }
 
 // ---- the choice ----
@@ -263,7 +284,7 @@ TEST_P(QuilinstFailure, StopsWithTheDosErrorAndOneLineNamingIt) {
       std::filesystem::remove(folder.lord());
       break;
     case Setup::ListOnFullDisk:
-      std::filesystem::create_symlink("/dev/full", folder.list());
+      folder.writeList(OtherA + Ours + OtherB);
       break;
   }
   const std::string moduleDir = c.lordDir + "\\QUIL";
@@ -275,7 +296,8 @@ TEST_P(QuilinstFailure, StopsWithTheDosErrorAndOneLineNamingIt) {
   } else {
     keys += "\n";  // a key for a pause that must not come
   }
-  const RunResult r = runQuilinst(folder, keys);
+  const RunResult r = c.setup == Setup::ListOnFullDisk ? runQuilinstOnFullDisk(folder, keys)
+                                                      : runQuilinst(folder, keys);
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, c.code);
   EXPECT_EQ(r.out, shown + ioErrorLine(c.code, c.lordDir + "\\3rdparty.dat"));
@@ -284,6 +306,9 @@ TEST_P(QuilinstFailure, StopsWithTheDosErrorAndOneLineNamingIt) {
   }
   if (c.setup == Setup::NoLordFolder) {
     EXPECT_FALSE(std::filesystem::exists(folder.lord()));
+  }
+  if (c.setup == Setup::ListOnFullDisk && c.choice == 'I') {
+    EXPECT_EQ(folder.readList(), OtherA + Ours + OtherB);
   }
 }
 
@@ -295,7 +320,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"UninstallNoFolder", Setup::NoLordFolder, 'U', "C:\\LORD", 3},
                       FailureCase{"InstallUnmappedDrive", Setup::NoList, 'I', "D:\\LORD", 3},
                       FailureCase{"UninstallUnmappedDrive", Setup::NoList, 'U', "D:\\LORD", 3},
-                      FailureCase{"InstallDiskFull", Setup::ListOnFullDisk, 'I', "C:\\LORD", 101}),
+                      FailureCase{"InstallDiskFull", Setup::ListOnFullDisk, 'I', "C:\\LORD", 101},
+                      FailureCase{"UninstallDiskFull", Setup::ListOnFullDisk, 'U', "C:\\LORD", 101}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
