@@ -1,27 +1,5 @@
-// QUILRY's program entry: the components' start-up, the door session, the visit.
-#include "comm/comm_init.hpp"
-#include "comm/memory.hpp"
-#include "door/session.hpp"
-#include "module/player_record.hpp"
-#include "module/scenes.hpp"
+// QUILRY's program entry.
+#include "module/program.hpp"
 #include "pc/machine.hpp"
-
-namespace {
-
-void quilryMain() {
-  // The console is the PC layer's and is up before this runs.
-  installMemoryHandler();
-  CommInit();
-  setProgramName(moduleName);
-  setProgramVersion(moduleVersion);
-  doorStartup();
-  readPlayerRecord();
-  approachScene();
-  // Only the menu's fall-through gets here; its pause has shut the door already.
-  writePlayerRecord();
-  doorShutdown();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) { return pc::runProgram(argc, argv, quilryMain); }

@@ -179,12 +179,15 @@ class DoorTest : public ::testing::Test {
     std::filesystem::remove_all(root);
   }
 
-  // A fresh PC under the current settings, with the program's own start-up done.
-  void boot() {
+  // A fresh PC under the current settings; with `commStart`, the program's own start-up
+  // of the memory handler and the communications layer done too.
+  void boot(bool commStart = true) {
     pc::reset(settings);
     resetDoorState();
-    installMemoryHandler();
-    CommInit();
+    if (commStart) {
+      installMemoryHandler();
+      CommInit();
+    }
   }
 
   void writeDrop(const std::vector<std::string>& lines, const std::string& name = "INFO.1") {

@@ -1,0 +1,102 @@
+// The player's record: 236 bytes at record x 236, read and written whole.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door_fixture.hpp"
+
+namespace doortest {
+namespace {
+
+class PlayerRecordTest : public DoorTest {
+ protected:
+  void SetUp() override {
+    DoorTest::SetUp();
+    writePlayers({makePlayer(100, 1, 0), makePlayer(200, 2, 80), makePlayer(300, 3, 160)});
+    playerFileName = "C:\\LORD\\PLAYER.DAT";
+    original = readFileBytes(lord / "PLAYER.DAT");
+  }
+  std::string original;
+};
+
+TEST_F(PlayerRecordTest, FieldsAreLittleEndianAtTheirOffsets) {
+  PlayerRecord r;
+  r.setGold(500000);  // 0x0007A120
+  r.setChildren(-2);
+  r.setState155(7);
+  r.setState170(8);
+  EXPECT_EQ(r.bytes[109], 0x20);
+  EXPECT_EQ(r.bytes[110], 0xA1);
+  EXPECT_EQ(r.bytes[111], 0x07);
+  EXPECT_EQ(r.bytes[112], 0x00);
+  EXPECT_EQ(r.bytes[210], 0xFE);
+  EXPECT_EQ(r.bytes[211], 0xFF);
+  EXPECT_EQ(r.bytes[155], 7);
+  EXPECT_EQ(r.bytes[170], 8);
+  r.setGold(-1);
+  EXPECT_EQ(r.gold(), -1);
+  EXPECT_EQ(r.children(), -2);
+}
+
+TEST_F(PlayerRecordTest, ReadsAndWritesOnlyItsOwnRecord) {
+  for (std::uint16_t n : {0, 2}) {
+    dropInfo.recordNumber = n;
+    readPlayerRecord();
+    EXPECT_TRUE(recordLoaded);
+    EXPECT_EQ(playerRecord.gold(), 100 * (n + 1));
+    EXPECT_EQ(playerRecord.bytes, playerInFile(n).bytes);
+  }
+  playerRecord.setGold(12345);
+  writePlayerRecord();
+  std::string expected = original;
+  expected.replace(2 * 236, 236, reinterpret_cast<const char*>(playerRecord.bytes.data()), 236);
+  EXPECT_EQ(readFileBytes(lord / "PLAYER.DAT"), expected);
+}
+
+TEST_F(PlayerRecordTest, RecordPastTheEndStopsWithTheIoError) {
+  dropInfo.recordNumber = 3;
+  const int code = run({}, [] {
+    readPlayerRecord();
+    ADD_FAILURE() << "read returned";
+  });
+  EXPECT_EQ(code, 100);
+  EXPECT_FALSE(recordLoaded);
+  EXPECT_EQ(readFileBytes(lord / "PLAYER.DAT"), original);
+  const std::string out = pc::test::consoleOutput();
+  EXPECT_NE(out.find("100"), std::string::npos);
+  EXPECT_NE(out.find("C:\\LORD\\PLAYER.DAT"), std::string::npos);
+  EXPECT_EQ(out.find('\n'), out.size() - 1);  // one line
+}
+
+TEST_F(PlayerRecordTest, MissingFileStopsWithFileNotFound) {
+  std::filesystem::remove(lord / "PLAYER.DAT");
+  EXPECT_EQ(run({}, [] { readPlayerRecord(); }), 2);
+  EXPECT_EQ(run({}, [] { writePlayerRecord(); }), 2);
+  EXPECT_FALSE(std::filesystem::exists(lord / "PLAYER.DAT"));  // never created
+}
+
+TEST_F(PlayerRecordTest, ForcedExitSaveReadsFirstWhenNeeded) {
+  PlayerRecord r = makePlayer(200, 2, 80);
+  r.setState155(1);
+  r.setState170(1);
+  writePlayers({makePlayer(100, 1, 0), r});
+  dropInfo.recordNumber = 1;
+  forcedExitSave();
+  PlayerRecord expected = r;
+  expected.setState155(0);
+  expected.setState170(0);
+  EXPECT_EQ(playerInFile(1).bytes, expected.bytes);
+  EXPECT_EQ(playerInFile(0).bytes, makePlayer(100, 1, 0).bytes);
+}
+
+TEST_F(PlayerRecordTest, ForcedExitSaveKeepsWhatTheSceneChanged) {
+  dropInfo.recordNumber = 1;
+  readPlayerRecord();
+  playerRecord.setGold(999);
+  forcedExitSave();
+  EXPECT_EQ(playerInFile(1).gold(), 999);
+  EXPECT_EQ(playerInFile(1).state155(), 0);
+}
+
+}  // namespace
+}  // namespace doortest
