@@ -1,11 +1,118 @@
 // Wiring of the COM ports and the FOSSIL from the settings.
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "pc/fossil.hpp"
 #include "pc/internal.hpp"
+#include "pc/pic_pair.hpp"
+#include "pc/serial_wiring.hpp"
 
-namespace pc::detail {
+namespace pc {
+namespace serial {
+namespace {
 
-bool serialBoot(const Settings&, std::string&) { return true; }
-void serialShutdown() {}
-void serialReset() {}
-void dropAllCarriers() {}
+std::vector<std::string> splitCommas(const std::string& s) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = s.find(',', start);
+    parts.push_back(s.substr(start, comma - start));
+    if (comma == std::string::npos) return parts;
+    start = comma + 1;
+  }
+}
 
-}  // namespace pc::detail
+bool parseBaud(const std::string& text, std::uint32_t& baud) {
+  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const unsigned long n = std::stoul(text);
+  if (n == 0 || n > 115200) return false;  // the divisor must be at least 1
+  baud = static_cast<std::uint32_t>(n);
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Line> openLine(const std::string& value, std::string& error) {
+  const std::vector<std::string> parts = splitCommas(value);
+  LineOptions options;
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    const std::string& opt = parts[i];
+    if (opt == "telnet") {
+      options.telnet = true;
+    } else if (opt == "pace") {
+      options.pace = true;
+    } else if (opt.rfind("baud=", 0) == 0) {
+      if (!parseBaud(opt.substr(5), options.baud)) {
+        error = "bad rate \"" + opt + "\" (baud=1..115200)";
+        return nullptr;
+      }
+    } else {
+      error = "unknown option \"" + opt + "\" (telnet, baud=N, pace)";
+      return nullptr;
+    }
+  }
+  const std::string& backend = parts[0];
+  const std::size_t colon = backend.find(':');
+  const std::string kind = backend.substr(0, colon);
+  const std::string arg = colon == std::string::npos ? std::string() : backend.substr(colon + 1);
+  if (backend == "stdio") return openStdioLine(options, error);
+  if (colon != std::string::npos) {
+    if (kind == "fd") return openFdLine(arg, options, error);
+    if (kind == "connect") return openConnectLine(arg, options, error);
+    if (kind == "listen") return openListenLine(arg, options, error);
+    if (kind == "tty" && !arg.empty()) return openTtyLine(arg, options, error);
+    if (kind == "pty" && !arg.empty()) return openPtyLine(arg, options, error);
+  }
+  error = "unknown line \"" + backend +
+          "\" (stdio, fd:N, connect:HOST:PORT, listen:HOST:PORT, tty:PATH, pty:PATH)";
+  return nullptr;
+}
+
+}  // namespace serial
+
+namespace detail {
+
+bool serialBoot(const Settings& s, std::string& error) {
+  std::signal(SIGPIPE, SIG_IGN);  // a caller gone is seen as an error from the write
+  serial::installPics();
+  theFossil().setResident(s.fossil);
+  for (int i = 0; i < serial::PORTS; ++i) {
+    const std::string& value = s.com[static_cast<std::size_t>(i)];
+    if (value.empty()) continue;
+    std::string why;
+    std::unique_ptr<Line> line = serial::openLine(value, why);
+    if (!line) {
+      error = "DOORPC_COM" + std::to_string(i + 1) + ": " + why;
+      return false;
+    }
+    serial::wire(i, std::move(line), s.uart);
+  }
+  return true;
+}
+
+void serialShutdown() {
+  for (int i = 0; i < serial::PORTS; ++i)
+    if (serial::WiredPort* p = serial::wired(i)) p->shutdown();
+  serial::unwireAll();
+}
+
+void serialReset() {
+  serial::unwireAll();
+  setCarriersDropped(false);
+  picPair().reset();
+  serial::installPics();
+}
+
+void dropAllCarriers() {
+  setCarriersDropped(true);
+  for (int i = 0; i < serial::PORTS; ++i) {
+    if (serial::WiredPort* p = serial::wired(i)) {
+      p->line().farHangUp();
+      p->sync();
+    }
+  }
+}
+
+}  // namespace detail
+}  // namespace pc

@@ -1,0 +1,288 @@
+#include "pc/fossil.hpp"
+
+#include <cstring>
+
+#include "pc/cpu.hpp"
+#include "pc/idle.hpp"
+#include "pc/memory.hpp"
+#include "pc/uart8250.hpp"
+
+namespace pc {
+namespace fossil {
+
+namespace {
+// Rate codes of the line byte, bits 7..5.
+constexpr std::uint32_t RATES[8] = {19200, 38400, 300, 600, 1200, 2400, 4800, 9600};
+constexpr std::uint8_t DATA_8N1 = 0x03;
+constexpr char ID_TEXT[] = "DOORPC resident FOSSIL, revision 5";
+}  // namespace
+
+std::uint8_t lineByteFor(std::uint32_t baud) {
+  int best = 2;  // 300, the slowest
+  for (int code = 0; code < 8; ++code) {
+    if (RATES[code] <= baud && RATES[code] > RATES[best]) best = code;
+  }
+  return static_cast<std::uint8_t>((best << 5) | DATA_8N1);
+}
+
+std::uint32_t rateOfLineByte(std::uint8_t lineByte) { return RATES[lineByte >> 5]; }
+
+}  // namespace fossil
+
+namespace {
+
+void putWord(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v & 0xFF);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void fossilVector(Registers& r) { theFossil().call(r); }
+
+// The AT BIOS serial service as a FOSSIL test sees it: no 1954h anywhere, and every
+// port reports a time-out.
+void biosVector(Registers& r) {
+  if (r.ah() <= fossil::STATUS) r.ax = 0x8000;
+}
+
+}  // namespace
+
+// ---- one port ----
+
+FossilPort::FossilPort(Line* line, Uart* uart)
+    : line_(line), uart_(uart), in_(fossil::IN_SIZE), out_(fossil::OUT_SIZE),
+      lineByte_(fossil::lineByteFor(line->options().baud)) {}
+
+std::int64_t FossilPort::charTimeNs() const {
+  const int data = 5 + (lineByte_ & 0x03);
+  const int parity = (lineByte_ & 0x08) ? 1 : 0;
+  const int stop = (lineByte_ & 0x04) ? 2 : 1;
+  return (1 + data + parity + stop) * 1'000'000'000LL / fossil::rateOfLineByte(lineByte_);
+}
+
+bool FossilPort::holding() const {
+  if ((flow_ & fossil::flow::XON_TRANSMIT) && xoffReceived_) return true;
+  return (flow_ & fossil::flow::CTS_RTS) && !line_->signals().cts;
+}
+
+void FossilPort::takeInput(const RxChar& c) {
+  if (flow_ & fossil::flow::XON_TRANSMIT) {
+    if (c.data == fossil::XOFF) {
+      xoffReceived_ = true;
+      return;
+    }
+    if (c.data == fossil::XON) {
+      xoffReceived_ = false;
+      return;
+    }
+  }
+  in_.push(c.data);
+}
+
+void FossilPort::service(std::int64_t nowNs) {
+  if (active_) {
+    if (line_->inputWaiting() == 0 && !in_.full()) line_->pullIfDue(nowNs);
+    while (!in_.full() && line_->inputWaiting() > 0) takeInput(line_->takeInput());
+  }
+  if (!line_->carrier()) {
+    out_.clear();  // nobody to send to
+    return;
+  }
+  const bool pace = line_->options().pace;
+  while (!out_.empty() && !holding()) {
+    if (pace) {
+      if (nowNs < nextTxNs_) break;
+      nextTxNs_ += charTimeNs();
+    }
+    line_->put(out_.pop());  // a full queue drops it, as it would a UART's byte
+  }
+  line_->flushIfStale(nowNs);
+}
+
+std::int64_t FossilPort::deadlineNs() const {
+  if (!out_.empty() && line_->options().pace && !holding()) return nextTxNs_;
+  return 0;
+}
+
+std::uint16_t FossilPort::status() {
+  std::uint8_t ah = 0;
+  if (!in_.empty()) ah |= fossil::status::DATA_READY;
+  if (overrun_) ah |= fossil::status::OVERRUN;
+  overrun_ = false;
+  if (!out_.full()) ah |= fossil::status::TX_ROOM;
+  if (out_.empty()) ah |= fossil::status::TX_EMPTY;
+  std::uint8_t al = fossil::modem::ALWAYS;
+  if (line_->carrier()) al |= fossil::modem::DCD;
+  return static_cast<std::uint16_t>((ah << 8) | al);
+}
+
+void FossilPort::store(std::uint8_t byte) {
+  if (out_.empty() && line_->options().pace) {
+    const std::int64_t now = monotonicNs();
+    if (nextTxNs_ < now) nextTxNs_ = now;  // the transmitter was idle
+  }
+  out_.push(byte);
+}
+
+void FossilPort::transmitWait(Registers& r) {
+  const std::uint8_t byte = r.al();
+  std::int64_t lastProgress = monotonicNs();
+  std::size_t lastSize = out_.size();
+  for (;;) {
+    service(monotonicNs());
+    if (!line_->carrier()) {
+      r.ax = static_cast<std::uint16_t>(status() | (fossil::status::TIMEOUT << 8));
+      return;
+    }
+    if (!out_.full()) break;
+    const std::int64_t now = monotonicNs();
+    if (out_.size() < lastSize) lastProgress = now;
+    lastSize = out_.size();
+    if (now - lastProgress >= fossil::STALL_LIMIT_NS) {
+      r.ax = static_cast<std::uint16_t>(status() | (fossil::status::TIMEOUT << 8));
+      return;
+    }
+    idle();
+  }
+  store(byte);
+  service(monotonicNs());
+  r.ax = status();
+}
+
+void FossilPort::receiveWait(Registers& r) {
+  for (;;) {
+    service(monotonicNs());
+    if (!in_.empty()) break;
+    if (!line_->carrier()) {
+      r.ax = static_cast<std::uint16_t>((status() | (fossil::status::TIMEOUT << 8)) & 0xFF00);
+      return;
+    }
+    idle();
+  }
+  const std::uint8_t byte = in_.pop();
+  r.ax = static_cast<std::uint16_t>((status() & 0xFF00) | byte);
+}
+
+void FossilPort::flushOutput() {
+  std::int64_t lastProgress = monotonicNs();
+  std::size_t lastSize = out_.size();
+  for (;;) {
+    service(monotonicNs());
+    if (out_.empty() || !line_->carrier()) break;
+    const std::int64_t now = monotonicNs();
+    if (out_.size() < lastSize) lastProgress = now;
+    lastSize = out_.size();
+    if (now - lastProgress >= fossil::STALL_LIMIT_NS) break;
+    idle();
+  }
+  line_->flush();
+}
+
+void FossilPort::driverInfo(Registers& r) {
+  std::uint8_t rec[fossil::info::SIZE] = {};
+  putWord(rec + fossil::info::STRUCT_SIZE, fossil::info::SIZE);
+  rec[fossil::info::SPEC_REV] = fossil::REVISION;
+  rec[fossil::info::DRIVER_REV] = fossil::DRIVER_REVISION;
+  putWord(rec + fossil::info::ID_POINTER, fossil::ID_OFFSET);
+  putWord(rec + fossil::info::ID_POINTER + 2, fossil::ID_SEGMENT);
+  putWord(rec + fossil::info::IN_BUFFER, static_cast<std::uint16_t>(in_.capacity()));
+  putWord(rec + fossil::info::IN_FREE, static_cast<std::uint16_t>(in_.room()));
+  putWord(rec + fossil::info::OUT_BUFFER, static_cast<std::uint16_t>(out_.capacity()));
+  putWord(rec + fossil::info::OUT_FREE, static_cast<std::uint16_t>(out_.room()));
+  rec[fossil::info::SCREEN_WIDTH] = 80;
+  rec[fossil::info::SCREEN_HEIGHT] = 25;
+  rec[fossil::info::LINE_BYTE] = lineByte_;
+  std::size_t n = r.cx < fossil::info::SIZE ? r.cx : fossil::info::SIZE;
+  if (!r.ptr) n = 0;
+  if (n) std::memcpy(r.ptr, rec, n);
+  r.ax = static_cast<std::uint16_t>(n);
+}
+
+void FossilPort::call(Registers& r) {
+  service(monotonicNs());
+  switch (r.ah()) {
+    case fossil::SET_LINE:
+      lineByte_ = r.al();
+      r.ax = status();
+      break;
+    case fossil::TRANSMIT_WAIT: transmitWait(r); break;
+    case fossil::RECEIVE_WAIT: receiveWait(r); break;
+    case fossil::STATUS: r.ax = status(); break;
+    case fossil::INIT:
+      active_ = true;
+      if (uart_) uart_->setHeldByFossil(true);
+      line_->setDtr(true);
+      service(monotonicNs());
+      r.ax = fossil::SIGNATURE;
+      r.bx = static_cast<std::uint16_t>((fossil::REVISION << 8) | fossil::MAX_FUNCTION);
+      break;
+    case fossil::DEINIT:
+      active_ = false;
+      if (uart_) uart_->setHeldByFossil(false);
+      break;
+    case fossil::SET_DTR: line_->setDtr(r.al() != 0); break;
+    case fossil::FLUSH_OUTPUT: flushOutput(); break;
+    case fossil::PURGE_OUTPUT: out_.clear(); break;
+    case fossil::PURGE_INPUT:
+      in_.clear();
+      overrun_ = false;
+      break;
+    case fossil::TRANSMIT_NOWAIT:
+      if (out_.full() || !line_->carrier()) {
+        r.ax = 0;
+      } else {
+        store(r.al());
+        service(monotonicNs());
+        r.ax = 1;
+      }
+      break;
+    case fossil::PEEK: r.ax = in_.empty() ? 0xFFFF : in_.front(); break;
+    case fossil::FLOW_CONTROL:
+      flow_ = r.al();
+      if (!(flow_ & fossil::flow::XON_TRANSMIT)) xoffReceived_ = false;
+      service(monotonicNs());
+      break;
+    case fossil::DRIVER_INFO: driverInfo(r); break;
+    default: break;  // not supported: registers unchanged
+  }
+}
+
+// ---- the driver ----
+
+void Fossil::setResident(bool on) {
+  resident_ = on;
+  if (on) {
+    std::memcpy(linear(fossil::ID_SEGMENT, fossil::ID_OFFSET), fossil::ID_TEXT, sizeof fossil::ID_TEXT);
+    setIntVec(fossil::VECTOR, fossilVector);
+  } else {
+    setIntVec(fossil::VECTOR, biosVector);
+  }
+}
+
+void Fossil::attach(int index, Line* line, Uart* uart) {
+  if (index < 0 || index >= fossil::PORTS) return;
+  ports_[index] = std::make_unique<FossilPort>(line, uart);
+}
+
+void Fossil::detach(int index) {
+  if (index >= 0 && index < fossil::PORTS) ports_[index].reset();
+}
+
+FossilPort* Fossil::port(int index) {
+  return index >= 0 && index < fossil::PORTS ? ports_[index].get() : nullptr;
+}
+
+void Fossil::call(Registers& r) {
+  FossilPort* p = r.dx < fossil::PORTS ? ports_[r.dx].get() : nullptr;
+  if (!p) {
+    biosVector(r);  // no such port: what the BIOS says
+    return;
+  }
+  p->call(r);
+}
+
+Fossil& theFossil() {
+  static Fossil f;
+  return f;
+}
+
+}  // namespace pc

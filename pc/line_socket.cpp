@@ -1,0 +1,196 @@
+// Stream backends: the standard handles, an inherited descriptor, a TCP connection made
+// or accepted at start.
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "pc/core.hpp"
+#include "pc/line.hpp"
+
+namespace pc {
+namespace {
+
+// The standard handles; a terminal there is put in raw mode while the line has it.
+class StdioLine : public FdLine {
+ public:
+  explicit StdioLine(const LineOptions& options) : FdLine(options, 0, 1, false) {
+    if (isatty(0) && tcgetattr(0, &saved_) == 0) {
+      termios raw = saved_;
+      cfmakeraw(&raw);
+      haveSaved_ = tcsetattr(0, TCSANOW, &raw) == 0;
+    }
+  }
+  ~StdioLine() override {
+    if (open_) {
+      open_ = false;
+      closeTransport(false);
+    }
+  }
+
+ protected:
+  void closeTransport(bool hangUp) override {
+    if (haveSaved_) tcsetattr(0, TCSANOW, &saved_);
+    haveSaved_ = false;
+    FdLine::closeTransport(hangUp);
+  }
+
+ private:
+  termios saved_{};
+  bool haveSaved_ = false;
+};
+
+bool splitHostPort(const std::string& arg, std::string& host, std::string& port) {
+  const std::size_t colon = arg.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == arg.size()) return false;
+  host = arg.substr(0, colon);
+  port = arg.substr(colon + 1);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  for (char c : port)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+void tuneSocket(int fd) {
+  int one = 1;
+  // Our own batching decides when bytes go; Nagle would only hold an echo back.
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+// Waits for `fd` to become readable; false when a signal for the program came first.
+bool waitReadable(int fd) {
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    const int r = poll(&p, 1, 1000);
+    if (r > 0) return true;
+    if (core::signalPending.load()) return false;
+    if (r < 0 && errno != EINTR) return true;  // let the caller see the error
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Line> openStdioLine(const LineOptions& options, std::string&) {
+  return std::make_unique<StdioLine>(options);
+}
+
+std::unique_ptr<Line> adoptFdLine(int fd, const LineOptions& options) {
+  return std::make_unique<FdLine>(options, fd, fd, true);
+}
+
+std::unique_ptr<Line> openFdLine(const std::string& arg, const LineOptions& options, std::string& error) {
+  if (arg.empty() || arg.size() > 9 || arg.find_first_not_of("0123456789") != std::string::npos) {
+    error = "bad descriptor \"" + arg + "\"";
+    return nullptr;
+  }
+  const int fd = std::stoi(arg);
+  if (fcntl(fd, F_GETFD) < 0) {
+    error = "descriptor " + arg + " is not open";
+    return nullptr;
+  }
+  return std::make_unique<FdLine>(options, fd, fd, true);
+}
+
+std::unique_ptr<Line> openConnectLine(const std::string& arg, const LineOptions& options, std::string& error) {
+  std::string host, port;
+  if (!splitHostPort(arg, host, port)) {
+    error = "bad address \"" + arg + "\" (HOST:PORT)";
+    return nullptr;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  if (int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &list); rc != 0) {
+    error = "cannot connect to " + arg + ": " + gai_strerror(rc);
+    return nullptr;
+  }
+  int fd = -1;
+  int lastErr = 0;
+  for (addrinfo* ai = list; ai; ai = ai->ai_next) {
+    fd = socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
+    if (fd < 0) {
+      lastErr = errno;
+      continue;
+    }
+    int rc;
+    do {
+      rc = connect(fd, ai->ai_addr, ai->ai_addrlen);
+    } while (rc < 0 && errno == EINTR && !core::signalPending.load());
+    if (rc == 0) break;
+    lastErr = errno;
+    close(fd);
+    fd = -1;
+  }
+  freeaddrinfo(list);
+  if (fd < 0) {
+    error = "cannot connect to " + arg + ": " + std::strerror(lastErr);
+    return nullptr;
+  }
+  tuneSocket(fd);
+  return std::make_unique<FdLine>(options, fd, fd, true);
+}
+
+std::unique_ptr<Line> openListenLine(const std::string& arg, const LineOptions& options, std::string& error) {
+  std::string host, port;
+  if (!splitHostPort(arg, host, port)) {
+    error = "bad address \"" + arg + "\" (HOST:PORT)";
+    return nullptr;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE;
+  addrinfo* list = nullptr;
+  if (int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &list); rc != 0) {
+    error = "cannot listen on " + arg + ": " + gai_strerror(rc);
+    return nullptr;
+  }
+  int listener = -1;
+  int lastErr = 0;
+  for (addrinfo* ai = list; ai; ai = ai->ai_next) {
+    listener = socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
+    if (listener < 0) {
+      lastErr = errno;
+      continue;
+    }
+    int one = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (bind(listener, ai->ai_addr, ai->ai_addrlen) == 0 && listen(listener, 1) == 0) break;
+    lastErr = errno;
+    close(listener);
+    listener = -1;
+  }
+  freeaddrinfo(list);
+  if (listener < 0) {
+    error = "cannot listen on " + arg + ": " + std::strerror(lastErr);
+    return nullptr;
+  }
+  // One caller, then nobody else can connect.
+  int fd = -1;
+  while (fd < 0) {
+    if (!waitReadable(listener)) {
+      close(listener);
+      error = "no caller on " + arg + ": interrupted";
+      return nullptr;
+    }
+    fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0 && errno != EINTR && errno != EAGAIN && errno != ECONNABORTED) {
+      error = "cannot accept on " + arg + ": " + std::strerror(errno);
+      close(listener);
+      return nullptr;
+    }
+  }
+  close(listener);
+  tuneSocket(fd);
+  return std::make_unique<FdLine>(options, fd, fd, true);
+}
+
+}  // namespace pc

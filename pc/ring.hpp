@@ -1,0 +1,59 @@
+#pragma once
+// A fixed-size byte ring: the line's queues and the FOSSIL's buffers.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace pc {
+
+template <typename T>
+class Ring {
+ public:
+  explicit Ring(std::size_t capacity) : buf_(capacity) {}
+
+  std::size_t size() const { return count_; }
+  std::size_t capacity() const { return buf_.size(); }
+  std::size_t room() const { return buf_.size() - count_; }
+  bool empty() const { return count_ == 0; }
+  bool full() const { return count_ == buf_.size(); }
+
+  bool push(const T& v) {
+    if (full()) return false;
+    buf_[(head_ + count_) % buf_.size()] = v;
+    ++count_;
+    return true;
+  }
+  const T& front() const { return buf_[head_]; }
+  const T& at(std::size_t i) const { return buf_[(head_ + i) % buf_.size()]; }
+  T pop() {
+    T v = buf_[head_];
+    drop(1);
+    return v;
+  }
+  void drop(std::size_t n) {
+    if (n > count_) n = count_;
+    head_ = (head_ + n) % buf_.size();
+    count_ -= n;
+    if (count_ == 0) head_ = 0;
+  }
+  void clear() { head_ = count_ = 0; }
+
+  // The waiting elements as at most two contiguous spans (for writev).
+  const T* span1(std::size_t& n) const {
+    n = count_ < buf_.size() - head_ ? count_ : buf_.size() - head_;
+    return buf_.data() + head_;
+  }
+  const T* span2(std::size_t& n) const {
+    std::size_t first = 0;
+    span1(first);
+    n = count_ - first;
+    return buf_.data();
+  }
+
+ private:
+  std::vector<T> buf_;
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,112 @@
+// The registry of wired COM ports and their part in idle and in delivery.
+#include <memory>
+
+#include "pc/fossil.hpp"
+#include "pc/io.hpp"
+#include "pc/pic_pair.hpp"
+#include "pc/serial_wiring.hpp"
+#include "pc/uart8250.hpp"
+
+namespace pc::serial {
+namespace {
+
+std::unique_ptr<WiredPort> ports[PORTS];
+
+// Before each delivery decision: pace, FIFO time-outs and stale output move on with the
+// clock even while the program touches none of the ports.
+void beforeDelivery() {
+  for (auto& p : ports)
+    if (p) p->tick();
+}
+
+}  // namespace
+
+WiredPort::WiredPort(int index, std::unique_ptr<Line> line, UartKind kind)
+    : index_(index), line_(std::move(line)) {
+  uart_ = std::make_unique<Uart>(kind, COM_ADDRESS[index].irq, index, &picPair(), line_.get());
+  uart_->presetLine(line_->options().baud);
+  attachIo(COM_ADDRESS[index].base, uart::COUNT, uart_.get());
+  theFossil().attach(index, line_.get(), uart_.get());
+  line_->setListener(onLineChanged, this);
+  addIdleWatch(this);
+}
+
+WiredPort::~WiredPort() {
+  removeIdleWatch(this);
+  line_->setListener(nullptr, nullptr);
+  theFossil().detach(index_);
+  detachIo(uart_.get());
+  uart_.reset();
+}
+
+FossilPort* WiredPort::fossilPort() { return theFossil().port(index_); }
+
+int WiredPort::fd() { return line_->fd(); }
+
+short WiredPort::events() { return line_->events(); }
+
+std::int64_t WiredPort::deadlineNs() {
+  std::int64_t d = uart_->deadlineNs();
+  if (FossilPort* f = fossilPort()) {
+    const std::int64_t fd = f->deadlineNs();
+    if (fd != 0 && (d == 0 || fd < d)) d = fd;
+  }
+  return d;
+}
+
+void WiredPort::service(short revents) {
+  line_->service(revents);
+  sync();
+}
+
+void WiredPort::beforeBlock() { line_->flush(); }
+
+void WiredPort::sync() {
+  const std::int64_t now = monotonicNs();
+  uart_->advance(now);
+  uart_->lineChanged();
+  if (FossilPort* f = fossilPort()) f->service(now);
+}
+
+void WiredPort::tick() {
+  const std::int64_t due = deadlineNs();
+  if (due == 0 && line_->queued() == 0) return;
+  const std::int64_t now = monotonicNs();
+  if (due != 0 && now >= due) {
+    uart_->advance(now);
+    if (FossilPort* f = fossilPort()) f->service(now);
+  }
+  line_->flushIfStale(now);
+}
+
+void WiredPort::shutdown() {
+  uart_->finish();
+  line_->close();
+}
+
+void WiredPort::onLineChanged(void* self) { static_cast<WiredPort*>(self)->sync(); }
+
+WiredPort* wired(int index) { return index >= 0 && index < PORTS ? ports[index].get() : nullptr; }
+
+WiredPort& wire(int index, std::unique_ptr<Line> line, UartKind kind) {
+  ports[index].reset();
+  ports[index] = std::make_unique<WiredPort>(index, std::move(line), kind);
+  return *ports[index];
+}
+
+void unwire(int index) {
+  if (index >= 0 && index < PORTS) ports[index].reset();
+}
+
+void unwireAll() {
+  for (auto& p : ports) p.reset();
+}
+
+void installPics() {
+  PicPair& pics = picPair();
+  pics.attach();
+  pics.setBeforeDelivery(beforeDelivery);
+  setInterruptSource(&pics);
+}
+
+}  // namespace pc::serial
