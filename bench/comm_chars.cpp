@@ -1,0 +1,126 @@
+// Cost per character through the operations table on each driver, and of the polls the
+// door makes for every character: CarrierDetect, CharReady, TransmitReady, TimerExpired.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "comm/comm_init.hpp"
+#include "comm/fossil_driver.hpp"
+#include "comm/front_end.hpp"
+#include "comm/port_driver.hpp"
+#include "comm/timers.hpp"
+#include "comm/uart_driver.hpp"
+#include "pc/cpu.hpp"
+#include "pc/machine.hpp"
+#include "pc/serial_test_api.hpp"
+
+namespace {
+
+enum class Driver { Uart, Fossil };
+
+struct Rig {
+  pc::test::ScriptedLine* line = nullptr;
+  ComPortRef port = nullptr;
+};
+
+Rig open(Driver d) {
+  pc::reset();
+  CommInit();
+  Rig r;
+  r.line = &pc::test::wireScriptedLine(1);
+  if (d == Driver::Uart)
+    InstallUart();
+  else
+    InstallFossil();
+  PortDriver.InitPortKeep(r.port, 0, 2048, 2078);
+  return r;
+}
+
+void close(Rig& r) {
+  PortDriver.DonePort(r.port);
+  pc::reset();
+}
+
+void putChar(benchmark::State& state, Driver d) {
+  Rig r = open(d);
+  if (r.port == nullptr) {
+    state.SkipWithError("the port did not open");
+    return;
+  }
+  int n = 0;
+  for (auto _ : state) {
+    PortDriver.PutChar(r.port, 'x');
+    if (++n == 4096) {
+      state.PauseTiming();
+      pc::deliveryPoint();
+      r.line->takeSent();
+      n = 0;
+      state.ResumeTiming();
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  close(r);
+}
+
+void getChar(benchmark::State& state, Driver d) {
+  Rig r = open(d);
+  if (r.port == nullptr) {
+    state.SkipWithError("the port did not open");
+    return;
+  }
+  const std::string block(1024, 'k');
+  std::uint8_t ch = 0;
+  for (auto _ : state) {
+    if (!PortDriver.CharReady(r.port)) {
+      state.PauseTiming();
+      r.line->send(block);
+      for (int i = 0; i < 64 && !PortDriver.CharReady(r.port); ++i) pc::deliveryPoint();
+      state.ResumeTiming();
+    }
+    PortDriver.GetChar(r.port, ch);
+    benchmark::DoNotOptimize(ch);
+  }
+  state.SetItemsProcessed(state.iterations());
+  close(r);
+}
+
+void carrierDetect(benchmark::State& state, Driver d) {
+  Rig r = open(d);
+  for (auto _ : state) benchmark::DoNotOptimize(CarrierDetect(r.port));
+  close(r);
+}
+
+void charReady(benchmark::State& state, Driver d) {
+  Rig r = open(d);
+  for (auto _ : state) benchmark::DoNotOptimize(PortDriver.CharReady(r.port));
+  close(r);
+}
+
+void transmitReady(benchmark::State& state, Driver d) {
+  Rig r = open(d);
+  for (auto _ : state) benchmark::DoNotOptimize(PortDriver.TransmitReady(r.port));
+  close(r);
+}
+
+void timerExpired(benchmark::State& state) {
+  pc::reset();
+  CommInit();
+  EventTimer t{};
+  SetTimerSecs(t, 180);
+  for (auto _ : state) benchmark::DoNotOptimize(TimerExpired(t));
+  pc::reset();
+}
+
+BENCHMARK_CAPTURE(putChar, uart, Driver::Uart);
+BENCHMARK_CAPTURE(putChar, fossil, Driver::Fossil);
+BENCHMARK_CAPTURE(getChar, uart, Driver::Uart);
+BENCHMARK_CAPTURE(getChar, fossil, Driver::Fossil);
+BENCHMARK_CAPTURE(carrierDetect, uart, Driver::Uart);
+BENCHMARK_CAPTURE(carrierDetect, fossil, Driver::Fossil);
+BENCHMARK_CAPTURE(charReady, uart, Driver::Uart);
+BENCHMARK_CAPTURE(charReady, fossil, Driver::Fossil);
+BENCHMARK_CAPTURE(transmitReady, uart, Driver::Uart);
+BENCHMARK_CAPTURE(transmitReady, fossil, Driver::Fossil);
+BENCHMARK(timerExpired);
+
+}  // namespace

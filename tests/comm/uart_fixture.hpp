@@ -1,0 +1,76 @@
+#pragma once
+// UART ports on scripted lines: the PC layer's UART model and 8259s, driven by the test.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "comm/port_driver.hpp"
+#include "comm/uart_driver.hpp"
+#include "comm/uart_isr.hpp"
+#include "comm_fixture.hpp"
+#include "pc/cpu.hpp"
+#include "pc/io.hpp"
+#include "pc/serial_test_api.hpp"
+
+class UartTest : public CommTest {
+ protected:
+  void SetUp() override {
+    CommTest::SetUp();
+    InstallUart();
+  }
+
+  static pc::test::ScriptedLine& wire(int com = 1, pc::UartKind kind = pc::UartKind::U16550A) {
+    return pc::test::wireScriptedLine(com, kind);
+  }
+
+  // Opens COM number comNum (0-based) and expects success.
+  static ComPortRef open(std::uint8_t comNum = 0, std::uint16_t inSize = 2048,
+                         std::uint16_t outSize = 2078) {
+    ComPortRef p = nullptr;
+    PortDriver.InitPortKeep(p, comNum, inSize, outSize);
+    EXPECT_EQ(ComStatus, 0);
+    EXPECT_NE(p, nullptr);
+    return p;
+  }
+
+  // Lets the machine deliver what is pending (a delivery point with the flag on).
+  static void settle() {
+    pc::enableInterrupts();
+    pc::deliveryPoint();
+  }
+
+  static std::uint8_t reg(std::uint16_t base, int offset) {
+    return pc::inb(static_cast<std::uint16_t>(base + offset));
+  }
+  static void setReg(std::uint16_t base, int offset, std::uint8_t v) {
+    pc::outb(static_cast<std::uint16_t>(base + offset), v);
+  }
+  static std::uint16_t divisor(std::uint16_t base) {
+    const std::uint8_t lcr = reg(base, 3);
+    setReg(base, 3, static_cast<std::uint8_t>(lcr | 0x80));
+    const std::uint16_t d = static_cast<std::uint16_t>(reg(base, 0) | reg(base, 1) << 8);
+    setReg(base, 3, lcr);
+    return d;
+  }
+  static void setDivisor(std::uint16_t base, std::uint16_t d) {
+    const std::uint8_t lcr = reg(base, 3);
+    setReg(base, 3, static_cast<std::uint8_t>(lcr | 0x80));
+    setReg(base, 0, static_cast<std::uint8_t>(d));
+    setReg(base, 1, static_cast<std::uint8_t>(d >> 8));
+    setReg(base, 3, lcr);
+  }
+  static bool irqMasked(int irq) {
+    return irq < 8 ? (pc::inb(0x21) & (1 << irq)) != 0 : (pc::inb(0xA1) & (1 << (irq - 8))) != 0;
+  }
+
+  // Takes every waiting character.
+  static std::string drain(ComPortRef p) {
+    std::string s;
+    while (PortDriver.CharReady(p)) {
+      std::uint8_t ch = 0;
+      PortDriver.GetChar(p, ch);
+      s.push_back(static_cast<char>(ch));
+    }
+    return s;
+  }
+};
