@@ -14,6 +14,7 @@
 #include "pc/dos.hpp"
 #include "pc/idle.hpp"
 #include "pc/machine.hpp"
+#include "pc/serial_test_api.hpp"
 
 namespace {
 
@@ -208,6 +209,16 @@ TEST_F(ExitChain, UserSignalWritesTheScreenFile) {
   for (std::string line; std::getline(in, line);) ++lines;
   EXPECT_EQ(lines, 51);  // 25 of text, an empty one, 25 of attributes
   std::filesystem::remove(file);
+}
+
+TEST_F(ExitChain, HangupDropsTheCarrierOfEveryLine) {
+  pc::test::ScriptedLine& one = pc::test::wireScriptedLine(1);
+  pc::test::ScriptedLine& two = pc::test::wireScriptedLine(2);
+  ASSERT_TRUE(one.carrier());
+  pc::core::onSignal(SIGHUP);
+  pc::tickCount();
+  EXPECT_FALSE(one.carrier());
+  EXPECT_FALSE(two.carrier());
 }
 
 }  // namespace
