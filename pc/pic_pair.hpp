@@ -30,6 +30,7 @@ class PicPair : public InterruptSource {
   void setIrq(int irq, int source, bool high);
 
   int pendingVector() override;
+  bool irqLevel(int irq) const { return irq >= 0 && irq < 16 && sources_[irq] != 0; }
 
   // Run before each delivery decision: lets timed devices catch up with the clock.
   void setBeforeDelivery(void (*hook)()) { beforeDelivery_ = hook; }
