@@ -1,0 +1,254 @@
+// The start-up and shutdown of a door session and the program's ways out.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "comm/comm_init.hpp"
+#include "door/sysop_keys.hpp"
+#include "door_fixture.hpp"
+#include "pc/bios.hpp"
+#include "pc/dos.hpp"
+
+namespace doortest {
+namespace {
+
+constexpr const char* deinit = "De-initializing Async Handler!\r\n";
+
+class StartupTest : public DoorTest {
+ protected:
+  void SetUp() override {
+    DoorTest::SetUp();
+    writePlayers({makePlayer(1, 1, 0), makePlayer(2, 2, 9)});
+  }
+  // The drop file's lines after the run, from the current folder.
+  std::vector<std::string> dropLinesWritten(const std::string& name = "INFO.1") {
+    std::vector<std::string> lines;
+    std::string text = readFileBytes(lord / name);
+    for (std::size_t p; (p = text.find("\r\n")) != std::string::npos; text.erase(0, p + 2))
+      lines.push_back(text.substr(0, p));
+    return lines;
+  }
+  static std::vector<std::string> dropWith(int index, const std::string& value) {
+    auto lines = localDropLines();
+    lines[static_cast<std::size_t>(index)] = value;
+    return lines;
+  }
+  static int count(const std::string& haystack, const std::string& needle) {
+    int n = 0;
+    for (std::size_t p = 0; (p = haystack.find(needle, p)) != std::string::npos; ++p) ++n;
+    return n;
+  }
+};
+
+TEST(TrailingBackslash, Table) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\LORD", "C:\\LORD\\"}, {"C:\\LORD\\", "C:\\LORD\\"}, {"C:", "C:"}, {"", ""},
+      {"/srv/lord", "/srv/lord\\"}, {"X", "X\\"}};
+  for (const auto& [in, out] : cases) EXPECT_EQ(ensureTrailingBackslash(in), out) << in;
+}
+
+TEST_F(StartupTest, MissingParameterGivesTheUsageTextAndNoShutdown) {
+  writeDrop(localDropLines());
+  const std::string before = readFileBytes(lord / "INFO.1");
+  const std::uint32_t t0 = pc::tickCount();
+  setProgramName("Quillery");
+  const int code = run({"1"}, [] { doorStartup(); });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(pc::test::consoleOutput(),
+            "\f**** One or more of the required param strings are missing!!!! ****\r\n"
+            "Make sure the following lines are in your 3RDPARTY.DAT file.\r\n"
+            "Proper usage for this file is :\r\n"
+            "Quillery * C:\\LORDs\\Directory\r\n"
+            "\r\n");
+  EXPECT_GE(pc::tickCount() - t0, 27u);
+  EXPECT_EQ(readFileBytes(lord / "INFO.1"), before);
+}
+
+TEST_F(StartupTest, NodeThatIsNoNumberEndsSilently) {
+  writeDrop(localDropLines());
+  const std::string before = readFileBytes(lord / "INFO.1");
+  EXPECT_EQ(run({"X", "C:\\LORD"}, [] { doorStartup(); }), 0);
+  EXPECT_EQ(pc::test::consoleOutput(), "");
+  EXPECT_EQ(readFileBytes(lord / "INFO.1"), before);
+}
+
+TEST_F(StartupTest, LocalCallStartsAndEndsThroughTheExitProcedure) {
+  writeDrop(dropWith(1, "2"));
+  bool ready = false;
+  const int code = run({"1", "C:\\LORD"}, [&] {
+    doorStartup();
+    ready = true;
+    EXPECT_EQ(hostPath, "C:\\LORD\\");
+    EXPECT_EQ(playerFileName, "C:\\LORD\\PLAYER.DAT");
+    EXPECT_EQ(dropFileName, "C:\\LORD\\INFO.1");
+    EXPECT_TRUE(localMode);
+    EXPECT_TRUE(dropFileRead);
+    EXPECT_EQ(dropInfo.graphicsMode, 3);
+    EXPECT_EQ(driverName, "UART");
+    EXPECT_EQ(port, nullptr);
+    EXPECT_EQ(pc::exitProc(), doorExitProcedure);
+    EXPECT_EQ(previousExitProc, CommExit);
+    EXPECT_EQ(clockWait, clockEvery);
+    EXPECT_EQ(pc::test::screenText(1).substr(21, 35), "\xDA" + std::string(33, '\xC4') + "\xBF");
+    EXPECT_EQ(pc::test::screenText(2).substr(21, 35), "\xB3         Compiled using          \xB3");
+    EXPECT_EQ(pc::test::screenText(6).substr(21, 35), "\xC0" + std::string(33, '\xC4') + "\xD9");
+    EXPECT_EQ(pc::test::screenText(6).substr(0, 21), std::string(21, ' '));
+    EXPECT_EQ(pc::console::cell(22, 1).attr, 0x40);  // black on red
+    EXPECT_EQ(pc::console::textAttr(), 0x0F);       // white on black afterwards
+    EXPECT_EQ(pc::test::screenText(25).substr(0, 48),
+              "Sir Quill \x10" "Corvane IGM Driver 3.05 \x10" "Node 1 Local");
+    EXPECT_EQ(pc::console::windMaxY(), 23);
+  });
+  EXPECT_TRUE(ready);
+  EXPECT_EQ(code, 0);
+  const std::string out = pc::test::consoleOutput();
+  EXPECT_EQ(out.substr(out.size() - std::string(deinit).size() - 1), std::string(deinit) + "\f");
+  EXPECT_EQ(count(out, "De-initializing"), 1);
+  const auto lines = dropLinesWritten();
+  EXPECT_EQ(lines[1], "3");    // a local call goes back as full ANSI
+  EXPECT_EQ(lines[4], "29");   // the banner's half second started the 30th minute
+  EXPECT_EQ(pc::console::textAttr(), 0x07);
+  EXPECT_EQ(pc::exitProc(), nullptr);
+}
+
+TEST_F(StartupTest, BannerNamesTheEnvironment) {
+  settings.dos = pc::DosKind::Win3;
+  boot();
+  writeDrop(localDropLines());
+  run({"1", "C:\\LORD"}, [] {
+    doorStartup();
+    EXPECT_EQ(pc::test::screenText(6).substr(21, 35), "\xB3      Running under Windows      \xB3");
+    EXPECT_EQ(pc::test::screenText(7).substr(21, 1), "\xC0");
+  });
+}
+
+TEST_F(StartupTest, NodeZeroReadsInfoZeroAndShowsNodeOne) {
+  writeDrop(localDropLines(), "INFO.0");
+  run({"0", "C:\\LORD"}, [] {
+    doorStartup();
+    EXPECT_EQ(node, 1);
+    EXPECT_EQ(nodeText, "0");
+    statusTick();  // the next refresh draws the line again
+    EXPECT_NE(pc::test::screenText(25).find("Node 1 Local"), std::string::npos);
+  });
+  EXPECT_EQ(dropLinesWritten("INFO.0").size(), 14u);
+}
+
+TEST_F(StartupTest, DriveOnlyHostPath) {
+  writeFileBytes(root / "INFO.2", dropFileText(localDropLines()));
+  run({"2", "C:"}, [] {
+    doorStartup();
+    EXPECT_EQ(hostPath, "C:");
+    EXPECT_EQ(playerFileName, "C:PLAYER.DAT");
+    EXPECT_EQ(dropFileName, "C:INFO.2");
+  });
+  EXPECT_TRUE(std::filesystem::exists(lord / "INFO.2"));  // written into the current folder
+}
+
+TEST_F(StartupTest, MinutesAreCappedAndMultipliedIn32Bits) {
+  const std::pair<const char*, std::int32_t> cases[] = {{"2000", 86400}, {"1200", 72000},
+                                                        {"0", 0}};
+  for (const auto& [minutes, secs] : cases) {
+    boot();
+    writeDrop(dropWith(4, minutes));
+    run({"1", "C:\\LORD"}, [&] {
+      doorStartup();
+      EXPECT_NEAR(SecsLeft(timeLimitTimer), secs, 1) << minutes;
+      EXPECT_NEAR(SecsLeft(writeBackTimer), secs, 1) << minutes;
+    });
+  }
+}
+
+TEST_F(StartupTest, PortNumberAboveEightEndsSilentlyAndRewritesTheDropFile) {
+  auto lines = dropWith(8, "9");
+  lines[1] = "2";
+  writeDrop(lines);
+  bool returned = false;
+  EXPECT_EQ(run({"1", "C:\\LORD"}, [&] {
+              doorStartup();
+              returned = true;
+            }),
+            0);
+  EXPECT_FALSE(returned);
+  const std::string out = pc::test::consoleOutput();
+  EXPECT_EQ(out.substr(out.find_first_not_of('\f')), std::string(deinit) + "\f");
+  lines[4] = "30";
+  EXPECT_EQ(dropLinesWritten(), lines);
+}
+
+TEST_F(StartupTest, PortThatCannotBeOpened) {
+  for (const char* driver : {"INTERNAL", "FOSSIL"}) {
+    settings.fossil = false;
+    boot();
+    auto lines = dropWith(8, "1");
+    lines[11] = driver;
+    writeDrop(lines);
+    EXPECT_EQ(run({"1", "C:\\LORD"}, [] { doorStartup(); }), 0);
+    EXPECT_NE(pc::test::consoleOutput().find(
+                  "\r\nAsync Structure was NOT initialized properly!\r\n" + std::string(deinit)),
+              std::string::npos)
+        << driver;
+    EXPECT_EQ(dropLinesWritten()[8], "1");
+  }
+}
+
+TEST_F(StartupTest, PlainTextLocalCallKeepsColourOffAndWritesBackThree) {
+  writeDrop(dropWith(1, "1"));
+  run({"1", "C:\\LORD"}, [] {
+    doorStartup();
+    EXPECT_FALSE(colourOn);
+    EXPECT_EQ(dropInfo.graphicsMode, 3);
+  });
+  EXPECT_EQ(dropLinesWritten()[1], "3");
+}
+
+TEST_F(StartupTest, ShutdownWritesTheMinutesSpentNotTheSysopsAndRunsOnce) {
+  writeDrop(localDropLines());
+  run({"1", "C:\\LORD"}, [&] {
+    doorStartup();
+    readPlayerRecord();
+    playerRecord.setGold(4242);
+    pc::test::advanceTicks(SecsToTicks(260) - 9);  // 4:20 with the banner's half second
+    addTime(120);
+    addTime(120);
+    doorShutdown();
+    EXPECT_EQ(pc::exitProc(), CommExit);
+    EXPECT_EQ(dropLinesWritten()[4], "25");
+    EXPECT_EQ(playerInFile(1).gold(), 4242);
+    std::filesystem::remove(lord / "INFO.1");
+    playerRecord.setGold(1);
+    doorShutdown();
+  });
+  EXPECT_FALSE(std::filesystem::exists(lord / "INFO.1"));
+  EXPECT_EQ(playerInFile(1).gold(), 4242);
+  EXPECT_EQ(count(pc::test::consoleOutput(), "De-initializing"), 1);
+}
+
+TEST_F(StartupTest, SysopKickOffWritesTheRecordFromMemory) {
+  writeDrop(localDropLines());
+  run({"1", "C:\\LORD"}, [] {
+    doorStartup();
+    readPlayerRecord();
+    playerRecord.setGold(77);
+    playerRecord.setState155(5);
+    std::uint8_t key = 0;
+    sysopKey(key, 68);
+  });
+  EXPECT_EQ(playerInFile(1).gold(), 77);
+  EXPECT_EQ(playerInFile(1).state155(), 5);  // no forced-exit save
+  EXPECT_NE(pc::test::consoleOutput().find("\r\nReturning TO BBS, please stAND-by....\r\n"),
+            std::string::npos);
+}
+
+TEST_F(StartupTest, DropFileThatCannotBeReadLeavesItAlone) {
+  const int code = run({"1", "C:\\LORD"}, [] { doorStartup(); });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(pc::test::consoleOutput().find("The INFO.* file was ** NOT ** found!!!\r\n"),
+            pc::test::consoleOutput().find_first_not_of('\f'));
+  EXPECT_NE(pc::test::consoleOutput().find(deinit), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(lord / "INFO.1"));
+}
+
+}  // namespace
+}  // namespace doortest
