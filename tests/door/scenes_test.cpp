@@ -1,0 +1,145 @@
+// Visits to the Quillery, the whole program run in-process as LORD starts it for a local
+// call, and the yes/no rule of its prompts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door_fixture.hpp"
+#include "module/program.hpp"
+#include "module/scenes.hpp"
+#include "pc/cpu.hpp"
+#include "pc/keyboard.hpp"
+
+namespace doortest {
+namespace {
+
+struct Visit {
+  const char* name;
+  std::int32_t gold;
+  std::int16_t children;
+  const char* keys;
+  std::int32_t goldAfter;
+  std::int16_t childrenAfter;
+  const char* shown;  // a line the player sees on the way
+};
+
+class VisitTest : public DoorTest, public ::testing::WithParamInterface<Visit> {
+ protected:
+  void SetUp() override {
+    DoorTest::SetUp();
+    boot(false);  // the program does its own start-up
+    writeDrop(localDropLines());
+  }
+};
+
+TEST_P(VisitTest, ChangesOnlyGoldAndChildren) {
+  const Visit& v = GetParam();
+  PlayerRecord player = makePlayer(v.gold, v.children, 33);
+  player.setState155(1);
+  player.setState170(1);
+  const PlayerRecord other0 = makePlayer(1, 1, 0), other2 = makePlayer(3, 3, 99);
+  writePlayers({other0, player, other2});
+  pc::test::typeKeys(v.keys);
+  EXPECT_EQ(run({"1", "C:\\LORD"}, quilryMain), 0);
+  PlayerRecord expected = player;
+  expected.setGold(v.goldAfter);
+  expected.setChildren(v.childrenAfter);
+  EXPECT_EQ(playerInFile(1).bytes, expected.bytes);
+  EXPECT_EQ(playerInFile(0).bytes, other0.bytes);
+  EXPECT_EQ(playerInFile(2).bytes, other2.bytes);
+  EXPECT_EQ(readFileBytes(lord / "PLAYER.DAT").size(), 3 * PlayerRecord::size);
+  const std::string out = pc::test::consoleOutput();
+  EXPECT_NE(out.find(v.shown), std::string::npos) << out;
+  EXPECT_NE(out.find("<MORE>"), std::string::npos);
+  EXPECT_NE(out.find("De-initializing Async Handler!"), std::string::npos);
+  EXPECT_FALSE(pc::keyboard::keyPressed()) << "keys left over";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, VisitTest,
+    ::testing::Values(
+        Visit{"AdoptWithExactlyEnough", 500000, 2, "YAY ", 0, 3, "make a warrior out of this child"},
+        Visit{"AdoptLowerCase", 600000, 0, "yay ", 100000, 1, "the child smiles at you"},
+        Visit{"TooPoor", 499999, 2, "YA ", 499999, 2, "You are too poor!"},
+        Visit{"NegativeGoldIsTooPoor", -5, 2, "YA ", -5, 2, "You need at least 500000 gold"},
+        Visit{"AdoptRefused", 900000, 2, "YA\r ", 900000, 2, "its a waste of money"},
+        Visit{"SellOne", 100, 5, "YGY ", 250100, 4, "cold gold pieces in your pocket"},
+        Visit{"SellRefused", 100, 5, "YgN ", 100, 5, "you cannot part with them"},
+        Visit{"NoKids", 100, 0, "YG ", 100, 0, "You don't have any kids!"},
+        Visit{"NegativeKids", 100, -3, "YG ", 100, -3, "Get outta my face!"},
+        Visit{"Forget", 100, 1, "Yf ", 100, 1, "spoiled brat!"},
+        Visit{"OtherMenuKey", 100, 1, "Y\r ", 100, 1, " Now returning to the Realm..."},
+        Visit{"StayOutside", 100, 1, "x ", 100, 1, "You turn, and run back to the realm."},
+        // Sums that would pass the largest value stop there.
+        Visit{"SaleCannotWrapGold", 2147483000, 1, "YGY ", 2147483647, 0, "relieved"},
+        Visit{"AdoptionCannotWrapChildren", 700000, 32767, "YAY ", 200000, 32767, "grin"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VisitTest, RecordPastTheEndStopsBeforeTheFirstScreen) {
+  writePlayers({makePlayer(1, 1, 0)});  // the drop file names record 1
+  const std::string before = readFileBytes(lord / "PLAYER.DAT");
+  EXPECT_EQ(run({"1", "C:\\LORD"}, quilryMain), 100);
+  EXPECT_EQ(readFileBytes(lord / "PLAYER.DAT"), before);
+  const std::string out = pc::test::consoleOutput();
+  EXPECT_EQ(out.find("You stroll down the street"), std::string::npos);
+  EXPECT_NE(out.find("De-initializing Async Handler!"), std::string::npos);
+  EXPECT_NE(readFileBytes(lord / "INFO.1").find("\r\n3\r\n"), std::string::npos);  // rewritten
+}
+
+// The player file vanishes while the module waits at its first prompt; then the keys come.
+bool removed = false;
+void removePlayerFile(pc::Registers&) {
+  if (removed) return;
+  removed = true;
+  std::filesystem::remove("PLAYER.DAT");
+  pc::test::typeKeys("N ");
+}
+
+TEST_F(VisitTest, RecordThatCannotBeWrittenSkipsTheRestOfTheShutdown) {
+  writePlayers({makePlayer(1, 1, 0), makePlayer(2, 2, 0)});
+  settings.dos = pc::DosKind::Dos3;  // idle goes through int 28h
+  boot(false);
+  removed = false;
+  pc::setIntVec(0x28, removePlayerFile);
+  const std::string dropBefore = readFileBytes(lord / "INFO.1");
+  const int code = run({"1", "C:\\LORD"}, quilryMain);
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(readFileBytes(lord / "INFO.1"), dropBefore);
+  const std::string out = pc::test::consoleOutput();
+  EXPECT_EQ(out.find("De-initializing"), std::string::npos);
+  // Once in the pause, once more in the shutdown.
+  const std::size_t first = out.find("PLAYER.DAT");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(out.find("PLAYER.DAT", first + 1), std::string::npos);
+}
+
+class YesNoTest : public DoorTest {
+ protected:
+  void SetUp() override {
+    DoorTest::SetUp();
+    FakePort::install();
+    startTimers();
+    dropInfo.graphicsMode = 3;
+  }
+};
+
+TEST_F(YesNoTest, OnlyYIsYesAndTheAnswerIsEchoed) {
+  const std::pair<char, bool> cases[] = {{'y', true}, {'Y', true}, {'n', false}, {'N', false},
+                                         {'\r', false}, {'x', false}, {' ', false}};
+  for (const auto& [key, yes] : cases) {
+    FakePort::queue(std::string(1, key));
+    lastFore = 99;
+    EXPECT_EQ(askYesNo("`2Go? [`5N`2]:`% "), yes) << int(key);
+    EXPECT_EQ(FakePort::take(), std::string("\x1B[0;32mGo? [\x1B[0;35mN\x1B[0;32m]:\x1B[1;37m ") +
+                                    (yes ? "Y" : "N") + "\r\n");
+  }
+}
+
+TEST_F(YesNoTest, ChatEndingAtAPromptCountsAsNo) {
+  pc::test::typeKeys("\x1BOQ");
+  pc::test::typeKeys("\x1B");
+  EXPECT_FALSE(askYesNo("?"));
+}
+
+}  // namespace
+}  // namespace doortest
