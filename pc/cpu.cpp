@@ -13,12 +13,19 @@ namespace {
 bool interruptFlag = true;
 std::array<Vector, 256> vectors{};
 InterruptSource* interruptSource = nullptr;
+int serviceDepth = 0;  // hardware interrupt services running, nested ones included
 
 // The flag as an interrupt leaves it: back on when the service returns (IRET), also when a
 // halt unwinds through the service.
 struct ServiceFrame {
-  ServiceFrame() { interruptFlag = false; }
-  ~ServiceFrame() { interruptFlag = true; }
+  ServiceFrame() {
+    interruptFlag = false;
+    ++serviceDepth;
+  }
+  ~ServiceFrame() {
+    --serviceDepth;
+    interruptFlag = true;
+  }
   ServiceFrame(const ServiceFrame&) = delete;
   ServiceFrame& operator=(const ServiceFrame&) = delete;
 };
@@ -57,7 +64,9 @@ void setInterruptSource(InterruptSource* source) { interruptSource = source; }
 
 void deliveryPoint() {
   if (!interruptFlag) return;
-  if (core::signalPending.load(std::memory_order_relaxed)) core::serviceSignals();
+  // A signal is the main line's business: a halt must not leave an interrupt service
+  // half done (its controller never acknowledged).
+  if (serviceDepth == 0 && core::signalPending.load(std::memory_order_relaxed)) core::serviceSignals();
   if (interruptSource == nullptr) return;
   // A service that sets the flag again may be interrupted by a request of higher
   // priority, which the interrupt controller alone decides, as on a real PC.
@@ -76,6 +85,7 @@ void resetCpu() {
   vectors.fill(nullptr);
   interruptFlag = true;
   interruptSource = nullptr;
+  serviceDepth = 0;
 }
 
 void setFlag(bool on) { interruptFlag = on; }

@@ -58,8 +58,6 @@ bool monoAdapter() {
   return v == VideoKind::Mono || v == VideoKind::Mda;
 }
 
-std::uint16_t peekWord(std::uint16_t seg, std::uint16_t off) { return peekw(seg, off); }
-
 void pokeWord(std::uint16_t seg, std::uint16_t off, std::uint16_t v) {
   pokeb(seg, off, static_cast<std::uint8_t>(v));
   pokeb(seg, static_cast<std::uint16_t>(off + 1), static_cast<std::uint8_t>(v >> 8));
@@ -89,7 +87,7 @@ void int10(Registers& r) {
       pokeWord(bda::Seg, bda::CursorShape, r.cx);
       break;
     case video::GetCursor:
-      r.cx = peekWord(bda::Seg, bda::CursorShape);
+      r.cx = peekw(bda::Seg, bda::CursorShape);
       r.setDh(static_cast<std::uint8_t>(console::cursorScreenY() - 1));
       r.setDl(static_cast<std::uint8_t>(console::cursorScreenX() - 1));
       break;
@@ -119,7 +117,7 @@ void int10(Registers& r) {
   }
 }
 
-void int11(Registers& r) { r.ax = peekWord(bda::Seg, bda::Equipment); }
+void int11(Registers& r) { r.ax = peekw(bda::Seg, bda::Equipment); }
 
 // The ROM's serial services, for ports nobody answers: every call times out, and
 // function 04h is no FOSSIL's 1954h.

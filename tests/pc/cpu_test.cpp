@@ -2,10 +2,12 @@
 // interrupts are delivered.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <deque>
 #include <string>
 
 #include "pc/bios.hpp"
+#include "pc/core.hpp"
 #include "pc/cpu.hpp"
 #include "pc/dos.hpp"
 #include "pc/idle.hpp"
@@ -199,6 +201,34 @@ TEST_F(Cpu, AHaltFromAServiceLeavesTheFlagOnForTheExitChain) {
   EXPECT_EQ(code, 7);
   EXPECT_TRUE(flagInExitProc);
   EXPECT_TRUE(pc::interruptsEnabled());
+}
+
+// A termination request that comes while a service runs (even one that set the flag
+// again) waits for the main line, so the service is never cut off half way.
+bool serviceFinished = false;
+void isrSignalledInside(pc::Registers&) {
+  pc::core::onSignal(SIGTERM);
+  pc::enableInterrupts();
+  pc::tickCount();
+  serviceFinished = true;
+}
+
+TEST_F(Cpu, ASignalInsideAServiceIsActedOnBackInTheMainLine) {
+  pc::setIntVec(0x0D, isrSignalledInside);
+  serviceFinished = false;
+  static bool afterService = false, afterTick = false;
+  afterService = afterTick = false;
+  int code = pc::runInProcess({}, [] {
+    pic.requests = {0x0D};
+    pc::deliveryPoint();
+    afterService = true;
+    pc::tickCount();
+    afterTick = true;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(serviceFinished);
+  EXPECT_TRUE(afterService);
+  EXPECT_FALSE(afterTick);
 }
 
 TEST_F(Cpu, MemoryAddressesWrapAtOneMegabyte) {
