@@ -6,6 +6,9 @@
 #include "comm/fossil_driver.hpp"
 #include "comm/front_end.hpp"
 #include "comm/port_driver.hpp"
+#include "comm/timers.hpp"
+#include "comm/uart_isr.hpp"
+#include "pc/bios.hpp"
 #include "comm_fixture.hpp"
 #include "pc/cpu.hpp"
 #include "pc/dos.hpp"
@@ -162,6 +165,16 @@ TEST_F(FrontEnd, ReadModemStatusHoldsInterruptsOffAroundTheDriverCall) {
   ASSERT_EQ(flagAtCall.size(), 1u);
   EXPECT_FALSE(flagAtCall[0]);
   EXPECT_TRUE(pc::interruptsEnabled());
+}
+
+TEST_F(FrontEnd, CommInitPreparesEightDistinctInterruptEntries) {
+  for (int k = 1; k <= 8; ++k) {
+    EXPECT_NE(IsrEntries[k], nullptr) << k;
+    EXPECT_FALSE(IsrInUse[k]) << k;
+    for (int j = 1; j < k; ++j) EXPECT_NE(IsrEntries[j], IsrEntries[k]) << j << " " << k;
+  }
+  for (ComPortRef p : PortTable) EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(TickSource, pc::tickCount);
 }
 
 TEST_F(FrontEnd, CommInitSetsAnsiReplyAndSetAnsiPortStoresUnchecked) {

@@ -252,6 +252,7 @@ TEST_F(UartIsrTest, XoffTowardsTheRemoteAtTheStopLevelAndXonBelowTheStart) {
   EXPECT_EQ(line.takeSent(), "");
   PortDriver.GetChar(p, ch);  // leaves 49
   EXPECT_EQ(line.takeSent(), "\x11");
+  EXPECT_TRUE(pc::interruptsEnabled()) << "the XON went out with the caller's flag put back";
   PortDriver.GetChar(p, ch);
   EXPECT_EQ(line.takeSent(), "");
   EXPECT_EQ(PortDriver.SWFlowState(p), 1);
