@@ -1,0 +1,106 @@
+// A UART's interrupt through the 8259 and the vector, with a service that loops on IIR
+// and one that does not: on the edge-triggered PC bus the second loses interrupts.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "pc/cpu.hpp"
+#include "pc/idle.hpp"
+#include "pc/io.hpp"
+#include "pc/machine.hpp"
+#include "pc/serial_test_api.hpp"
+
+namespace {
+
+constexpr std::uint16_t BASE = 0x3F8;
+std::string received;
+int services = 0;
+
+void eoi() { pc::outb(0x20, 0x20); }
+
+void handle(std::uint8_t iir) {
+  switch (iir & 0x0E) {
+    case 0x04:
+    case 0x0C: received.push_back(static_cast<char>(pc::inb(BASE))); break;
+    case 0x02: pc::outb(BASE + 1, 0x01); break;  // nothing to send: THRE interrupt off
+    case 0x06: pc::inb(BASE + 5); break;
+    default: pc::inb(BASE + 6); break;
+  }
+}
+
+void serviceOnce(pc::Registers&) {
+  ++services;
+  handle(pc::inb(BASE + 2));
+  eoi();
+}
+
+void serviceLooping(pc::Registers&) {
+  ++services;
+  for (std::uint8_t iir = pc::inb(BASE + 2); !(iir & 0x01); iir = pc::inb(BASE + 2)) handle(iir);
+  eoi();
+}
+
+class UartIrq : public ::testing::Test {
+ protected:
+  pc::test::ScriptedLine* line = nullptr;
+  void SetUp() override {
+    pc::reset();
+    received.clear();
+    services = 0;
+    line = &pc::test::wireScriptedLine(1, pc::UartKind::U16450);
+  }
+  void open(pc::Vector service) {
+    pc::disableInterrupts();
+    pc::setIntVec(0x0C, service);
+    pc::outb(0x21, pc::inb(0x21) & ~0x10);
+    line->send("a");
+    pc::outb(BASE + 1, 0x03);  // received data and THRE: two sources at once
+  }
+};
+
+TEST_F(UartIrq, ServiceThatDoesNotLoopLosesInterrupts) {
+  open(serviceOnce);
+  pc::enableInterrupts();
+  EXPECT_EQ(services, 1);
+  EXPECT_EQ(received, "a");
+  // THRE is still pending, so the line never fell: the next byte brings no edge.
+  line->send("b");
+  pc::deliveryPoint();
+  pc::inb(0x21);
+  EXPECT_EQ(services, 1);
+  EXPECT_EQ(received, "a");
+}
+
+TEST_F(UartIrq, ServiceThatLoopsOnIirGetsEverything) {
+  open(serviceLooping);
+  pc::enableInterrupts();
+  EXPECT_EQ(services, 1);
+  EXPECT_EQ(received, "a");
+  line->send("b");
+  pc::deliveryPoint();
+  line->send("cd");
+  pc::deliveryPoint();
+  EXPECT_EQ(received, "abcd");
+  EXPECT_EQ(services, 3);
+}
+
+TEST_F(UartIrq, IdleDeliversWhatArrivesOnASocket) {
+  // Not a scripted line: bytes come through idle's poll.
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  pc::test::wireSocket(1, sv[0]);
+  pc::disableInterrupts();
+  pc::setIntVec(0x0C, serviceLooping);
+  pc::outb(0x21, pc::inb(0x21) & ~0x10);
+  pc::outb(BASE + 1, 0x01);
+  pc::enableInterrupts();
+  ASSERT_EQ(write(sv[1], "xyz", 3), 3);
+  for (int i = 0; i < 100 && received.size() < 3; ++i) pc::idle();
+  EXPECT_EQ(received, "xyz");
+  close(sv[1]);
+}
+
+}  // namespace
