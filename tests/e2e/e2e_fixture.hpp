@@ -1,0 +1,65 @@
+#pragma once
+// One call to the Quillery: a LORD folder with several players, the drop file for node 1
+// and QUILRY started in that folder with the caller on COM1 through the driver the drop
+// file names.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "e2e/door_process.hpp"
+#include "e2e/lord_files.hpp"
+
+namespace e2e {
+
+// The players in every test's PLAYER.DAT; the drop file picks one by record number.
+enum Record : std::size_t {
+  kRich = 0,      // 3000000 gold, 5 children
+  kExact = 1,     // exactly 500000 gold, no children
+  kPoor = 2,      // 499999 gold, 2 children
+  kNegative = 3,  // -5 gold, -1 children
+  kLast = 4,      // 1000 gold, 1 child
+};
+
+inline std::vector<Player> samplePlayers() {
+  return {{3000000, 5}, {500000, 0}, {499999, 2}, {-5, -1}, {1000, 1}};
+}
+
+class Call {
+ public:
+  Call() : players_(makePlayerFile(samplePlayers())) {
+    folder.write("PLAYER.DAT", players_);
+    folder.write("3RDPARTY.DAT", "C:\\LORD\\QUIL\\QUILRY.EXE * C:\\LORD\r\n`0Q`2uillery\r\n");
+  }
+
+  // Starts QUILRY for node `node` with `drop` as INFO.<node>.
+  DoorProcess& start(const std::map<std::string, std::string>& extraEnv = {},
+                     std::vector<std::string> args = {"1", "C:\\LORD"}) {
+    folder.write("INFO.1", drop.text());
+    std::map<std::string, std::string> env{
+        {"DOORPC_DRIVE_C", folder.drive().string()},
+        {"DOORPC_CONSOLE", "stream"},
+        {"DOORPC_CLOCK", ",x10"},
+        {"DOORPC_COM" + (drop.port.empty() ? std::string("1") : drop.port), "fd:3"},
+        {"DOORPC_FOSSIL", drop.driver == "FOSSIL" ? "on" : "off"},
+    };
+    for (const auto& [k, v] : extraEnv) env[k] = v;
+    DoorOptions options;
+    options.args = std::move(args);
+    options.env = env;
+    options.cwd = folder.lord();
+    door = std::make_unique<DoorProcess>(options);
+    return *door;
+  }
+
+  const std::string& playersBefore() const { return players_; }
+  std::string playersAfter() const { return folder.read("PLAYER.DAT"); }
+
+  LordFolder folder;
+  DropFile drop;
+  std::unique_ptr<DoorProcess> door;
+
+ private:
+  std::string players_;
+};
+
+}  // namespace e2e

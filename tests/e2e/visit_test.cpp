@@ -1,0 +1,234 @@
+// Whole visits to the Quillery as LORD runs them, with the caller on COM1 through each of
+// the two drivers: what the caller receives, what the record holds afterwards and what the
+// drop file says when LORD takes over again.
+#include <set>
+
+#include "e2e/e2e_fixture.hpp"
+
+namespace e2e {
+namespace {
+
+// The caller's bytes with the ANSI sequences taken out.
+std::string plain(const std::string& bytes) {
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      i += 2;
+      while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7E)) ++i;
+      continue;
+    }
+    out += bytes[i];
+  }
+  return out;
+}
+
+struct Step {
+  std::string waitFor;  // shown to the caller (plain text) before the key is typed
+  std::string key;
+};
+
+struct SceneCase {
+  const char* name;
+  Record record;
+  std::vector<Step> steps;
+  std::vector<std::string> shown;  // plain texts the caller must see, in this order
+  std::int32_t goldAfter;
+  std::int16_t childrenAfter;
+};
+
+const std::int32_t kRichGold = 3000000;
+
+const SceneCase kScenes[] = {
+    {"DeclineAtTheDoor", kRich, {{"Shall you enter?", "n"}},
+     {"Shall you enter? [N]: N\r\n", "\r\nYou turn, and run back to the realm.\r\n<MORE>"},
+     kRichGold, 5},
+    {"EnterIsNoAtTheDoor", kRich, {{"Shall you enter?", "\r"}},
+     {"Shall you enter? [N]: N\r\n", "You turn, and run back to the realm."}, kRichGold, 5},
+    {"AdoptWithExactlyEnoughGold", kExact,
+     {{"Shall you enter?", "y"}, {"Can i help", "A"}, {"Fork over", "Y"}},
+     {"\"Welcome to the Quillery!\"", "(A)dopt a kid\r\n(G)ive up a kid for adoption\r\n",
+      "\"I would like to adopt a child.\", you tell the man.\r\n"
+      "\"Sure, but it's gonna cost ya 500000.\", he replies.\r\n\r\n"
+      "Fork over the money? [N]: Y\r\n",
+      "\f You hand over 500000 gold pieces, and the man gives you\r\n",
+      "going to make a warrior out of this child. \r\n<MORE>"},
+     0, 1},
+    {"AdoptLowerCaseKeys", kRich, {{"Shall you enter?", "y"}, {"Can i help", "a"},
+                                   {"Fork over", "y"}},
+     {"Fork over the money? [N]: Y\r\n", "You hand over 500000 gold pieces"},
+     kRichGold - 500000, 6},
+    {"AdoptRefused", kRich, {{"Shall you enter?", "y"}, {"Can i help", "a"}, {"Fork over", "x"}},
+     {"Fork over the money? [N]: N\r\n",
+      "\r\nYou decide its a waste of money, and run back to the realm.\r\n<MORE>"},
+     kRichGold, 5},
+    {"TooPoor", kPoor, {{"Shall you enter?", "y"}, {"Can i help", "a"}},
+     {"The man stares at you impatiently. \r\n"
+      "\"You are too poor!  Why don't you get more money, and come back later!\r\n"
+      "You need at least 500000 gold to adopt!!\r\n<MORE>"},
+     499999, 2},
+    {"NegativeGoldIsTooPoor", kNegative, {{"Shall you enter?", "y"}, {"Can i help", "a"}},
+     {"You are too poor!"}, -5, -1},
+    {"GiveUpAKid", kRich, {{"Shall you enter?", "y"}, {"Can i help", "G"}, {"Sell him", "y"}},
+     {" You walk up to the man, and tell him you wanna get rid of\r\n",
+      "each kid you give up for adoption. He will only buy 1 at a time.\r\n\r\n"
+      "Sell him a kid? [N]: Y\r\n",
+      " You hand over 1 child, and he hands you 250000 gold pieces.\r\n",
+      "You smile as you feel the cold gold pieces in your pocket.\r\n\r\n<MORE>"},
+     kRichGold + 250000, 4},
+    {"GiveUpRefused", kRich, {{"Shall you enter?", "y"}, {"Can i help", "g"}, {"Sell him", "n"}},
+     {"Sell him a kid? [N]: N\r\n",
+      "\r\nYou decide you cannot part with them, you turn and run back\r\nto the realm.\r\n<MORE>"},
+     kRichGold, 5},
+    {"NoKids", kExact, {{"Shall you enter?", "y"}, {"Can i help", "g"}},
+     {"The man looks at you like your a fool. \r\n"
+      "\"You don't have any kids! Get outta my face!\r\n<MORE>"},
+     500000, 0},
+    {"NegativeKidsAreNoKids", kNegative, {{"Shall you enter?", "y"}, {"Can i help", "G"}},
+     {"You don't have any kids!"}, -5, -1},
+    {"Forget", kRich, {{"Shall you enter?", "y"}, {"Can i help", "f"}},
+     {" You exit the building and trudge back to town. You have better\r\n"
+      "things to do with your money than spend it on a spoiled brat!\r\n\r\n<MORE>"},
+     kRichGold, 5},
+    {"OtherKeyAtTheMenu", kRich, {{"Shall you enter?", "y"}, {"Can i help", "z"}},
+     {"\f Now returning to the Realm...\r\n<MORE>"}, kRichGold, 5},
+    {"LastRecordOfTheFile", kLast, {{"Shall you enter?", "y"}, {"Can i help", "g"},
+                                    {"Sell him", "y"}},
+     {"You hand over 1 child"}, 251000, 0},
+};
+
+struct Driver {
+  const char* dropLine;  // line 12 of the drop file
+};
+void PrintTo(const Driver& d, std::ostream* os) { *os << d.dropLine; }
+void PrintTo(const SceneCase& s, std::ostream* os) { *os << s.name; }
+
+std::string driverName(const testing::TestParamInfo<std::tuple<Driver, SceneCase>>& info) {
+  return std::string(std::get<1>(info.param).name) +
+         (std::string(std::get<0>(info.param).dropLine) == "FOSSIL" ? "_Fossil" : "_Uart");
+}
+
+class Scene : public testing::TestWithParam<std::tuple<Driver, SceneCase>> {};
+
+TEST_P(Scene, PlaysAndChangesOnlyGoldAndChildren) {
+  const auto& [drv, scene] = GetParam();
+  Call call;
+  call.drop.record = std::to_string(scene.record);
+  call.drop.driver = drv.dropLine;
+  DoorProcess& door = call.start();
+
+  std::size_t seen = 0;
+  for (const Step& step : scene.steps) {
+    ASSERT_TRUE(door.waitCaller(step.waitFor, 15s, seen)) << plain(door.caller());
+    seen = door.caller().size();
+    door.send(step.key);
+  }
+  ASSERT_TRUE(door.waitCaller("<\x1b[0;32mMORE\x1b[1;32m>", 15s, seen)) << plain(door.caller());
+  door.send(" ");
+  EXPECT_EQ(door.wait(), 0);
+
+  const std::string shown = plain(door.caller());
+  std::size_t at = 0;
+  for (const std::string& text : scene.shown) {
+    const std::size_t found = shown.find(text, at);
+    EXPECT_NE(found, std::string::npos) << "missing: " << text << "\n--- caller saw:\n" << shown;
+    if (found != std::string::npos) at = found + text.size();
+  }
+  // The pause is the last thing the caller gets: nothing follows "<MORE>".
+  EXPECT_EQ(shown.substr(shown.size() - 6), "<MORE>");
+
+  const std::string after = call.playersAfter();
+  EXPECT_EQ(goldOf(after, scene.record), scene.goldAfter);
+  EXPECT_EQ(childrenOf(after, scene.record), scene.childrenAfter);
+  const std::set<std::size_t> mayChange{109, 110, 111, 112, 210, 211};
+  for (std::size_t offset : changedBytes(call.playersBefore(), after, scene.record)) {
+    EXPECT_TRUE(mayChange.count(offset)) << "record byte " << offset << " changed";
+  }
+  EXPECT_TRUE(othersUnchanged(call.playersBefore(), after, scene.record));
+
+  const auto lines = dropLines(call.folder.read("INFO.1"));
+  ASSERT_EQ(lines.size(), 14u);
+  EXPECT_EQ(lines[11], drv.dropLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Visit, Scene,
+                         testing::Combine(testing::Values(Driver{"FOSSIL"}, Driver{"INTERNAL"}),
+                                          testing::ValuesIn(kScenes)),
+                         driverName);
+
+// The byte stream itself, through each driver: form feeds, colour sequences, the echoes and
+// the menu key that is not echoed.
+class CallerBytes : public testing::TestWithParam<Driver> {};
+
+TEST_P(CallerBytes, ColourCodesBecomeAnsiSequences) {
+  Call call;
+  call.drop.record = std::to_string(kRich);
+  call.drop.driver = GetParam().dropLine;
+  DoorProcess& door = call.start();
+  ASSERT_TRUE(door.waitCaller("Shall you enter?"));
+  door.send("y");
+  ASSERT_TRUE(door.waitCaller("Can i help"));
+  door.send("f");
+  ASSERT_TRUE(door.waitCaller("MORE"));
+  door.send("\r");
+  EXPECT_EQ(door.wait(), 0);
+  const std::string& bytes = door.caller();
+
+  // Start-up colours, then the banner on red from a cleared screen.
+  EXPECT_EQ(bytes.rfind("\x1b[0;37m\x1b[40m\f\x1b[0;30;41m\r\n\x1b[1;22f\xDA\xC4", 0), 0u)
+      << plain(bytes);
+  EXPECT_NE(bytes.find("\xC4\xC4\xBF\r\n\x1b[2;22f\xB3         Compiled using          \xB3"),
+            std::string::npos);
+  // The approach scene after the banner's closing colours.
+  EXPECT_NE(bytes.find("\x1b[1;37;40m\f\x1b[1;37mQuillery v1.15 By Orrinfeld\r\n"
+                       "\x1b[1;32m-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\r\n"
+                       "\r\n\x1b[0;32m You stroll down the street,"),
+            std::string::npos);
+  // Green is not sent again while it holds; white is.
+  EXPECT_NE(bytes.find("ahead.\r\nCuriously,"), std::string::npos);
+  EXPECT_NE(bytes.find("\r\n\x1b[1;37m    \"Quillery\" \r\n"), std::string::npos);
+  // The yes/no prompt and its echo.
+  EXPECT_NE(bytes.find("Shall you enter? [\x1b[0;35mN\x1b[0;32m]:\x1b[1;37m Y\r\n\f"),
+            std::string::npos);
+  EXPECT_NE(bytes.find("\x1b[1;32m(\x1b[0;35mA\x1b[1;32m)\x1b[0;32mdopt a kid\r\n"),
+            std::string::npos);
+  // The menu answer is not echoed: the forget scene's clear follows the prompt at once.
+  EXPECT_NE(bytes.find("Can i help You? [\x1b[0;35mF\x1b[0;32m]:\x1b[1;37m \f\x1b[0;32m You exit"),
+            std::string::npos);
+  const std::string pause = "\r\n\x1b[1;32m<\x1b[0;32mMORE\x1b[1;32m>";
+  ASSERT_GE(bytes.size(), pause.size());
+  EXPECT_EQ(bytes.substr(bytes.size() - pause.size()), pause);
+}
+
+TEST_P(CallerBytes, PlainTextCallerGetsNoColourSequences) {
+  Call call;
+  call.drop.graphics = "1";
+  call.drop.driver = GetParam().dropLine;
+  DoorProcess& door = call.start();
+  ASSERT_TRUE(door.waitCaller("Shall you enter? [N]: "));
+  door.send("n");
+  ASSERT_TRUE(door.waitCaller("<MORE>"));
+  door.send("q");
+  EXPECT_EQ(door.wait(), 0);
+  const std::string& bytes = door.caller();
+  // No SGR at all; form feeds and the banner's cursor moves still go out.
+  for (std::size_t i = bytes.find("\x1b["); i != std::string::npos; i = bytes.find("\x1b[", i + 1)) {
+    std::size_t end = i + 2;
+    while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+    EXPECT_NE(bytes[end], 'm') << "colour sequence " << bytes.substr(i + 1, end - i);
+  }
+  EXPECT_NE(bytes.find("\x1b[1;22f"), std::string::npos);
+  EXPECT_NE(bytes.find("\fQuillery v1.15 By Orrinfeld\r\n-=-=-"), std::string::npos);
+  EXPECT_NE(bytes.find("Shall you enter? [N]: N\r\n\r\nYou turn, and run back to the realm.\r\n<MORE>"),
+            std::string::npos);
+  EXPECT_EQ(dropLines(call.folder.read("INFO.1")).at(1), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Visit, CallerBytes,
+                         testing::Values(Driver{"FOSSIL"}, Driver{"INTERNAL"}),
+                         [](const testing::TestParamInfo<Driver>& info) {
+                           return std::string(info.param.dropLine) == "FOSSIL" ? "Fossil"
+                                                                               : "Uart";
+                         });
+
+}  // namespace
+}  // namespace e2e
