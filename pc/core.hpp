@@ -55,6 +55,5 @@ void idleUntil(std::int64_t deadlineNs);
 extern std::atomic<bool> signalPending;   // set by a handler; acted on at a delivery point
 void onSignal(int signo);                 // what the handler does (async-signal-safe)
 void serviceSignals();                    // deliveryPoint() calls it while the flag is on
-bool runnerActive();                      // a halt has someone to catch it
 
 }  // namespace pc::core

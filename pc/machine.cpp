@@ -112,8 +112,6 @@ void serviceSignals() {
   }
 }
 
-bool runnerActive() { return running; }
-
 }  // namespace core
 
 namespace detail {
