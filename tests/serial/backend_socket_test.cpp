@@ -1,0 +1,207 @@
+// Stream backends against real peers: a socketpair, TCP on 127.0.0.1 both ways, and
+// the settings that cannot be honoured.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "pc/internal.hpp"
+#include "pc/line.hpp"
+#include "pc/machine.hpp"
+#include "pc/serial_test_api.hpp"
+#include "serial_helpers.hpp"
+
+namespace {
+
+using namespace serial_helpers;
+
+// A port on 127.0.0.1 that nothing listens on.
+int closedPort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+int listener(int& port) {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  listen(s, 1);
+  socklen_t len = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  port = ntohs(a.sin_port);
+  return s;
+}
+
+int connectTo(int port) {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(s);
+    return -1;
+  }
+  return s;
+}
+
+class Backend : public ::testing::Test {
+ protected:
+  void SetUp() override { pc::reset(); }
+  void TearDown() override { pc::reset(); }
+};
+
+TEST_F(Backend, SocketpairBothWaysThenCarrierLoss) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  pc::test::wireSocket(1, sv[0]);
+  uartWrite("hello");
+  pc::idle();  // about to block: the batch goes out
+  EXPECT_EQ(readFor(sv[1], 5), "hello");
+  ASSERT_EQ(write(sv[1], "hi\xFF", 3), 3);
+  EXPECT_EQ(uartReadFor(3), "hi\xFF");
+  EXPECT_TRUE(carrier());
+  pc::outb(COM1 + 1, 0x08);  // modem status interrupt
+  close(sv[1]);
+  EXPECT_TRUE(pumpUntil([] { return (pc::inb(COM1 + 2) & 0x0F) == 0x00; }));
+  EXPECT_EQ(pc::inb(COM1 + 6) & 0x88, 0x08) << "DCD off, with its delta";
+}
+
+TEST_F(Backend, BurstIsBatchedIntoFewWrites) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  pc::test::wireSocket(1, sv[0]);
+  std::string got;
+  std::thread reader([&] { got = readFor(sv[1], 20000); });
+  std::string burst(20000, 'b');
+  uartWrite(burst);
+  pc::test::flushLines();
+  reader.join();
+  EXPECT_EQ(got, burst);
+  const std::uint64_t calls = pc::test::writeCalls(1);
+  ASSERT_GT(calls, 0u);
+  EXPECT_GE(20000 / calls, 256u) << calls << " write calls";
+  close(sv[1]);
+}
+
+TEST_F(Backend, AnEchoGoesOutWhenTheProgramIdles) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  pc::test::wireSocket(1, sv[0]);
+  ASSERT_EQ(write(sv[1], "k", 1), 1);
+  const std::string key = uartReadFor(1);
+  ASSERT_EQ(key, "k");
+  uartWrite(key);
+  EXPECT_EQ(readFor(sv[1], 1, 0), "") << "still in the batch";
+  pc::idle();
+  EXPECT_EQ(readFor(sv[1], 1, 1000), "k");
+  close(sv[1]);
+}
+
+TEST_F(Backend, ConnectToATcpPeerAndDtrHangsUp) {
+  int port = 0;
+  const int l = listener(port);
+  std::string error;
+  ASSERT_TRUE(pc::test::wireSpec(1, "connect:127.0.0.1:" + std::to_string(port), pc::UartKind::U16550A, error))
+      << error;
+  const int peer = accept(l, nullptr, nullptr);
+  ASSERT_GE(peer, 0);
+  uartWrite("over tcp");
+  pc::idle();
+  EXPECT_EQ(readFor(peer, 8), "over tcp");
+  ASSERT_EQ(write(peer, "back", 4), 4);
+  EXPECT_EQ(uartReadFor(4), "back");
+  pc::outb(COM1 + 4, 0x0A);  // DTR down
+  char c;
+  EXPECT_EQ(read(peer, &c, 1), 0) << "the connection is closed";
+  EXPECT_FALSE(carrier());
+  close(peer);
+  close(l);
+}
+
+TEST_F(Backend, ListenTakesOneCallerThenStopsListening) {
+  const int port = closedPort();
+  int caller = -1;
+  std::thread dial([&] {
+    for (int i = 0; i < 500 && caller < 0; ++i) {
+      caller = connectTo(port);
+      if (caller < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  std::string error;
+  const bool ok = pc::test::wireSpec(1, "listen:127.0.0.1:" + std::to_string(port), pc::UartKind::U16550A, error);
+  dial.join();
+  ASSERT_TRUE(ok) << error;
+  ASSERT_GE(caller, 0);
+  EXPECT_LT(connectTo(port), 0) << "a second caller finds nobody listening";
+  ASSERT_EQ(write(caller, "ring", 4), 4);
+  EXPECT_EQ(uartReadFor(4), "ring");
+  close(caller);
+  EXPECT_TRUE(pumpUntil([] { return !carrier(); }));
+}
+
+TEST_F(Backend, SettingsThatCannotBeHonoured) {
+  const std::string refused = std::to_string(closedPort());
+  const struct {
+    std::string value;
+    std::string message;
+  } cases[] = {
+      {"connect:127.0.0.1:" + refused, "DOORPC_COM2: cannot connect to 127.0.0.1:" + refused + ": Connection refused"},
+      {"bogus", "DOORPC_COM2: unknown line \"bogus\""},
+      {"fd:abc", "DOORPC_COM2: bad descriptor \"abc\""},
+      {"fd:987", "DOORPC_COM2: descriptor 987 is not open"},
+      {"connect:nowhere", "DOORPC_COM2: bad address \"nowhere\""},
+      {"stdio,baud=0", "DOORPC_COM2: bad rate \"baud=0\""},
+      {"stdio,baud=230400", "DOORPC_COM2: bad rate \"baud=230400\""},
+      {"stdio,fast", "DOORPC_COM2: unknown option \"fast\""},
+      {"tty:/nonexistent/ttyS9", "DOORPC_COM2: cannot open /nonexistent/ttyS9: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(pc::test::wireSpec(2, c.value, pc::UartKind::U16550A, error)) << c.value;
+    EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    EXPECT_FALSE(pc::test::isWired(2));
+  }
+}
+
+void programThatMustNotRun() { std::abort(); }
+
+[[noreturn]] void runWithRefusedLine(const std::string& port) {
+  setenv("DOORPC_COM2", ("connect:127.0.0.1:" + port).c_str(), 1);
+  setenv("DOORPC_CONSOLE", "none", 1);
+  char name[] = "quilry";
+  char* argv[] = {name, nullptr};
+  std::exit(pc::runProgram(1, argv, programThatMustNotRun));
+}
+
+TEST(BackendStart, UnconnectableLineStopsTheProgramWithExitCode1) {
+  const std::string port = std::to_string(closedPort());
+  const std::string expected = "DOORPC_COM2: cannot connect to 127.0.0.1:" + port + ": Connection refused";
+  EXPECT_EXIT(runWithRefusedLine(port), ::testing::ExitedWithCode(1), expected);
+}
+
+TEST_F(Backend, SighupDropsEveryCarrier) {
+  auto& a = pc::test::wireScriptedLine(1);
+  auto& b = pc::test::wireScriptedLine(3);
+  pc::detail::dropAllCarriers();
+  EXPECT_FALSE(a.carrier());
+  EXPECT_FALSE(b.carrier());
+  EXPECT_EQ(pc::inb(COM1 + 6) & 0x88, 0x08) << "DCD off, delta seen";
+  EXPECT_EQ(pc::inb(0x3E8 + 6) & 0x88, 0x08);
+}
+
+}  // namespace
