@@ -34,19 +34,20 @@ class Call {
   // Starts QUILRY for node `node` with `drop` as INFO.<node>.
   DoorProcess& start(const std::map<std::string, std::string>& extraEnv = {},
                      std::vector<std::string> args = {"1", "C:\\LORD"}) {
-    folder.write("INFO.1", drop.text());
+    if (writeDrop) folder.write("INFO.1", drop.text());
     std::map<std::string, std::string> env{
         {"DOORPC_DRIVE_C", folder.drive().string()},
         {"DOORPC_CONSOLE", "stream"},
         {"DOORPC_CLOCK", ",x10"},
-        {"DOORPC_COM" + (drop.port.empty() ? std::string("1") : drop.port), "fd:3"},
+        {"DOORPC_COM" + (wiredCom.empty() ? drop.port : wiredCom), "fd:3"},
         {"DOORPC_FOSSIL", drop.driver == "FOSSIL" ? "on" : "off"},
     };
     for (const auto& [k, v] : extraEnv) env[k] = v;
     DoorOptions options;
     options.args = std::move(args);
     options.env = env;
-    options.cwd = folder.lord();
+    options.cwd = cwd.empty() ? folder.lord() : cwd;
+    options.stdinBytes = consoleKeys;
     door = std::make_unique<DoorProcess>(options);
     return *door;
   }
@@ -56,6 +57,10 @@ class Call {
 
   LordFolder folder;
   DropFile drop;
+  bool writeDrop = true;
+  std::filesystem::path cwd;  // empty: the LORD folder
+  std::string consoleKeys;    // on standard input
+  std::string wiredCom;  // the COM number the caller is wired to; empty: line 9's
   std::unique_ptr<DoorProcess> door;
 
  private:
