@@ -17,6 +17,7 @@ struct PipeWatch : pc::IdleWatch {
   std::string log;
   short lastRevents = -1;
   bool removeSelf = false;
+  pc::IdleWatch* removeOther = nullptr;
 
   PipeWatch() { EXPECT_EQ(::pipe(fds), 0); }
   ~PipeWatch() override {
@@ -36,6 +37,7 @@ struct PipeWatch : pc::IdleWatch {
       log += c;
     }
     if (removeSelf) pc::removeIdleWatch(this);
+    if (removeOther) pc::removeIdleWatch(removeOther);
   }
 };
 
@@ -82,6 +84,14 @@ TEST_F(Idle, AServiceMayRemoveWatches) {
   pc::idle();
   EXPECT_EQ(first.log, "bs");
   EXPECT_EQ(second.log, "bsbs");
+
+  // One taken off by an earlier service is not served after it (it may be gone).
+  PipeWatch third;
+  second.removeOther = &third;
+  pc::addIdleWatch(&third);
+  pc::idle();
+  EXPECT_EQ(second.log, "bsbsbs");
+  EXPECT_EQ(third.log, "b");
 }
 
 // With the host clock, a deadline a watch asks for ends the wait, and so does input.
