@@ -1,0 +1,163 @@
+// Backends against real programs on this machine: the telnet client on a listen line
+// with the telnet option, socat on a pty: line, and a tty: line on a socat pty pair.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "pc/machine.hpp"
+#include "pc/serial_test_api.hpp"
+#include "serial_helpers.hpp"
+
+namespace {
+
+using namespace serial_helpers;
+
+int freePort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+std::string tempPath(const std::string& name) {
+  return "/tmp/serial_test_" + std::to_string(getpid()) + "_" + name;
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
+}
+
+void stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+class Terminal : public ::testing::Test {
+ protected:
+  void SetUp() override { pc::reset(); }
+  void TearDown() override { pc::reset(); }
+};
+
+TEST_F(Terminal, TelnetClientOnAListenLine) {
+  if (access("/usr/bin/telnet", X_OK) != 0) GTEST_SKIP() << "telnet client not installed (scripts/setup.sh)";
+  const std::string port = std::to_string(freePort());
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    usleep(200'000);  // the door listens first
+    execl("/usr/bin/telnet", "telnet", "-8", "-E", "127.0.0.1", port.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string error;
+  ASSERT_TRUE(pc::test::wireSpec(1, "listen:127.0.0.1:" + port + ",telnet", pc::UartKind::U16550A, error)) << error;
+  std::string screen;
+  ASSERT_TRUE(waitFor(master, "Escape character", screen)) << screen;
+  // Let the negotiation settle: the client goes to character mode and binary.
+  std::string input;
+  pumpUntil([&] {
+    input += uartRead();
+    return false;
+  }, 500);
+  EXPECT_EQ(input, "") << "negotiation never reaches the program";
+
+  uartWrite("HELLO\xFF!");
+  pc::idle();
+  ASSERT_TRUE(waitFor(master, "HELLO", screen)) << screen;
+  ASSERT_TRUE(waitFor(master, "!", screen));
+  const std::size_t at = screen.find("HELLO");
+  EXPECT_EQ(screen.substr(at, 7), "HELLO\xFF!") << "0xFF reaches the caller as itself";
+
+  ASSERT_EQ(write(master, "x\xFFy", 3), 3);
+  input += uartReadFor(3);
+  EXPECT_EQ(input, "x\xFFy") << "the caller's 0xFF arrives, and no IAC";
+
+  stop(child);
+  close(master);
+  EXPECT_TRUE(pumpUntil([] { return !carrier(); })) << "hang-up seen";
+}
+
+TEST_F(Terminal, SocatOnAPtyLine) {
+  if (access("/usr/bin/socat", X_OK) != 0) GTEST_SKIP() << "socat not installed (scripts/setup.sh)";
+  const std::string link = tempPath("pty");
+  int toSocat[2], fromSocat[2];
+  ASSERT_EQ(pipe(toSocat), 0);
+  ASSERT_EQ(pipe(fromSocat), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(toSocat[0], 0);
+    dup2(fromSocat[1], 1);
+    const std::string single = "while [ ! -e " + link + " ]; do sleep 0.01; done; exec socat - " + link + ",raw,echo=0";
+    execl("/bin/sh", "sh", "-c", single.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(toSocat[0]);
+  close(fromSocat[1]);
+  std::string error;
+  ASSERT_TRUE(pc::test::wireSpec(1, "pty:" + link, pc::UartKind::U16550A, error)) << error;
+  EXPECT_TRUE(carrier()) << "the terminal program has it open";
+  uartWrite("ping\xFF");
+  pc::idle();
+  EXPECT_EQ(readFor(fromSocat[0], 5), "ping\xFF");
+  ASSERT_EQ(write(toSocat[1], "pong", 4), 4);
+  EXPECT_EQ(uartReadFor(4), "pong");
+  stop(child);
+  EXPECT_TRUE(pumpUntil([] { return !carrier(); })) << "the terminal let go";
+  close(toSocat[1]);
+  close(fromSocat[0]);
+  pc::reset();
+  EXPECT_FALSE(exists(link)) << "the link goes with the line";
+}
+
+TEST_F(Terminal, TtyLineOnASocatPtyPair) {
+  if (access("/usr/bin/socat", X_OK) != 0) GTEST_SKIP() << "socat not installed (scripts/setup.sh)";
+  const std::string a = tempPath("ttyA"), b = tempPath("ttyB");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 2);
+    execlp("socat", "socat", ("pty,raw,echo=0,link=" + a).c_str(), ("pty,raw,echo=0,link=" + b).c_str(),
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int i = 0; i < 500 && !(exists(a) && exists(b)); ++i) usleep(10'000);
+  ASSERT_TRUE(exists(a) && exists(b));
+  std::string error;
+  ASSERT_TRUE(pc::test::wireSpec(1, "tty:" + a, pc::UartKind::U16550A, error)) << error;
+  const int far = open(b.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(far, 0);
+  termios t{};
+  tcgetattr(far, &t);
+  cfmakeraw(&t);
+  tcsetattr(far, TCSANOW, &t);
+  uartWrite("over a tty\xFF");
+  pc::idle();
+  EXPECT_EQ(readFor(far, 11), "over a tty\xFF");
+  ASSERT_EQ(write(far, "\x01\xFE", 2), 2);
+  EXPECT_EQ(uartReadFor(2), "\x01\xFE");
+  EXPECT_TRUE(carrier());
+  stop(child);  // the far end of the pair is gone
+  EXPECT_TRUE(pumpUntil([] { return !carrier(); }));
+  close(far);
+}
+
+}  // namespace
