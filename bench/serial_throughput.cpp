@@ -1,0 +1,140 @@
+// Bytes through the UART model and through the FOSSIL to a socketpair, with the number
+// of write calls the line makes (goal: at least 256 bytes per write call in a burst).
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "pc/cpu.hpp"
+#include "pc/io.hpp"
+#include "pc/machine.hpp"
+#include "pc/serial_test_api.hpp"
+
+namespace {
+
+constexpr std::uint16_t COM1 = 0x3F8;
+constexpr int BURST = 4096;
+
+// The far side: a reader that drains the socket as fast as it can.
+class Peer {
+ public:
+  Peer() {
+    socketpair(AF_UNIX, SOCK_STREAM, 0, sv_);
+    reader_ = std::thread([this] {
+      char buf[65536];
+      while (!stop_.load()) {
+        pollfd p{sv_[1], POLLIN, 0};
+        if (poll(&p, 1, 10) > 0 && read(sv_[1], buf, sizeof buf) <= 0) break;
+      }
+    });
+  }
+  ~Peer() {
+    stop_.store(true);
+    reader_.join();
+    close(sv_[1]);
+  }
+  int lineEnd() const { return sv_[0]; }
+
+ private:
+  int sv_[2] = {-1, -1};
+  std::atomic<bool> stop_{false};
+  std::thread reader_;
+};
+
+void report(benchmark::State& state, std::uint64_t bytes) {
+  const double calls = static_cast<double>(pc::test::writeCalls(1));
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.counters["write_calls_per_KiB"] = calls / (static_cast<double>(bytes) / 1024.0);
+  state.counters["bytes_per_write"] = calls > 0 ? static_cast<double>(bytes) / calls : 0;
+}
+
+// A polled sender: wait for THRE, write THR.
+void BM_UartPolledToSocketpair(benchmark::State& state) {
+  pc::reset();
+  Peer peer;
+  pc::test::wireSocket(1, peer.lineEnd());
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < BURST; ++i) {
+      while (!(pc::inb(COM1 + 5) & 0x20)) {
+      }
+      pc::outb(COM1, static_cast<std::uint8_t>(i));
+    }
+    pc::test::flushLines();
+    bytes += BURST;
+  }
+  report(state, bytes);
+  pc::reset();
+}
+BENCHMARK(BM_UartPolledToSocketpair);
+
+// An interrupt-driven sender, the way a driver's service feeds THR from its ring.
+struct TxRing {
+  std::uint8_t data[BURST];
+  int head = 0, count = 0;
+} ring;
+
+void uartService(pc::Registers&) {
+  for (std::uint8_t iir = pc::inb(COM1 + 2); !(iir & 0x01); iir = pc::inb(COM1 + 2)) {
+    if ((iir & 0x0E) != 0x02) continue;
+    if (ring.count > 0) {
+      pc::outb(COM1, ring.data[ring.head]);
+      ring.head = (ring.head + 1) % BURST;
+      --ring.count;
+    } else {
+      pc::outb(COM1 + 1, 0x0D);  // nothing left: THRE interrupt off
+    }
+  }
+  pc::outb(0x20, 0x20);
+}
+
+void BM_UartInterruptToSocketpair(benchmark::State& state) {
+  pc::reset();
+  Peer peer;
+  pc::test::wireSocket(1, peer.lineEnd());
+  pc::setIntVec(0x0C, uartService);
+  pc::outb(0x21, pc::inb(0x21) & ~0x10);
+  pc::outb(COM1 + 1, 0x0D);
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    const pc::FlagState f = pc::saveAndDisable();
+    ring.head = 0;
+    ring.count = BURST;
+    pc::outb(COM1 + 1, 0x0F);  // THRE on: the service drains the ring
+    pc::restoreFlags(f);
+    while (ring.count > 0) pc::deliveryPoint();
+    pc::test::flushLines();
+    bytes += BURST;
+  }
+  report(state, bytes);
+  pc::reset();
+}
+BENCHMARK(BM_UartInterruptToSocketpair);
+
+// FOSSIL function 01h, one call per byte.
+void BM_FossilToSocketpair(benchmark::State& state) {
+  pc::reset();
+  Peer peer;
+  pc::test::wireSocket(1, peer.lineEnd());
+  pc::Registers r;
+  r.ax = 0x0400;
+  pc::intr(0x14, r);
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < BURST; ++i) {
+      pc::Registers t;
+      t.ax = static_cast<std::uint16_t>(0x0100 | (i & 0xFF));
+      pc::intr(0x14, t);
+    }
+    pc::test::flushLines();
+    bytes += BURST;
+  }
+  report(state, bytes);
+  pc::reset();
+}
+BENCHMARK(BM_FossilToSocketpair);
+
+}  // namespace
