@@ -44,6 +44,8 @@ class ExitChain : public ::testing::Test {
     pc::reset();
     order.clear();
   }
+  // Nothing stays wired once the test is over.
+  void TearDown() override { pc::reset(); }
 };
 
 TEST_F(ExitChain, TheLastInstalledRunsFirstAndEachHandsOn) {
