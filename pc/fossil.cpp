@@ -281,8 +281,8 @@ void Fossil::call(Registers& r) {
 }
 
 Fossil& theFossil() {
-  static Fossil f;
-  return f;
+  static auto* f = new Fossil;  // outlives the ports attached to it
+  return *f;
 }
 
 }  // namespace pc

@@ -15,10 +15,11 @@ struct Mapping {
   IoDevice* device;
 };
 
-// Few devices (two 8259s and up to eight UARTs): a short list searched in order.
+// Few devices (two 8259s and up to eight UARTs): a short list searched in order. Never
+// destroyed, so devices that go away at exit can still detach.
 std::vector<Mapping>& mappings() {
-  static std::vector<Mapping> list;
-  return list;
+  static auto* list = new std::vector<Mapping>;
+  return *list;
 }
 
 const Mapping* find(std::uint16_t port) {

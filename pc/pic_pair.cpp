@@ -65,8 +65,8 @@ void PicPair::detach() {
 }
 
 PicPair& picPair() {
-  static PicPair pair;
-  return pair;
+  static auto* pair = new PicPair;  // outlives every device that drives it
+  return *pair;
 }
 
 }  // namespace pc

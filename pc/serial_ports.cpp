@@ -1,4 +1,5 @@
 // The registry of wired COM ports and their part in idle and in delivery.
+#include <array>
 #include <memory>
 
 #include "pc/fossil.hpp"
@@ -10,7 +11,9 @@
 namespace pc::serial {
 namespace {
 
-std::unique_ptr<WiredPort> ports[PORTS];
+// Never destroyed: at exit the lines are closed by serialShutdown, not by destructors
+// running in an unknown order with the bus and idle's list.
+auto& ports = *new std::array<std::unique_ptr<WiredPort>, PORTS>;
 
 // Before each delivery decision: pace, FIFO time-outs and stale output move on with the
 // clock even while the program touches none of the ports.
