@@ -98,6 +98,11 @@ void FossilPort::service(std::int64_t nowNs) {
   line_->flushIfStale(nowNs);
 }
 
+void FossilPort::finish() {
+  // Resident: what was handed over still goes out after the program has gone.
+  while (!out_.empty() && line_->carrier()) line_->put(out_.pop());
+}
+
 std::int64_t FossilPort::deadlineNs() const {
   if (!out_.empty() && line_->options().pace && !holding()) return nextTxNs_;
   return 0;

@@ -97,6 +97,7 @@ class FossilPort {
 
   void service(std::int64_t nowNs);  // input in, output out (at the line rate with pace)
   std::int64_t deadlineNs() const;   // next paced byte, 0 = none
+  void finish();                     // at exit: what the program sent goes out
   bool active() const { return active_; }
   void overrun() { overrun_ = true; }  // tests
 

@@ -56,11 +56,14 @@ void Line::pull() {
     farHangUp();
     return;
   }
+  const std::size_t before = input_.size();
   fillInput();
+  lastPullEmpty_ = input_.size() == before;
 }
 
 void Line::pullIfDue(std::int64_t nowNs) {
-  if (!open_ || input_.full() || nowNs - lastPullNs_ < PULL_INTERVAL_NS) return;
+  if (!open_ || input_.full()) return;
+  if (lastPullEmpty_ && nowNs - lastPullNs_ < PULL_INTERVAL_NS) return;
   lastPullNs_ = nowNs;
   pull();
 }

@@ -39,8 +39,9 @@ class Line {
   static constexpr std::size_t LOW_WATER = 16 * 1024;   // and comes back below this
   static constexpr std::size_t BATCH = 4096;            // a write is made once this much waits
   static constexpr std::size_t INPUT_SIZE = 4096;
-  // Reads made on register accesses (rather than from idle) at most this often, so a
-  // program polling a status register does not make a system call per poll.
+  // After a read that found nothing, reads made on register accesses (rather than from
+  // idle) wait this long, so a program polling a status register does not make a system
+  // call per poll.
   static constexpr std::int64_t PULL_INTERVAL_NS = 100'000;
   // Output waiting longer than this goes out at the next delivery point, for programs
   // that poll without ever calling idle.
@@ -137,6 +138,7 @@ class Line {
   std::uint64_t dropped_ = 0;
   std::uint64_t writeCalls_ = 0;
   std::int64_t lastPullNs_ = 0;
+  bool lastPullEmpty_ = false;  // the last read found nothing: wait before the next
   std::int64_t oldestUnflushedNs_ = 0;  // when the queue last went from empty to not empty
   void (*listener_)(void*) = nullptr;
   void* listenerContext_ = nullptr;

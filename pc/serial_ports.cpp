@@ -84,6 +84,7 @@ void WiredPort::tick() {
 
 void WiredPort::shutdown() {
   uart_->finish();
+  if (FossilPort* f = fossilPort()) f->finish();
   line_->close();
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "pc/cpu.hpp"
 #include "pc/internal.hpp"
 #include "pc/line.hpp"
 #include "pc/machine.hpp"
@@ -192,6 +193,50 @@ TEST(BackendStart, UnconnectableLineStopsTheProgramWithExitCode1) {
   const std::string port = std::to_string(closedPort());
   const std::string expected = "DOORPC_COM2: cannot connect to 127.0.0.1:" + port + ": Connection refused";
   EXPECT_EXIT(runWithRefusedLine(port), ::testing::ExitedWithCode(1), expected);
+}
+
+void fossilProgram() {
+  pc::Registers r;
+  r.ax = 0x0400;
+  pc::intr(0x14, r);
+  if (r.ax != 0x1954) std::exit(3);
+  for (char c : std::string("bye\xFF")) {
+    pc::Registers t;
+    t.ax = static_cast<std::uint16_t>(0x0100 | static_cast<std::uint8_t>(c));
+    pc::intr(0x14, t);
+  }
+}
+
+[[noreturn]] void runFossilProgram(int fd) {
+  setenv("DOORPC_COM1", ("fd:" + std::to_string(fd) + ",pace,baud=300").c_str(), 1);
+  setenv("DOORPC_CONSOLE", "none", 1);
+  char name[] = "quilry";
+  char* argv[] = {name, nullptr};
+  std::exit(pc::runProgram(1, argv, fossilProgram));
+}
+
+TEST(BackendStart, WhatTheProgramSentGoesOutAtExit) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  // At 300 baud the bytes are still in the FOSSIL's buffer when the program ends.
+  EXPECT_EXIT(runFossilProgram(sv[0]), ::testing::ExitedWithCode(0), "");
+  close(sv[0]);
+  EXPECT_EQ(readFor(sv[1], 5), "bye\xFF");
+  close(sv[1]);
+}
+
+TEST_F(Backend, ShutdownSendsWhatIsQueuedThenCloses) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  pc::test::WireOptions o;
+  o.pace = true;
+  o.baud = 300;
+  pc::test::wireSocket(1, sv[0], o);
+  uartWrite("ab");  // one in the shift register, one in THR
+  pc::detail::serialShutdown();
+  EXPECT_EQ(readFor(sv[1], 3), "ab") << "and then the end of the stream";
+  EXPECT_FALSE(pc::test::isWired(1));
+  close(sv[1]);
 }
 
 TEST_F(Backend, SighupDropsEveryCarrier) {
