@@ -48,7 +48,7 @@ void closeFd(int& fd) {
 
 DoorProcess::DoorProcess(const DoorOptions& options) {
   signal(SIGPIPE, SIG_IGN);
-  std::vector<std::string> argStrings{quilryProgram()};
+  std::vector<std::string> argStrings{options.program};
   argStrings.insert(argStrings.end(), options.args.begin(), options.args.end());
   std::vector<std::string> envStrings = childEnvironment(options.env);
   std::vector<char*> argv = pointers(argStrings);

@@ -18,6 +18,7 @@ using namespace std::chrono_literals;
 std::string quilryProgram();
 
 struct DoorOptions {
+  std::string program = quilryProgram();
   std::vector<std::string> args;
   std::map<std::string, std::string> env;
   std::filesystem::path cwd;
