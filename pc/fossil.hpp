@@ -99,6 +99,7 @@ class FossilPort {
   std::int64_t deadlineNs() const;   // next paced byte, 0 = none
   void finish();                     // at exit: what the program sent goes out
   bool active() const { return active_; }
+  bool wantsInput() const { return active_ && !in_.full(); }
   void overrun() { overrun_ = true; }  // tests
 
  private:

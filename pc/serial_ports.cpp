@@ -72,12 +72,23 @@ void WiredPort::sync() {
 }
 
 void WiredPort::tick() {
+  FossilPort* f = fossilPort();
+  const bool wantsInput = uart_->wantsInput() || (f && f->wantsInput());
   const std::int64_t due = deadlineNs();
-  if (due == 0 && line_->queued() == 0) return;
+  if (due == 0 && line_->queued() == 0 && !wantsInput) return;
   const std::int64_t now = monotonicNs();
+  if (wantsInput) {
+    // A program that only watches its own ring still sees what arrives.
+    const std::size_t before = line_->inputWaiting();
+    line_->pullIfDue(now);
+    if (line_->inputWaiting() != before) {
+      sync();
+      return;
+    }
+  }
   if (due != 0 && now >= due) {
     uart_->advance(now);
-    if (FossilPort* f = fossilPort()) f->service(now);
+    if (f) f->service(now);
   }
   line_->flushIfStale(now);
 }

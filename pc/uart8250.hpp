@@ -111,6 +111,7 @@ class Uart : public IoDevice {
   void lineChanged();                  // the line's input or signals changed
   void advance(std::int64_t nowNs);    // timed events due by now (pace, time-out)
   std::int64_t deadlineNs() const;     // the next timed event, 0 = none
+  bool wantsInput() const { return rxAllowed() && rxCount_ < rxCapacity(); }
   void setHeldByFossil(bool held);     // the FOSSIL owns the line's input meanwhile
   void overrun();                      // the receiver lost a character (tests)
   void finish();                       // at shutdown: what the transmitter holds goes out

@@ -103,4 +103,23 @@ TEST_F(UartIrq, IdleDeliversWhatArrivesOnASocket) {
   close(sv[1]);
 }
 
+TEST_F(UartIrq, ArrivalsReachTheServiceAtDeliveryPointsWithoutIdle) {
+  // A program that watches only its own ring and reads the clock: no idle, no UART access.
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  pc::test::wireSocket(1, sv[0]);
+  pc::disableInterrupts();
+  pc::setIntVec(0x0C, serviceLooping);
+  pc::outb(0x21, pc::inb(0x21) & ~0x10);
+  pc::outb(BASE + 1, 0x01);
+  pc::enableInterrupts();
+  ASSERT_EQ(write(sv[1], "late", 4), 4);
+  for (int i = 0; i < 1000 && received.size() < 4; ++i) {
+    pc::deliveryPoint();
+    usleep(1000);
+  }
+  EXPECT_EQ(received, "late");
+  close(sv[1]);
+}
+
 }  // namespace
