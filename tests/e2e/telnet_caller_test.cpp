@@ -1,0 +1,97 @@
+// A caller with a real terminal: the telnet client in a tmux pane against QUILRY listening
+// with the telnet protocol on COM1, while the sysop watches QUILRY's own pane.
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+#include "e2e/e2e_fixture.hpp"
+#include "e2e/line_peer.hpp"
+#include "e2e/lord_files.hpp"
+#include "e2e/tmux.hpp"
+
+namespace e2e {
+namespace {
+
+const char* kTelnet = "/usr/bin/telnet";
+
+std::string dump(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const auto& l : lines) all += "|" + l + "\n";
+  return all;
+}
+
+// The text of the sysop's window (rows 1 to 23) must stand at the bottom of the caller's
+// screen. The caller's terminal takes a form feed as a line feed rather than a clear, so
+// its screen holds the earlier scenes above; the current one is the last rows.
+void expectSameText(Tmux& tmux) {
+  std::vector<std::string> door = tmux.lines("door");
+  std::vector<std::string> caller = tmux.lines("caller");
+  door.resize(23);
+  while (!door.empty() && door.back().empty()) door.pop_back();
+  while (!caller.empty() && caller.back().empty()) caller.pop_back();
+  ASSERT_FALSE(door.empty());
+  ASSERT_GE(caller.size(), door.size()) << dump(caller);
+  const std::vector<std::string> tail(caller.end() - static_cast<long>(door.size()), caller.end());
+  EXPECT_EQ(tail, door) << "caller:\n" << dump(caller) << "sysop:\n" << dump(door);
+}
+
+TEST(TelnetCaller, PlaysAWholeVisit) {
+  if (tmuxProgram().empty() || access(kTelnet, X_OK) != 0) {
+    GTEST_SKIP() << "tmux or telnet is not installed";
+  }
+  LordFolder folder;
+  const std::string players = makePlayerFile(samplePlayers());
+  folder.write("PLAYER.DAT", players);
+  DropFile drop;
+  drop.record = std::to_string(kRich);
+  folder.write("INFO.1", drop.text());
+  const std::string rcFile = (folder.drive() / "rc").string();
+  const int port = freeLoopbackPort();
+
+  Tmux tmux;
+  tmux.newSession("door", "cd " + shellQuote(folder.lord().string()) +
+                              " && env DOORPC_CONSOLE=tty DOORPC_DRIVE_C=" +
+                              shellQuote(folder.drive().string()) +
+                              " DOORPC_COM1=listen:127.0.0.1:" + std::to_string(port) +
+                              ",telnet " + shellQuote(quilryProgram()) + " 1 'C:\\LORD'; echo $? > " +
+                              shellQuote(rcFile));
+  ASSERT_TRUE(waitListening(port)) << "QUILRY does not listen on " << port;
+  tmux.newSession("caller", std::string(kTelnet) + " 127.0.0.1 " + std::to_string(port));
+
+  ASSERT_TRUE(tmux.waitFor("caller", "Shall you enter? [N]:")) << dump(tmux.lines("caller"));
+  ASSERT_TRUE(tmux.waitFor("door", "Shall you enter? [N]:"));
+  expectSameText(tmux);
+  tmux.keys("caller", {"y"});
+  ASSERT_TRUE(tmux.waitFor("caller", "Can i help You? [F]:")) << dump(tmux.lines("caller"));
+  tmux.keys("caller", {"g"});
+  ASSERT_TRUE(tmux.waitFor("caller", "Sell him a kid? [N]:"));
+  tmux.keys("caller", {"Y"});
+  ASSERT_TRUE(tmux.waitFor("caller", "<MORE>"));
+  ASSERT_TRUE(tmux.waitFor("door", "<MORE>"));
+  expectSameText(tmux);
+  // The caller's terminal shows the colours QUILRY sent.
+  for (const Row& row : tmux.screen("caller")) {
+    const std::string t = text(row);
+    if (t.rfind(" You hand over 1 child", 0) == 0) {
+      EXPECT_EQ(row[1].fg, 2) << "green";
+    }
+    if (t == "<MORE>") {
+      EXPECT_EQ(row[0].fg, 10) << "light green";
+      EXPECT_EQ(row[1].fg, 2);
+    }
+  }
+  tmux.keys("caller", {"Enter"});
+  int code = -1;
+  for (int i = 0; i < 300 && code < 0; ++i) {
+    std::ifstream in(rcFile);
+    if (!(in >> code)) code = -1;
+    std::this_thread::sleep_for(30ms);
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(childrenOf(folder.read("PLAYER.DAT"), kRich), 4);
+  EXPECT_EQ(goldOf(folder.read("PLAYER.DAT"), kRich), 3250000);
+}
+
+}  // namespace
+}  // namespace e2e
