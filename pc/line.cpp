@@ -118,7 +118,12 @@ void Line::flush() {
 }
 
 void Line::flushIfStale(std::int64_t nowNs) {
-  if (!queue_.empty() && nowNs - oldestUnflushedNs_ >= FLUSH_AGE_NS) flush();
+  if (queue_.empty()) return;
+  if (queue_.size() != sizeAtCheck_) {
+    sizeAtCheck_ = queue_.size();
+    quietSinceNs_ = nowNs;
+  }
+  if (nowNs - quietSinceNs_ >= FLUSH_QUIET_NS || nowNs - oldestUnflushedNs_ >= FLUSH_AGE_NS) flush();
 }
 
 void Line::drain(std::int64_t timeoutNs) {

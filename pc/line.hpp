@@ -43,9 +43,11 @@ class Line {
   // idle) wait this long, so a program polling a status register does not make a system
   // call per poll.
   static constexpr std::int64_t PULL_INTERVAL_NS = 100'000;
-  // Output waiting longer than this goes out at the next delivery point, for programs
-  // that poll without ever calling idle.
-  static constexpr std::int64_t FLUSH_AGE_NS = 2'000'000;
+  // For programs that poll without ever calling idle, output goes out at a delivery point
+  // once nothing has been added for a while, or once its oldest byte is this old; a
+  // burst in progress waits for its batch to fill.
+  static constexpr std::int64_t FLUSH_QUIET_NS = 1'000'000;
+  static constexpr std::int64_t FLUSH_AGE_NS = 20'000'000;
 
   explicit Line(const LineOptions& options);
   virtual ~Line();
@@ -140,6 +142,8 @@ class Line {
   std::int64_t lastPullNs_ = 0;
   bool lastPullEmpty_ = false;  // the last read found nothing: wait before the next
   std::int64_t oldestUnflushedNs_ = 0;  // when the queue last went from empty to not empty
+  std::size_t sizeAtCheck_ = 0;         // queue size at the last flushIfStale
+  std::int64_t quietSinceNs_ = 0;       // since then nothing was added
   void (*listener_)(void*) = nullptr;
   void* listenerContext_ = nullptr;
 };

@@ -112,6 +112,21 @@ TEST_F(Backend, AnEchoGoesOutWhenTheProgramIdles) {
   close(sv[1]);
 }
 
+TEST_F(Backend, OutputOfAProgramThatNeverIdlesStillGoesOut) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  pc::test::wireSocket(1, sv[0]);
+  uartWrite("prompt>");
+  std::string got;
+  for (int i = 0; i < 500 && got.size() < 7; ++i) {
+    pc::inb(COM1 + 5);  // polling, with delivery points, never idle
+    usleep(200);
+    got += readFor(sv[1], 7, 0);
+  }
+  EXPECT_EQ(got, "prompt>");
+  close(sv[1]);
+}
+
 TEST_F(Backend, ConnectToATcpPeerAndDtrHangsUp) {
   int port = 0;
   const int l = listener(port);
