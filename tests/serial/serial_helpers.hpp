@@ -30,8 +30,8 @@ inline std::string readFor(int fd, std::size_t want, int ms = 5000) {
   std::string got;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (got.size() < want) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
-    if (left <= 0) break;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    if (left < 0) left = 0;  // still look once
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
     char buf[65536];
