@@ -58,6 +58,13 @@ TEST(Uart, FifoControlAndIirFifoBits) {
   }
 }
 
+TEST(Uart, TransmitFifoResetRaisesThre) {
+  run(wireCom1(UartKind::U16550A), {
+      out(FCR, 0x01), out(IER, 0x02), in(IIR, 0xC2), in(IIR, 0xC1),
+      out(FCR, 0x05), in(IIR, 0xC2),
+  });
+}
+
 TEST(Uart, DivisorLatchBehindDlab) {
   run(wireCom1(UartKind::U16550A), {
       out(LCR, 0x83), out(DLL, 0x0C), out(DLM, 0x01), in(DLL, 0x0C), in(DLM, 0x01),
@@ -187,6 +194,9 @@ TEST(Uart, LoopbackFeedsTheReceiverAndMirrorsTheModemLines) {
       out(THR, 'Z'), in(LSR, 0x61), in(RBR, 'Z'),
       sent(""),                        // nothing reached the line
       send("q"), in(LSR, 0x60),        // and nothing comes in from it
+      out(MCR, 0x1B),
+      out(THR, 'A'), out(THR, 'B'), in(LSR, 0x63),  // B arrived before A was read: overrun
+      in(RBR, 'B'), in(LSR, 0x60),
       out(MCR, 0x0B), in(LSR, 0x61), in(RBR, 'q'),
   });
   EXPECT_FALSE(line.droppedByPc()) << "loopback must not hang up";
