@@ -144,6 +144,25 @@ INSTANTIATE_TEST_SUITE_P(
              (std::string(std::get<0>(info.param)) == "FOSSIL" ? "_Fossil" : "_Uart");
     });
 
+// The sysop's keys are no sign of life from the caller: a silent caller is timed out
+// however busy the console is.
+TEST(KeyboardTimeout, SysopTypingDoesNotKeepTheCallAlive) {
+  Call call;
+  call.drop = canaryDrop();
+  KeysFifo keys;
+  DoorProcess& door = call.start({{"DOORPC_CLOCK", ",x100"}, {"DOORPC_KEYS", keys.path()}});
+  ASSERT_TRUE(keys.open());
+  ASSERT_TRUE(door.waitCaller("Shall you enter?"));
+  // F5 does nothing; it still is a console key. The timeout is 1.8 s away.
+  const auto until = std::chrono::steady_clock::now() + 6s;
+  while (std::chrono::steady_clock::now() < until &&
+         !door.waitConsole("Keyboard Timeout!", 100ms)) {
+    keys.send("\x1b[15~");
+  }
+  EXPECT_NE(door.console().find("Keyboard Timeout!"), std::string::npos);
+  EXPECT_EQ(door.wait(), 0);
+}
+
 // ---- the sysop's keys ----
 
 // Plays up to the pause after an adoption, with the sysop's keyboard on a FIFO.
