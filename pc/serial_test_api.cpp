@@ -143,7 +143,7 @@ void wireSocket(int com, int fd, const WireOptions& options, UartKind kind) {
   handles[i].reset();
 }
 
-bool wireSpec(int com, const std::string& value, UartKind kind, std::string& error) {
+bool wireSetting(int com, const std::string& value, UartKind kind, std::string& error) {
   const int i = indexOf(com);
   if (i < 0) {
     error = "COM1..COM8 only";

@@ -78,7 +78,7 @@ void wireSocket(int com, int fd, const WireOptions& options = {},
 
 // Wires COM `com` from a DOORPC_COMn value ("fd:5,telnet", "connect:127.0.0.1:2323").
 // False with the one-line message otherwise given at start.
-bool wireSpec(int com, const std::string& value, UartKind kind, std::string& error);
+bool wireSetting(int com, const std::string& value, UartKind kind, std::string& error);
 
 void unwire(int com);
 bool isWired(int com);

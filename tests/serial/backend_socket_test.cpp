@@ -131,7 +131,7 @@ TEST_F(Backend, ConnectToATcpPeerAndDtrHangsUp) {
   int port = 0;
   const int l = listener(port);
   std::string error;
-  ASSERT_TRUE(pc::test::wireSpec(1, "connect:127.0.0.1:" + std::to_string(port), pc::UartKind::U16550A, error))
+  ASSERT_TRUE(pc::test::wireSetting(1, "connect:127.0.0.1:" + std::to_string(port), pc::UartKind::U16550A, error))
       << error;
   const int peer = accept(l, nullptr, nullptr);
   ASSERT_GE(peer, 0);
@@ -158,7 +158,7 @@ TEST_F(Backend, ListenTakesOneCallerThenStopsListening) {
     }
   });
   std::string error;
-  const bool ok = pc::test::wireSpec(1, "listen:127.0.0.1:" + std::to_string(port), pc::UartKind::U16550A, error);
+  const bool ok = pc::test::wireSetting(1, "listen:127.0.0.1:" + std::to_string(port), pc::UartKind::U16550A, error);
   dial.join();
   ASSERT_TRUE(ok) << error;
   ASSERT_GE(caller, 0);
@@ -187,7 +187,7 @@ TEST_F(Backend, SettingsThatCannotBeHonoured) {
   };
   for (const auto& c : cases) {
     std::string error;
-    EXPECT_FALSE(pc::test::wireSpec(2, c.value, pc::UartKind::U16550A, error)) << c.value;
+    EXPECT_FALSE(pc::test::wireSetting(2, c.value, pc::UartKind::U16550A, error)) << c.value;
     EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
     EXPECT_FALSE(pc::test::isWired(2));

@@ -67,7 +67,7 @@ TEST_F(Terminal, TelnetClientOnAListenLine) {
     _exit(127);
   }
   std::string error;
-  ASSERT_TRUE(pc::test::wireSpec(1, "listen:127.0.0.1:" + port + ",telnet", pc::UartKind::U16550A, error)) << error;
+  ASSERT_TRUE(pc::test::wireSetting(1, "listen:127.0.0.1:" + port + ",telnet", pc::UartKind::U16550A, error)) << error;
   std::string screen;
   ASSERT_TRUE(waitFor(master, "Escape character", screen)) << screen;
   // Let the negotiation settle: the client goes to character mode and binary.
@@ -112,7 +112,7 @@ TEST_F(Terminal, SocatOnAPtyLine) {
   close(toSocat[0]);
   close(fromSocat[1]);
   std::string error;
-  ASSERT_TRUE(pc::test::wireSpec(1, "pty:" + link, pc::UartKind::U16550A, error)) << error;
+  ASSERT_TRUE(pc::test::wireSetting(1, "pty:" + link, pc::UartKind::U16550A, error)) << error;
   EXPECT_TRUE(carrier()) << "the terminal program has it open";
   uartWrite("ping\xFF");
   pc::idle();
@@ -142,7 +142,7 @@ TEST_F(Terminal, TtyLineOnASocatPtyPair) {
   for (int i = 0; i < 500 && !(exists(a) && exists(b)); ++i) usleep(10'000);
   ASSERT_TRUE(exists(a) && exists(b));
   std::string error;
-  ASSERT_TRUE(pc::test::wireSpec(1, "tty:" + a, pc::UartKind::U16550A, error)) << error;
+  ASSERT_TRUE(pc::test::wireSetting(1, "tty:" + a, pc::UartKind::U16550A, error)) << error;
   const int far = open(b.c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(far, 0);
   termios t{};
