@@ -162,7 +162,7 @@ void doorStartup() {
   showBanner();
   if (node == 0) {
     node = 1;
-    // The banner drew the status line with node 0; draw it again at the next refresh.
+    // The caller line waited for this: draw it at the next refresh.
     statusRedraw = true;
     statusCalls = 0;
   }

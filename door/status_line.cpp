@@ -103,7 +103,10 @@ void statusTick() {
   const std::uint16_t back = curBack;
   consoleFore(statusFore);
   consoleBack(statusBack);
-  if (statusRedraw) {
+  // Node 0 becomes node 1 only at the end of the start-up; until then the caller line
+  // stays pending rather than show a node that is not the one in use.
+  const bool nodePending = statusMode != 2 && node == 0;
+  if (statusRedraw && !nodePending) {
     statusRedraw = false;
     if (statusMode == 2)
       drawStatusLine2();

@@ -127,6 +127,7 @@ TEST_F(StartupTest, NodeZeroReadsInfoZeroAndShowsNodeOne) {
   writeDrop(localDropLines(), "INFO.0");
   run({"0", "C:\\LORD"}, [] {
     doorStartup();
+    EXPECT_EQ(pc::test::screenText(25).find("Node"), std::string::npos);  // not yet drawn
     EXPECT_EQ(node, 1);
     EXPECT_EQ(nodeText, "0");
     statusTick();  // the next refresh draws the line again
