@@ -129,10 +129,10 @@ void Line::flushIfStale(std::int64_t nowNs) {
 void Line::drain(std::int64_t timeoutNs) {
   const std::int64_t end = monotonicNs() + timeoutNs;
   flush();
-  while (open_ && !queue_.empty() && pollFd() >= 0) {
+  while (open_ && !queue_.empty() && outputFd() >= 0) {
     const std::int64_t left = end - monotonicNs();
     if (left <= 0) break;
-    pollfd p{pollFd(), POLLOUT, 0};
+    pollfd p{outputFd(), POLLOUT, 0};
     if (poll(&p, 1, static_cast<int>(left / 1'000'000 + 1)) < 0 && errno != EINTR) break;
     flush();
   }

@@ -114,6 +114,7 @@ class Line {
                          std::size_t nb) = 0;
   virtual int pollFd() const = 0;
   virtual bool pollsOutput() const { return true; }  // POLLOUT on pollFd tells of output room
+  virtual int outputFd() const { return pollFd(); }  // where the queue is written
   virtual void closeTransport(bool hangUp) = 0;      // hangUp: the PC dropped DTR
   virtual void transportBreak(bool on) { (void)on; }
   virtual void refreshSignals() {}                   // devices with modem lines read them here
@@ -161,6 +162,7 @@ class FdLine : public Line {
   long writeSome(const std::uint8_t* a, std::size_t na, const std::uint8_t* b, std::size_t nb) override;
   int pollFd() const override { return inFd_; }
   bool pollsOutput() const override { return inFd_ == outFd_ || sameFile_; }
+  int outputFd() const override { return outFd_; }
   void closeTransport(bool hangUp) override;
   void transportBreak(bool on) override;
   int inFd() const { return inFd_; }

@@ -240,6 +240,38 @@ TEST(BackendStart, WhatTheProgramSentGoesOutAtExit) {
   close(sv[1]);
 }
 
+void echoProgram() {
+  pc::Registers r;
+  r.ax = 0x0400;
+  pc::intr(0x14, r);
+  pc::Registers in;
+  in.ax = 0x0200;
+  pc::intr(0x14, in);  // waits for the caller's key
+  pc::Registers out;
+  out.ax = static_cast<std::uint16_t>(0x0100 | in.al());
+  pc::intr(0x14, out);
+}
+
+[[noreturn]] void runEchoOnStdio(int fd) {
+  dup2(fd, 0);
+  dup2(fd, 1);
+  setenv("DOORPC_COM1", "stdio", 1);
+  unsetenv("DOORPC_CONSOLE");  // a stdio line means no console
+  char name[] = "quilry";
+  char* argv[] = {name, nullptr};
+  std::exit(pc::runProgram(1, argv, echoProgram));
+}
+
+TEST(BackendStart, StdioLineTheWayABbsRunsADoor) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  ASSERT_EQ(write(sv[1], "\xFF", 1), 1);
+  EXPECT_EXIT(runEchoOnStdio(sv[0]), ::testing::ExitedWithCode(0), "");
+  close(sv[0]);
+  EXPECT_EQ(readFor(sv[1], 2), "\xFF") << "the echo, and nothing else on the line";
+  close(sv[1]);
+}
+
 TEST_F(Backend, ShutdownSendsWhatIsQueuedThenCloses) {
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
