@@ -8,6 +8,7 @@
 #include "door/sysop_keys.hpp"
 #include "door_fixture.hpp"
 #include "pc/bios.hpp"
+#include "pc/cpu.hpp"
 #include "pc/dos.hpp"
 
 namespace doortest {
@@ -249,6 +250,64 @@ TEST_F(StartupTest, DropFileThatCannotBeReadLeavesItAlone) {
             pc::test::consoleOutput().find_first_not_of('\f'));
   EXPECT_NE(pc::test::consoleOutput().find(deinit), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(lord / "INFO.1"));
+}
+
+}  // namespace
+}  // namespace doortest
+
+namespace doortest {
+namespace {
+
+// What the shutdown has done by the time each port operation and the cursor call come.
+std::vector<std::string> events;
+std::filesystem::path eventFolder;
+std::string filesState() {
+  return std::string(std::filesystem::exists(eventFolder / "INFO.1") ? "drop" : "-") + "," +
+         (readFileBytes(eventFolder / "PLAYER.DAT").at(236 + 109) == 42 ? "record" : "-") + "," +
+         (pc::test::consoleOutput().find("De-initializing") != std::string::npos ? "message"
+                                                                                  : "-");
+}
+pc::Vector bios10 = nullptr;
+
+TEST_F(StartupTest, ShutdownOrder) {
+  FakePort::install();
+  eventFolder = lord;
+  events.clear();
+  PortDriver.PurgeBuffers = [](ComPortRef, bool in, bool out) {
+    events.push_back(std::string("purge") + (in ? "In" : "") + (out ? "Out" : "") + " " +
+                     filesState());
+  };
+  PortDriver.RestorePortState = [](ComPortRef, PortState& s) {
+    events.push_back("restore " + std::to_string(s.IER));
+  };
+  PortDriver.DonePort = [](ComPortRef& p) {
+    events.push_back("done");
+    p = nullptr;
+  };
+  bios10 = pc::getIntVec(0x10);
+  pc::setIntVec(0x10, [](pc::Registers& r) {
+    if (r.ah() == 0x01) events.push_back(port == nullptr ? "cursor" : "cursor with port open");
+    bios10(r);
+  });
+  savedPortState.IER = 0x0B;
+  nodeText = "1";
+  playerFileName = "C:\\LORD\\PLAYER.DAT";
+  dropInfo.recordNumber = 1;
+  playerRecord = makePlayer(42, 1, 0);
+  recordLoaded = true;
+  dropFileRead = true;
+  previousExitProc = CommExit;
+  pc::exitProc() = doorExitProcedure;
+  startTimers(600);
+  doorShutdown();
+  EXPECT_EQ(events, (std::vector<std::string>{"purgeOut drop,record,message", "restore 11", "done",
+                                              "cursor"}));
+  EXPECT_EQ(port, nullptr);
+  EXPECT_EQ(pc::exitProc(), CommExit);
+  EXPECT_EQ(dropInfo.minutesLeft, 10);
+  events.clear();
+  doorExitProcedure();  // the exit chain's turn: nothing more
+  EXPECT_TRUE(events.empty());
 }
 
 }  // namespace
