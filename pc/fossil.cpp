@@ -255,11 +255,14 @@ void FossilPort::call(Registers& r) {
 
 void Fossil::setResident(bool on) {
   resident_ = on;
+  const Vector current = getIntVec(fossil::VECTOR);
   if (on) {
     std::memcpy(linear(fossil::ID_SEGMENT, fossil::ID_OFFSET), fossil::ID_TEXT, sizeof fossil::ID_TEXT);
+    if (current != fossilVector) biosEntry_ = current;
     setIntVec(fossil::VECTOR, fossilVector);
-  } else {
-    setIntVec(fossil::VECTOR, biosVector);
+  } else if (current == fossilVector) {
+    // Back to the ROM's serial service the FOSSIL was loaded over.
+    setIntVec(fossil::VECTOR, biosEntry_ ? biosEntry_ : biosVector);
   }
 }
 
@@ -279,7 +282,12 @@ FossilPort* Fossil::port(int index) {
 void Fossil::call(Registers& r) {
   FossilPort* p = r.dx < fossil::PORTS ? ports_[r.dx].get() : nullptr;
   if (!p) {
-    biosVector(r);  // no such port: what the BIOS says
+    // No such port: what the BIOS says.
+    if (biosEntry_) {
+      biosEntry_(r);
+    } else {
+      biosVector(r);
+    }
     return;
   }
   p->call(r);

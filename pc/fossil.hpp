@@ -138,6 +138,7 @@ class Fossil {
  private:
   std::unique_ptr<FossilPort> ports_[fossil::PORTS];
   bool resident_ = true;
+  Vector biosEntry_ = nullptr;  // int 14h as it was before the FOSSIL went resident
 };
 
 Fossil& theFossil();
