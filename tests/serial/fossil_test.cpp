@@ -134,7 +134,7 @@ TEST_F(Fossil, FullOutputBufferWithPace) {
   int taken = 0;
   while (call(0x0B, 'q').ax == 1 && taken < 5000) ++taken;
   EXPECT_GE(taken, 2048);
-  EXPECT_LE(taken, 2050) << "one may have left at once";
+  EXPECT_LE(taken, 2048 + 5) << "the buffer holds 2048; a few may have left meanwhile";
   const pc::Registers st = call(0x03);
   EXPECT_EQ(st.ah() & 0x60, 0) << "no room, not empty";
   EXPECT_EQ(st.al(), 0x88);

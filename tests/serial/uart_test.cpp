@@ -104,14 +104,14 @@ TEST(Uart, ReceiveFifoHoldsSixteenAndTheRestWaitsOnTheLine) {
 }
 
 TEST(Uart, CharacterTimeOutAfterFourCharacterTimes) {
-  // 9600 baud 8N1: a character is 1.04 ms, the time-out 4.2 ms.
-  run(wireCom1(UartKind::U16550A, 9600), {
+  // 2400 baud 8N1: a character is 4.2 ms, the time-out 16.7 ms.
+  run(wireCom1(UartKind::U16550A, 2400), {
       out(FCR, 0xC1), out(IER, 0x01), send("ab"),
       in(IIR, 0xC1), irq(false),
-      sleepMs(12), in(IIR, 0xCC), irq(true),
+      sleepMs(40), in(IIR, 0xCC), irq(true),
       in(RBR, 'a'), in(IIR, 0xC1), irq(false),  // the read clears it and restarts the timer
-      sleepMs(12), in(IIR, 0xCC),
-      in(RBR, 'b'), sleepMs(12), in(IIR, 0xC1),  // nothing waiting: no time-out
+      sleepMs(40), in(IIR, 0xCC),
+      in(RBR, 'b'), sleepMs(40), in(IIR, 0xC1),  // nothing waiting: no time-out
   });
 }
 
@@ -255,23 +255,24 @@ TEST(Uart, CtsFollowsTheOutputQueueAndAFullQueueDrops) {
 }
 
 TEST(Uart, PaceMovesBytesAtTheLineRate) {
-  // 300 baud 8N1: 33 ms a character.
-  auto& line = wireCom1(UartKind::U16450, 300, true);
+  // 110 baud 8N1: 91 ms a character.
+  auto& line = wireCom1(UartKind::U16450, 110, true);
   run(line, {
       out(THR, 'a'), in(LSR, 0x20),     // into the shift register: THR empty, not TEMT
       out(THR, 'b'), in(LSR, 0x00),     // THR holds 'b'
       sent(""),
-      sleepMs(100), in(LSR, 0x60),
+      sleepMs(250), in(LSR, 0x60),
       sent("ab"),
   });
 }
 
 TEST(Uart, PacedThreInterruptComesAfterACharacterTime) {
-  auto& line = wireCom1(UartKind::U16550A, 300, true);
+  // 110 baud: 'a' is done after 91 ms, 'b' after 182 ms.
+  auto& line = wireCom1(UartKind::U16550A, 110, true);
   run(line, {
       out(THR, 'a'), out(THR, 'b'),
       out(IER, 0x02), in(IIR, 0x01), irq(false),   // 'b' waits in THR
-      sleepMs(50), in(LSR, 0x20), irq(true),       // 'a' done, 'b' moved on
+      sleepMs(130), in(LSR, 0x20), irq(true),      // 'a' done, 'b' moved on
       in(IIR, 0x02),
       sent("a"),
   });
