@@ -286,6 +286,30 @@ TEST_F(Backend, ShutdownSendsWhatIsQueuedThenCloses) {
   close(sv[1]);
 }
 
+TEST_F(Backend, SettingsChooseTheChipTheRateAndThePorts) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  pc::Settings s;
+  s.uart = pc::UartKind::U8250B;
+  s.com[3] = "fd:" + std::to_string(sv[0]) + ",baud=2400";  // COM4
+  pc::reset(s);
+  constexpr std::uint16_t COM4 = 0x2E8;
+  pc::outb(COM4 + 7, 0xF0);
+  EXPECT_EQ(pc::inb(COM4 + 7), 0xFF) << "an 8250B: no scratch register";
+  pc::outb(COM4 + 3, 0x83);
+  EXPECT_EQ(pc::inb(COM4), 48) << "115200 / 2400";
+  pc::outb(COM4 + 3, 0x03);
+  EXPECT_EQ(pc::inb(COM4 + 4), 0x0B) << "DTR, RTS and OUT2 as the BBS left them";
+  EXPECT_EQ(pc::inb(0x3F8 + 5), 0xFF) << "COM1 not wired";
+  pc::Registers r;
+  r.ax = 0x0400;
+  r.dx = 3;
+  pc::intr(0x14, r);
+  EXPECT_EQ(r.ax, 0x1954) << "the FOSSIL serves COM4 too";
+  pc::reset();
+  close(sv[1]);
+}
+
 TEST_F(Backend, SighupDropsEveryCarrier) {
   auto& a = pc::test::wireScriptedLine(1);
   auto& b = pc::test::wireScriptedLine(3);
