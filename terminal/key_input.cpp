@@ -13,6 +13,7 @@
 #include "door/sysop_keys.hpp"
 #include "door/watchdogs.hpp"
 #include "pc/console.hpp"
+#include "pc/idle.hpp"
 #include "pc/keyboard.hpp"
 #include "terminal/output.hpp"
 
@@ -41,6 +42,8 @@ void waitKey(std::uint8_t& key) {
       key = k;
     else if (statusCalls % 100 == 99)
       giveUpTimeSlice();
+    else
+      pc::idle();  // the pace of the poll: wait for input or a tick instead of spinning
     if (statusOn) statusTick();
     if (statusOn) clockTick();
   }
