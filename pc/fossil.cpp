@@ -27,6 +27,11 @@ std::uint8_t lineByteFor(std::uint32_t baud) {
 
 std::uint32_t rateOfLineByte(std::uint8_t lineByte) { return RATES[lineByte >> 5]; }
 
+std::int64_t& stallLimitNs() {
+  static std::int64_t limit = STALL_LIMIT_NS;
+  return limit;
+}
+
 }  // namespace fossil
 
 namespace {
@@ -142,7 +147,7 @@ void FossilPort::transmitWait(Registers& r) {
     const std::int64_t now = monotonicNs();
     if (out_.size() < lastSize) lastProgress = now;
     lastSize = out_.size();
-    if (now - lastProgress >= fossil::STALL_LIMIT_NS) {
+    if (now - lastProgress >= fossil::stallLimitNs()) {
       r.ax = static_cast<std::uint16_t>(status() | (fossil::status::TIMEOUT << 8));
       return;
     }
@@ -176,7 +181,7 @@ void FossilPort::flushOutput() {
     const std::int64_t now = monotonicNs();
     if (out_.size() < lastSize) lastProgress = now;
     lastSize = out_.size();
-    if (now - lastProgress >= fossil::STALL_LIMIT_NS) break;
+    if (now - lastProgress >= fossil::stallLimitNs()) break;
     idle();
   }
   line_->flush();

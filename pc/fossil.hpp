@@ -83,6 +83,7 @@ constexpr std::size_t LINE_BYTE = 18;
 // A wait inside 01h or 08h ends when the output has not moved for this long, so a
 // caller who stops reading (with CTS flow on) cannot freeze the program in int 14h.
 constexpr std::int64_t STALL_LIMIT_NS = 10'000'000'000LL;
+std::int64_t& stallLimitNs();  // STALL_LIMIT_NS unless a test shortened it
 
 // The line byte for a rate (8N1); rates above 38400 show as 38400, the highest code.
 std::uint8_t lineByteFor(std::uint32_t baud);

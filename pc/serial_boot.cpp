@@ -99,6 +99,7 @@ void serialShutdown() {
 
 void serialReset() {
   serial::unwireAll();
+  fossil::stallLimitNs() = fossil::STALL_LIMIT_NS;
   setCarriersDropped(false);
   picPair().reset();
   serial::installPics();

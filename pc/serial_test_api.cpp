@@ -171,6 +171,8 @@ bool isWired(int com) { return serial::wired(indexOf(com)) != nullptr; }
 
 void setFossil(bool on) { theFossil().setResident(on); }
 
+void setFossilStallLimitMs(int ms) { fossil::stallLimitNs() = static_cast<std::int64_t>(ms) * 1'000'000; }
+
 Line* lineOf(int com) {
   serial::WiredPort* p = serial::wired(indexOf(com));
   return p ? &p->line() : nullptr;

@@ -85,6 +85,9 @@ bool isWired(int com);
 
 // The FOSSIL resident on int 14h (true) or not (false: int 14h answers 04h without 1954h).
 void setFossil(bool on);
+// How long a wait in FOSSIL 01h or 08h may see no output move before it gives up
+// (10 s; back to that at reset).
+void setFossilStallLimitMs(int ms);
 
 // The line of a wired port, for counters; nullptr when not wired.
 Line* lineOf(int com);

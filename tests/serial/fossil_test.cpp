@@ -219,6 +219,20 @@ TEST_F(Fossil, CtsFlowHoldsOutput) {
   EXPECT_EQ(line->takeSent(), "a");
 }
 
+TEST_F(Fossil, AStalledCallerCannotFreezeTheProgramInAWait) {
+  pc::test::setFossilStallLimitMs(50);
+  call(0x04);
+  call(0x0F, 0x02);     // CTS flow, and the caller holds CTS down for good
+  line->setCts(false);
+  while (call(0x0B, 'q').ax == 1) {
+  }
+  const pc::Registers t = call(0x01, 'x');
+  EXPECT_NE(t.ah() & 0x80, 0) << "gave up: time-out";
+  EXPECT_EQ(t.al() & 0x80, 0x80) << "the carrier is still there";
+  call(0x08);           // returns too
+  EXPECT_EQ(call(0x03).ah() & 0x20, 0) << "nothing was dropped meanwhile";
+}
+
 TEST_F(Fossil, FlushWaitsUntilOutputHasGone) {
   pc::test::WireOptions o;
   o.pace = true;
