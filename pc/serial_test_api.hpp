@@ -32,11 +32,12 @@ class ScriptedLine {
   void send(std::string_view bytes);
   void sendWithErrors(std::uint8_t byte, std::uint8_t errors);  // rxerr bits
   void sendBreak();       // a break: a NUL received with the break (and framing) bit
-  void injectOverrun();   // the receiver lost a character: LSR overrun at once
+  void injectOverrun();   // the receiver lost a character: LSR overrun at once (the
+                          // FOSSIL's overrun bit while it owns the line)
   std::size_t pendingInput() const;  // sent, not yet taken by the PC side
 
-  // Modem lines the far side drives (all on at wiring). CTS as the UART sees it also
-  // drops while the output queue is above its high-water mark.
+  // Modem lines the far side drives (DCD, CTS and DSR on at wiring, RI off). CTS as the
+  // UART sees it also drops while the output queue is above its high-water mark.
   void setDcd(bool on);
   void setCts(bool on);
   void setDsr(bool on);
