@@ -13,7 +13,6 @@ namespace fossil {
 namespace {
 // Rate codes of the line byte, bits 7..5.
 constexpr std::uint32_t RATES[8] = {19200, 38400, 300, 600, 1200, 2400, 4800, 9600};
-constexpr std::uint8_t DATA_8N1 = 0x03;
 constexpr char ID_TEXT[] = "DOORPC resident FOSSIL, revision 5";
 }  // namespace
 
@@ -22,10 +21,10 @@ std::uint8_t lineByteFor(std::uint32_t baud) {
   for (int code = 0; code < 8; ++code) {
     if (RATES[code] <= baud && RATES[code] > RATES[best]) best = code;
   }
-  return static_cast<std::uint8_t>((best << 5) | DATA_8N1);
+  return static_cast<std::uint8_t>((best << linebyte::RATE_SHIFT) | linebyte::DATA_8N1);
 }
 
-std::uint32_t rateOfLineByte(std::uint8_t lineByte) { return RATES[lineByte >> 5]; }
+std::uint32_t rateOfLineByte(std::uint8_t lineByte) { return RATES[lineByte >> linebyte::RATE_SHIFT]; }
 
 std::int64_t& stallLimitNs() {
   static std::int64_t limit = STALL_LIMIT_NS;
@@ -46,7 +45,7 @@ void fossilVector(Registers& r) { theFossil().call(r); }
 // The AT BIOS serial service as a FOSSIL test sees it: no 1954h anywhere, and every
 // port reports a time-out.
 void biosVector(Registers& r) {
-  if (r.ah() <= fossil::STATUS) r.ax = 0x8000;
+  if (r.ah() <= fossil::STATUS) r.ax = fossil::status::TIMEOUT << 8;
 }
 
 }  // namespace
@@ -58,9 +57,9 @@ FossilPort::FossilPort(Line* line, Uart* uart)
       lineByte_(fossil::lineByteFor(line->options().baud)) {}
 
 std::int64_t FossilPort::charTimeNs() const {
-  const int data = 5 + (lineByte_ & 0x03);
-  const int parity = (lineByte_ & 0x08) ? 1 : 0;
-  const int stop = (lineByte_ & 0x04) ? 2 : 1;
+  const int data = 5 + (lineByte_ & fossil::linebyte::DATA_MASK);
+  const int parity = (lineByte_ & fossil::linebyte::PARITY) ? 1 : 0;
+  const int stop = (lineByte_ & fossil::linebyte::STOP2) ? 2 : 1;
   return (1 + data + parity + stop) * 1'000'000'000LL / fossil::rateOfLineByte(lineByte_);
 }
 

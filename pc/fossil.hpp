@@ -61,6 +61,14 @@ constexpr std::uint8_t XON_TRANSMIT = 0x01;  // obey XOFF/XON from the far side
 constexpr std::uint8_t CTS_RTS = 0x02;
 constexpr std::uint8_t XON_RECEIVE = 0x08;   // send XOFF/XON for our input
 }  // namespace flow
+// The line byte of function 00h and of the record.
+namespace linebyte {
+constexpr std::uint8_t DATA_MASK = 0x03;  // data bits - 5
+constexpr std::uint8_t STOP2 = 0x04;
+constexpr std::uint8_t PARITY = 0x08;     // odd (01) or even (11): a parity bit
+constexpr int RATE_SHIFT = 5;
+constexpr std::uint8_t DATA_8N1 = 0x03;
+}  // namespace linebyte
 constexpr std::uint8_t XON = 0x11;
 constexpr std::uint8_t XOFF = 0x13;
 

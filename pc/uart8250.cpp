@@ -40,9 +40,9 @@ std::int64_t Uart::charTimeNs() const {
 
 int Uart::triggerLevel() const {
   switch (fcr_ & fcr::TRIGGER_MASK) {
-    case 0x00: return 1;
-    case 0x40: return 4;
-    case 0x80: return 8;
+    case fcr::TRIGGER_1: return 1;
+    case fcr::TRIGGER_4: return 4;
+    case fcr::TRIGGER_8: return 8;
     default: return 14;
   }
 }

@@ -51,7 +51,11 @@ constexpr std::uint8_t ENABLE = 0x01;
 constexpr std::uint8_t RX_RESET = 0x02;
 constexpr std::uint8_t TX_RESET = 0x04;
 constexpr std::uint8_t DMA = 0x08;
-constexpr std::uint8_t TRIGGER_MASK = 0xC0;  // 00 1, 01 4, 10 8, 11 14 bytes
+constexpr std::uint8_t TRIGGER_MASK = 0xC0;  // receive trigger level:
+constexpr std::uint8_t TRIGGER_1 = 0x00;
+constexpr std::uint8_t TRIGGER_4 = 0x40;
+constexpr std::uint8_t TRIGGER_8 = 0x80;
+constexpr std::uint8_t TRIGGER_14 = 0xC0;
 }  // namespace fcr
 
 namespace lcr {
