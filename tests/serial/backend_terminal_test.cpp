@@ -127,6 +127,33 @@ TEST_F(Terminal, SocatOnAPtyLine) {
   EXPECT_FALSE(exists(link)) << "the link goes with the line";
 }
 
+TEST_F(Terminal, DroppingDtrHangsUpTheTerminalProgram) {
+  if (access("/usr/bin/socat", X_OK) != 0) GTEST_SKIP() << "socat not installed (scripts/setup.sh)";
+  const std::string link = tempPath("ptydtr");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, 0);
+    dup2(devnull, 1);
+    dup2(devnull, 2);
+    const std::string cmd = "while [ ! -e " + link + " ]; do sleep 0.01; done; exec socat -u " + link + ",raw,echo=0 -";
+    execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string error;
+  ASSERT_TRUE(pc::test::wireSetting(1, "pty:" + link, pc::UartKind::U16550A, error)) << error;
+  pc::outb(COM1 + 4, 0x0A);  // DTR down
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 500 && done == 0; ++i) {
+    done = waitpid(child, &status, WNOHANG);
+    if (done == 0) usleep(10'000);
+  }
+  EXPECT_EQ(done, child) << "the terminal program saw the hang-up and ended";
+  if (done != child) stop(child);
+}
+
 TEST_F(Terminal, TtyLineOnASocatPtyPair) {
   if (access("/usr/bin/socat", X_OK) != 0) GTEST_SKIP() << "socat not installed (scripts/setup.sh)";
   const std::string a = tempPath("ttyA"), b = tempPath("ttyB");
