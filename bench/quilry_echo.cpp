@@ -1,0 +1,111 @@
+// The delay from a caller's key to its echo, over a socketpair: the sysop opens the chat
+// (F2 on the keyboard FIFO), where every key the caller types comes straight back.
+// Goal: p50 0.1 ms, p99 0.5 ms.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "quilry_harness.hpp"
+
+namespace quilrybench {
+namespace {
+
+void BM_ChatEcho(benchmark::State& state) {
+  const Line line = static_cast<Line>(state.range(0));
+  state.SetLabel(lineName(line));
+  LordScratch folder(line);
+  KeysFifo keys;
+  Door door(line, folder, {"DOORPC_KEYS=" + keys.path()});
+  if (!door.waitFor("Shall you enter?")) {
+    state.SkipWithError("no prompt");
+    return;
+  }
+  const std::size_t before = door.received().size();
+  keys.send("\x1bOQ");  // F2
+  if (!door.waitFor("\xAF", before)) {
+    state.SkipWithError("no chat");
+    return;
+  }
+  std::this_thread::sleep_for(100ms);
+  door.pump(0);
+
+  std::vector<double> micros;
+  for (auto _ : state) {
+    // 'x' is in no sequence the chat sends, so its arrival is the echo.
+    const std::size_t from = door.received().size();
+    const auto t0 = std::chrono::steady_clock::now();
+    door.send("x");
+    if (!door.waitFor("x", from, 2s)) {
+      state.SkipWithError("no echo");
+      break;
+    }
+    const auto dt = std::chrono::steady_clock::now() - t0;
+    state.SetIterationTime(std::chrono::duration<double>(dt).count());
+    micros.push_back(std::chrono::duration<double, std::micro>(dt).count());
+  }
+  if (micros.empty()) return;
+  std::sort(micros.begin(), micros.end());
+  auto pct = [&](double p) {
+    return micros[std::min(micros.size() - 1, static_cast<std::size_t>(p * micros.size()))];
+  };
+  state.counters["p50_us"] = pct(0.50);
+  state.counters["p99_us"] = pct(0.99);
+  state.counters["max_us"] = micros.back();
+}
+
+BENCHMARK(BM_ChatEcho)
+    ->ArgName("line")
+    ->Arg(static_cast<int>(Line::Uart))
+    ->Arg(static_cast<int>(Line::Fossil))
+    ->Iterations(2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The echo of "Y" at a yes/no prompt: the adoption's "Fork over the money?", reached by a
+// first "y" and "a", a fresh call each time.
+void BM_YesNoEcho(benchmark::State& state) {
+  const Line line = static_cast<Line>(state.range(0));
+  state.SetLabel(lineName(line));
+  std::vector<double> micros;
+  for (auto _ : state) {
+    LordScratch folder(line);
+    Door door(line, folder);
+    bool ok = door.waitFor("Shall you enter?");
+    if (ok) door.send("y");
+    ok = ok && door.waitFor("Can i help");
+    if (ok) door.send("a");
+    ok = ok && door.waitFor("Fork over the money?");
+    if (!ok) {
+      state.SkipWithError("no prompt");
+      break;
+    }
+    std::this_thread::sleep_for(50ms);
+    door.pump(0);
+    const std::size_t from = door.received().size();
+    const auto t0 = std::chrono::steady_clock::now();
+    door.send("y");
+    if (!door.waitFor("Y", from, 2s)) {
+      state.SkipWithError("no echo");
+      break;
+    }
+    const auto dt = std::chrono::steady_clock::now() - t0;
+    state.SetIterationTime(std::chrono::duration<double>(dt).count());
+    micros.push_back(std::chrono::duration<double, std::micro>(dt).count());
+  }
+  if (micros.empty()) return;
+  std::sort(micros.begin(), micros.end());
+  state.counters["p50_us"] = micros[micros.size() / 2];
+  state.counters["max_us"] = micros.back();
+}
+
+BENCHMARK(BM_YesNoEcho)
+    ->ArgName("line")
+    ->Arg(static_cast<int>(Line::Uart))
+    ->Arg(static_cast<int>(Line::Fossil))
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace quilrybench

@@ -1,0 +1,45 @@
+// CPU used by QUILRY while it waits at a prompt with nobody typing: a door must give the
+// machine back while it waits (goal: at most 0.1 % of one core). Measured from the
+// scheduler's account of the process over a few seconds.
+#include <benchmark/benchmark.h>
+
+#include <thread>
+
+#include "quilry_harness.hpp"
+
+namespace quilrybench {
+namespace {
+
+void BM_IdleAtPrompt(benchmark::State& state) {
+  const Line line = static_cast<Line>(state.range(0));
+  state.SetLabel(lineName(line));
+  LordScratch folder(line);
+  Door door(line, folder);
+  if (!door.waitFor("Shall you enter?")) {
+    state.SkipWithError("no prompt");
+    return;
+  }
+  std::this_thread::sleep_for(300ms);  // past the start-up's last output
+  double cpuPercent = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::uint64_t c0 = door.cpuNs();
+    std::this_thread::sleep_for(3s);
+    const std::uint64_t c1 = door.cpuNs();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    cpuPercent = 100.0 * static_cast<double>(c1 - c0) / 1e9 / wall;
+  }
+  state.counters["cpu_percent"] = cpuPercent;
+}
+
+BENCHMARK(BM_IdleAtPrompt)
+    ->ArgName("line")
+    ->Arg(static_cast<int>(Line::Uart))
+    ->Arg(static_cast<int>(Line::Fossil))
+    ->Arg(static_cast<int>(Line::Local))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace quilrybench
