@@ -118,5 +118,79 @@ TEST(DropFile, NodeAsTypedAndWrittenIntoTheCurrentFolder) {
   EXPECT_NE(door.console().find("Node 1 19200"), std::string::npos);
 }
 
+
+// Line 5 as LORD wrote it and what comes back after a short visit: the time is capped at a
+// day, blanks ahead of the digits are allowed, and the product is formed in 32 bits.
+struct Minutes {
+  const char* name;
+  const char* line5;
+  const char* writtenBack;
+};
+void PrintTo(const Minutes& m, std::ostream* os) { *os << m.line5; }
+
+class MinutesRead : public testing::TestWithParam<Minutes> {};
+
+TEST_P(MinutesRead, AndWrittenBack) {
+  Call call;
+  call.drop.record = std::to_string(kRich);
+  call.drop.minutes = GetParam().line5;
+  DoorProcess& door = call.start();
+  shortVisit(door);
+  EXPECT_EQ(door.wait(), 0);
+  EXPECT_EQ(dropLines(call.folder.read("INFO.1")).at(4), GetParam().writtenBack);
+}
+
+INSTANTIATE_TEST_SUITE_P(DropFile, MinutesRead,
+                         testing::Values(Minutes{"AboveADay", "2000", "1439"},
+                                         Minutes{"TwentyHours", "1200", "1199"},
+                                         Minutes{"LeadingBlanks", "  45", "44"}),
+                         [](const testing::TestParamInfo<Minutes>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The forms in which LORD's directory may be given; each finds INFO.1 and PLAYER.DAT.
+class HostDirectory : public testing::TestWithParam<std::string> {};
+
+TEST_P(HostDirectory, FindsLordsFiles) {
+  Call call;
+  call.drop.record = std::to_string(kRich);
+  std::string dir = GetParam();
+  if (dir == "host path") dir = call.folder.lord().string();
+  DoorProcess& door = call.start({}, {"1", dir});
+  ASSERT_TRUE(door.waitCaller("Shall you enter?")) << door.console();
+  door.send("y");
+  ASSERT_TRUE(door.waitCaller("Can i help"));
+  door.send("g");
+  ASSERT_TRUE(door.waitCaller("Sell him"));
+  door.send("y");
+  ASSERT_TRUE(door.waitCaller("MORE"));
+  door.send(" ");
+  EXPECT_EQ(door.wait(), 0);
+  EXPECT_EQ(childrenOf(call.playersAfter(), kRich), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(DropFile, HostDirectory,
+                         testing::Values(std::string("C:\\LORD"), std::string("C:\\LORD\\"),
+                                         std::string("c:\\lord"), std::string("host path")),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           return std::string(info.index == 0   ? "Plain"
+                                              : info.index == 1 ? "TrailingBackslash"
+                                              : info.index == 2 ? "LowerCase"
+                                                                : "HostPath");
+                         });
+
+// Node 0 reads INFO.0 and shows as node 1.
+TEST(DropFile, NodeZeroIsShownAsOne) {
+  Call call;
+  call.drop.record = std::to_string(kRich);
+  call.writeDrop = false;
+  call.folder.write("INFO.0", call.drop.text());
+  DoorProcess& door = call.start({}, {"0", "C:\\LORD"});
+  shortVisit(door);
+  EXPECT_EQ(door.wait(), 0);
+  EXPECT_NE(door.console().find("Node 1 19200"), std::string::npos);
+  EXPECT_EQ(dropLines(call.folder.read("INFO.0")).size(), 14u);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -2,6 +2,8 @@
 // files, ports that are missing, the watchdogs, the sysop's keys and PLAYER.DAT failures.
 // Each is checked for its exit code, what the console and the caller see, and what became
 // of PLAYER.DAT and the drop file.
+#include <signal.h>
+
 #include <thread>
 
 #include "e2e/e2e_fixture.hpp"
@@ -96,19 +98,23 @@ TEST_P(Drivers, PortThatCannotBeOpened) {
 
 // ---- watchdogs: forced-exit save, message on the console only ----
 
+enum class Then { Wait, HangUp, Sighup };  // what happens at the first prompt
+
 struct Watchdog {
   const char* name;
   const char* minutes;
   const char* clock;
-  bool hangUp;  // the caller goes away at the first prompt
+  Then then;
   const char* message;
 };
 void PrintTo(const Watchdog& w, std::ostream* os) { *os << w.name; }
 
 const Watchdog kWatchdogs[] = {
-    {"TimeLimit", "1", ",x60", false, "(*** Time limit exceeded ***)"},
-    {"CarrierLoss", "30", ",x10", true, "Carrier Dropped, returning TO BBS."},
-    {"KeyboardTimeout", "30", ",x100", false, "Keyboard Timeout!"},
+    {"TimeLimit", "1", ",x60", Then::Wait, "(*** Time limit exceeded ***)"},
+    {"CarrierLoss", "30", ",x10", Then::HangUp, "Carrier Dropped, returning TO BBS."},
+    // The host's hang-up signal drops the carrier of the line.
+    {"HangUpSignal", "30", ",x10", Then::Sighup, "Carrier Dropped, returning TO BBS."},
+    {"KeyboardTimeout", "30", ",x100", Then::Wait, "Keyboard Timeout!"},
 };
 
 class Watchdogs : public testing::TestWithParam<std::tuple<const char*, Watchdog>> {};
@@ -122,7 +128,8 @@ TEST_P(Watchdogs, EndTheCallWithTheForcedSave) {
   DoorProcess& door = call.start({{"DOORPC_CLOCK", dog.clock}});
   ASSERT_TRUE(door.waitCaller("Shall you enter?"));
   const std::size_t before = door.caller().size();
-  if (dog.hangUp) door.hangUp();
+  if (dog.then == Then::HangUp) door.hangUp();
+  if (dog.then == Then::Sighup) kill(door.pid(), SIGHUP);
   EXPECT_EQ(door.wait(30s), 0);
   EXPECT_NE(door.console().find(std::string("\r\n") + dog.message + "\r\n"), std::string::npos)
       << door.console();

@@ -223,6 +223,29 @@ TEST_P(CallerBytes, PlainTextCallerGetsNoColourSequences) {
   EXPECT_EQ(dropLines(call.folder.read("INFO.1")).at(1), "1");
 }
 
+// Graphics mode 2: the caller gets ANSI, while the console takes every byte plainly, so the
+// sysop sees the sequences as characters (Esc as its glyph) and the form feed as its glyph.
+TEST_P(CallerBytes, AnsiCallerWithPlainConsole) {
+  Call call;
+  call.drop.graphics = "2";
+  call.drop.driver = GetParam().dropLine;
+  DoorProcess& door = call.start();
+  ASSERT_TRUE(door.waitCaller("Shall you enter?"));
+  door.send("n");
+  ASSERT_TRUE(door.waitCaller("MORE"));
+  door.send(" ");
+  EXPECT_EQ(door.wait(), 0);
+  EXPECT_NE(door.caller().find("\r\n\x1b[0;32m You stroll down the street"), std::string::npos);
+  const std::string esc = "\u2190";  // Esc's glyph
+  EXPECT_NE(door.console().find(esc + "[0;32m You stroll down the street"), std::string::npos)
+      << door.console();
+  EXPECT_NE(door.console().find("Shall you enter? [" + esc + "[0;35mN" + esc + "[0;32m]:" + esc +
+                                "[1;37m N\r\n"),
+            std::string::npos);
+  EXPECT_NE(door.console().find("\u2640"), std::string::npos) << "the form feed's glyph";
+  EXPECT_EQ(dropLines(call.folder.read("INFO.1")).at(1), "2");
+}
+
 INSTANTIATE_TEST_SUITE_P(Visit, CallerBytes,
                          testing::Values(Driver{"FOSSIL"}, Driver{"INTERNAL"}),
                          [](const testing::TestParamInfo<Driver>& info) {
