@@ -255,3 +255,80 @@ INSTANTIATE_TEST_SUITE_P(Visit, CallerBytes,
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// Plays an adoption and returns what the caller received.
+std::string adoptionBytes(const std::string& driver, std::map<std::string, std::string> env) {
+  Call call;
+  call.drop.record = std::to_string(kRich);
+  call.drop.driver = driver;
+  DoorProcess& door = call.start(env);
+  const std::pair<const char*, const char*> steps[] = {
+      {"Shall you enter?", "y"}, {"Can i help", "a"}, {"Fork over", "y"}, {"MORE\x1b[1;32m>", " "}};
+  for (const auto& [prompt, key] : steps) {
+    if (!door.waitCaller(prompt)) return "no " + std::string(prompt) + ": " + door.caller();
+    door.send(key);
+  }
+  if (door.wait() != 0) return "exit code";
+  if (goldOf(call.playersAfter(), kRich) != 2500000) return "gold";
+  return door.caller();
+}
+
+// The caller's byte stream does not depend on the driver or on the chip it drives: every
+// UART the BBS may have delivers exactly what the FOSSIL does.
+class Chips : public testing::TestWithParam<const char*> {};
+
+TEST_P(Chips, UartDriverSendsWhatTheFossilSends) {
+  const std::string viaFossil = adoptionBytes("FOSSIL", {});
+  const std::string viaUart = adoptionBytes("INTERNAL", {{"DOORPC_UART", GetParam()}});
+  ASSERT_GT(viaFossil.size(), 1000u) << viaFossil;
+  EXPECT_EQ(viaUart, viaFossil);
+}
+
+INSTANTIATE_TEST_SUITE_P(Visit, Chips, testing::Values("16550a", "16550", "16450", "8250b"));
+
+// The banner names the multitasker found; the caller sees it too.
+struct Host {
+  const char* dos;
+  const char* bannerLine;  // "" for none
+};
+void PrintTo(const Host& h, std::ostream* os) { *os << h.dos; }
+
+class Multitasker : public testing::TestWithParam<Host> {};
+
+TEST_P(Multitasker, BannerLine) {
+  Call call;
+  DoorProcess& door = call.start({{"DOORPC_DOS", GetParam().dos}});
+  ASSERT_TRUE(door.waitCaller("Shall you enter?"));
+  door.send("n");
+  ASSERT_TRUE(door.waitCaller("MORE"));
+  door.send(" ");
+  EXPECT_EQ(door.wait(), 0);
+  const std::string& bytes = door.caller();
+  const std::string lines[] = {"\xB3  Running in an OS/2 Dos Window  \xB3",
+                               "\xB3   Using Time Slicing Routines   \xB3",
+                               "\xB3      Running under Windows      \xB3"};
+  for (const std::string& l : lines) {
+    if (l == GetParam().bannerLine) {
+      // Row 6 of the box, then the bottom border on row 7.
+      EXPECT_NE(bytes.find("\x1b[6;22f" + l + "\r\n\x1b[0;30;41m\x1b[7;22f\xC0"), std::string::npos)
+          << bytes;
+    } else {
+      EXPECT_EQ(bytes.find(l), std::string::npos) << l;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Visit, Multitasker,
+                         testing::Values(Host{"dos5", ""}, Host{"dos3", ""}, Host{"nt", ""},
+                                         Host{"win3", "\xB3      Running under Windows      \xB3"},
+                                         Host{"os2", "\xB3  Running in an OS/2 Dos Window  \xB3"},
+                                         Host{"desqview", "\xB3   Using Time Slicing Routines   \xB3"}),
+                         [](const testing::TestParamInfo<Host>& info) {
+                           return std::string(info.param.dos);
+                         });
+
+}  // namespace
+}  // namespace e2e
