@@ -282,3 +282,48 @@ TEST(LocalCall, PlaysOnTheConsoleAndSendsNothingToAPort) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The console as the sysop is left with it, from the screen dump written at the end: the
+// shutdown has cleared the window, and the status line with its clock stays on row 25.
+TEST(Shutdown, LeavesAClearedWindowAndTheStatusLine) {
+  Call call;
+  call.drop.record = std::to_string(kRich);
+  const std::filesystem::path dump = call.folder.drive() / "screen.txt";
+  DoorProcess& door = call.start({{"DOORPC_SCREEN", dump.string()}});
+  ASSERT_TRUE(door.waitCaller("Shall you enter?"));
+  door.send("n");
+  ASSERT_TRUE(door.waitCaller("MORE"));
+  door.send(" ");
+  EXPECT_EQ(door.wait(), 0);
+  EXPECT_NE(door.console().find("De-initializing Async Handler!"), std::string::npos);
+
+  std::vector<std::string> lines;
+  {
+    const std::string all = readBytes(dump);
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = all.find('\n', start)) != std::string::npos; start = nl + 1) {
+      lines.push_back(all.substr(start, nl - start));
+    }
+  }
+  ASSERT_EQ(lines.size(), 51u);
+  for (int row = 0; row < 23; ++row) {
+    EXPECT_EQ(lines[row].find_first_not_of(' '), std::string::npos) << "row " << row + 1;
+    // Cleared in the colour 7 on 0 the shutdown sets.
+    std::string grey;
+    for (int col = 0; col < 80; ++col) grey += "07";
+    EXPECT_EQ(lines[26 + row], grey) << "row " << row + 1;
+  }
+  EXPECT_EQ(lines[24].rfind("Lady Ink \u25BAQuillery 1.15 \u25BANode 1 19200", 0), 0u) << lines[24];
+  EXPECT_EQ(lines[25], "");
+  const std::string& attrs = lines[50];
+  ASSERT_EQ(attrs.size(), 160u);
+  EXPECT_EQ(attrs.substr(0, 2), "5F") << "the name in white on magenta";
+  EXPECT_EQ(attrs.substr(2 * 9, 2), "5B") << "the rest in light cyan";
+  EXPECT_EQ(attrs.substr(2 * 69, 18), std::string("5E5E5E5E5E5E5E5E5E")) << "the clock";
+}
+
+}  // namespace
+}  // namespace e2e
