@@ -327,3 +327,33 @@ TEST(Shutdown, LeavesAClearedWindowAndTheStatusLine) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The host stopping the program (SIGTERM) ends it through the normal shutdown: the record
+// as the scene left it, no forced-exit save, the drop file written back.
+TEST(Signals, TerminateRunsTheShutdown) {
+  Call call;
+  call.drop.record = std::to_string(kRich);
+  call.drop.speed = "019200";
+  DoorProcess& door = call.start();
+  ASSERT_TRUE(door.waitCaller("Shall you enter?"));
+  door.send("y");
+  ASSERT_TRUE(door.waitCaller("Can i help"));
+  door.send("a");
+  ASSERT_TRUE(door.waitCaller("Fork over"));
+  door.send("y");
+  ASSERT_TRUE(door.waitCaller("MORE\x1b[1;32m>"));
+  kill(door.pid(), SIGTERM);
+  EXPECT_EQ(door.wait(), 0);
+  const std::string after = call.playersAfter();
+  EXPECT_EQ(goldOf(after, kRich), 2500000);
+  EXPECT_EQ(childrenOf(after, kRich), 6);
+  EXPECT_EQ(byteOf(after, kRich, kState155), 0x5A);
+  EXPECT_EQ(byteOf(after, kRich, kState170), 0xA5);
+  EXPECT_EQ(dropLines(call.folder.read("INFO.1")).at(9), "19200");
+}
+
+}  // namespace
+}  // namespace e2e

@@ -332,3 +332,46 @@ INSTANTIATE_TEST_SUITE_P(Visit, Multitasker,
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A caller who types ahead: every key is kept until a prompt takes it, so one burst sent
+// while the banner shows plays the whole visit. (Bytes that reach a UART before the port
+// is opened are not kept: opening it reads and drops what the chip holds.)
+struct TypeAheadCase {
+  const char* dropLine;
+  const char* chip;
+};
+void PrintTo(const TypeAheadCase& c, std::ostream* os) { *os << c.dropLine << " " << c.chip; }
+
+class TypeAhead : public testing::TestWithParam<TypeAheadCase> {};
+
+TEST_P(TypeAhead, OneBurstPlaysTheWholeVisit) {
+  Call call;
+  call.drop.record = std::to_string(kRich);
+  call.drop.driver = GetParam().dropLine;
+  DoorProcess& door = call.start({{"DOORPC_UART", GetParam().chip}});
+  ASSERT_TRUE(door.waitCaller("\xDA"));  // the banner: the port is open
+  door.send("yGy ");
+  EXPECT_EQ(door.wait(), 0);
+  EXPECT_NE(door.console().find("Sell him a kid? [N]: Y"), std::string::npos) << door.console();
+  EXPECT_NE(door.caller().find("Sell him a kid? [\x1b[0;35mN\x1b[0;32m]:\x1b[1;37m Y\r\n"),
+            std::string::npos);
+  EXPECT_EQ(childrenOf(call.playersAfter(), kRich), 4);
+  EXPECT_EQ(goldOf(call.playersAfter(), kRich), 3250000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Visit, TypeAhead,
+                         testing::Values(TypeAheadCase{"FOSSIL", "16550a"},
+                                         TypeAheadCase{"INTERNAL", "16550a"},
+                                         TypeAheadCase{"INTERNAL", "16450"},
+                                         TypeAheadCase{"INTERNAL", "8250b"}),
+                         [](const testing::TestParamInfo<TypeAheadCase>& info) {
+                           return std::string(info.param.dropLine) == "FOSSIL"
+                                      ? std::string("Fossil")
+                                      : std::string("Uart") + info.param.chip;
+                         });
+
+}  // namespace
+}  // namespace e2e
