@@ -71,16 +71,20 @@ TEST(TelnetCaller, PlaysAWholeVisit) {
   ASSERT_TRUE(tmux.waitFor("door", "<MORE>"));
   expectSameText(tmux);
   // The caller's terminal shows the colours QUILRY sent.
+  int coloured = 0;
   for (const Row& row : tmux.screen("caller")) {
     const std::string t = text(row);
     if (t.rfind(" You hand over 1 child", 0) == 0) {
       EXPECT_EQ(row[1].fg, 2) << "green";
+      ++coloured;
     }
     if (t == "<MORE>") {
       EXPECT_EQ(row[0].fg, 10) << "light green";
       EXPECT_EQ(row[1].fg, 2);
+      ++coloured;
     }
   }
+  EXPECT_EQ(coloured, 2);
   tmux.keys("caller", {"Enter"});
   int code = -1;
   for (int i = 0; i < 300 && code < 0; ++i) {
