@@ -196,5 +196,34 @@ TEST_F(SysopTerminal, ChatWithTheCaller) {
   EXPECT_EQ(childrenOf(folder_.read("PLAYER.DAT"), kRich), 5);
 }
 
+// Typing past column 75 moves the unfinished word to the next row, on both sides.
+TEST_F(SysopTerminal, ChatWrapsTheUnfinishedWord) {
+  DropFile drop;
+  drop.record = std::to_string(kRich);
+  start(drop);
+  ASSERT_TRUE(line_.waitFor("Shall you enter?"));
+  ASSERT_TRUE(tmux_.waitFor("door", "Shall you enter? [N]:"));
+  tmux_.keys("door", {"F2"});
+  ASSERT_TRUE(line_.waitFor("\xAF\x1b[1;36m"));
+  std::string typed;
+  for (int i = 0; i < 8; ++i) typed += "abcdefghi ";
+  line_.send(typed);
+  std::string words;
+  for (int i = 0; i < 7; ++i) words += " abcdefghi";
+  ASSERT_TRUE(tmux_.waitFor("door", "\u00BB" + words.substr(1)));
+  ASSERT_TRUE(tmux_.waitFor("door", "abcdefghi", 5s));
+  auto lines = tmux_.lines("door");
+  ASSERT_GE(lines.size(), 21u);
+  EXPECT_EQ(lines[19], "\u00BB" + words.substr(1));
+  EXPECT_EQ(lines[20], "abcdefghi");
+  // The caller's side: the four letters typed past the edge are taken back, a new line, and
+  // the word again.
+  EXPECT_TRUE(line_.waitFor("abcd\b \b\b \b\b \b\b \b\r\nabcdefghi"));
+  tmux_.keys("door", {"Escape"});
+  ASSERT_TRUE(line_.waitFor("MORE"));
+  line_.send(" ");
+  EXPECT_EQ(exitCode(), 0);
+}
+
 }  // namespace
 }  // namespace e2e
