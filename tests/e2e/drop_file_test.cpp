@@ -192,5 +192,30 @@ TEST(DropFile, NodeZeroIsShownAsOne) {
   EXPECT_EQ(dropLines(call.folder.read("INFO.0")).size(), 14u);
 }
 
+// A short drop file is no error: the missing lines read as empty, so as 0 and false, and
+// are written back that way. A text longer than 255 characters comes back cut.
+TEST(DropFile, ShortFileAndLongLine) {
+  Call call;
+  call.drop.record = std::to_string(kRich);
+  call.drop.line6 = std::string(300, 'x');
+  const std::string full = call.drop.text();
+  std::string nine;
+  std::size_t at = 0;
+  for (int i = 0; i < 9; ++i) at = full.find("\r\n", at) + 2;
+  nine = full.substr(0, at);
+  call.writeDrop = false;
+  call.folder.write("INFO.1", nine);
+  call.wiredCom = "1";
+  DoorProcess& door = call.start();
+  shortVisit(door);
+  EXPECT_EQ(door.wait(), 0);
+  const auto lines = dropLines(call.folder.read("INFO.1"));
+  const std::vector<std::string> expected{
+      std::to_string(kRich), "3", "RIP NO", "FAIRY NO", "29", std::string(255, 'x'), "Lady",
+      "Ink", "1", "0", "0", "INTERNAL", "", "CLEAN MODE OFF"};
+  EXPECT_EQ(lines, expected);
+  EXPECT_NE(door.console().find("Node 1 0"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace e2e
