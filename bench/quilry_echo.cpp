@@ -52,6 +52,10 @@ void BM_ChatEcho(benchmark::State& state) {
   state.counters["p50_us"] = pct(0.50);
   state.counters["p99_us"] = pct(0.99);
   state.counters["max_us"] = micros.back();
+  // Echoes that waited for the door's idle wait to run out (a tick is 55 ms) rather than
+  // being woken by the key.
+  state.counters["over_10ms"] = static_cast<double>(
+      std::count_if(micros.begin(), micros.end(), [](double us) { return us > 10000; }));
 }
 
 BENCHMARK(BM_ChatEcho)
