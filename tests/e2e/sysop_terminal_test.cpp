@@ -81,7 +81,7 @@ TEST_F(SysopTerminal, StatusLineClockAndFunctionKeys) {
   DropFile drop;
   drop.record = std::to_string(kRich);
   drop.minutes = "30";
-  start(drop);
+  ASSERT_NO_FATAL_FAILURE(start(drop));
   ASSERT_TRUE(line_.waitFor("Shall you enter?"));
   ASSERT_TRUE(tmux_.waitFor("door", "Shall you enter? [N]:"));
 
@@ -149,7 +149,7 @@ TEST_F(SysopTerminal, StatusLineClockAndFunctionKeys) {
 TEST_F(SysopTerminal, ChatWithTheCaller) {
   DropFile drop;
   drop.record = std::to_string(kRich);
-  start(drop);
+  ASSERT_NO_FATAL_FAILURE(start(drop));
   ASSERT_TRUE(line_.waitFor("Shall you enter?"));
   ASSERT_TRUE(tmux_.waitFor("door", "Shall you enter? [N]:"));
   std::size_t sent = line_.received().size();
@@ -200,7 +200,7 @@ TEST_F(SysopTerminal, ChatWithTheCaller) {
 TEST_F(SysopTerminal, ChatWrapsTheUnfinishedWord) {
   DropFile drop;
   drop.record = std::to_string(kRich);
-  start(drop);
+  ASSERT_NO_FATAL_FAILURE(start(drop));
   ASSERT_TRUE(line_.waitFor("Shall you enter?"));
   ASSERT_TRUE(tmux_.waitFor("door", "Shall you enter? [N]:"));
   tmux_.keys("door", {"F2"});
