@@ -97,6 +97,9 @@ TEST_F(SysopTerminal, StatusLineClockAndFunctionKeys) {
   // The clock counts down the 30 minutes in yellow on magenta.
   ASSERT_TRUE(waitClock([](int s) { return s > 29 * 60 && s <= 30 * 60; }))
       << text(status, 69, 78);
+  status = statusRow();
+  EXPECT_TRUE(std::regex_match(text(status, 69, 78), std::regex(R"( {4}(29|30):[0-5]\d)")))
+      << "minutes right-aligned in six columns: '" << text(status, 69, 78) << "'";
   for (std::size_t col = 69; col < 78; ++col) {
     EXPECT_EQ(status[col].fg, kYellow) << col;
     EXPECT_EQ(status[col].bg, kMagenta) << col;
@@ -135,7 +138,7 @@ TEST_F(SysopTerminal, StatusLineClockAndFunctionKeys) {
 
   // None of the sysop's keys answered the prompt.
   const std::string prompt = "Shall you enter? [\x1b[0;35mN\x1b[0;32m]:\x1b[1;37m ";
-  ASSERT_GE(line_.received().size(), prompt.size());
+  ASSERT_TRUE(line_.waitFor(prompt));
   EXPECT_EQ(line_.received().substr(line_.received().size() - prompt.size()), prompt);
 
   // F10 sends the caller back to LORD.
