@@ -3,6 +3,12 @@
 // scheduler's account of the process over a few seconds.
 #include <benchmark/benchmark.h>
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "quilry_harness.hpp"
@@ -40,6 +46,49 @@ BENCHMARK(BM_IdleAtPrompt)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The floor under the figures above: a process that does nothing but wait one tick at a
+// time in ppoll(), as idle must (it wakes at least once a tick so the program sees the
+// clock move). What this costs is the machine's price of a timer wake-up.
+std::uint64_t schedNs(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  std::uint64_t ns = 0;
+  in >> ns;
+  return ns;
+}
+
+void BM_BareTickWait(benchmark::State& state) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    state.SkipWithError("pipe");
+    return;
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[1]);
+    pollfd p{fds[0], POLLIN, 0};
+    const timespec tick{0, 54'925'494};
+    while (ppoll(&p, 1, &tick, nullptr) == 0) {
+    }
+    _exit(0);
+  }
+  close(fds[0]);
+  std::this_thread::sleep_for(300ms);
+  double cpuPercent = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::uint64_t c0 = schedNs(child);
+    std::this_thread::sleep_for(3s);
+    const std::uint64_t c1 = schedNs(child);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    cpuPercent = 100.0 * static_cast<double>(c1 - c0) / 1e9 / wall;
+  }
+  close(fds[1]);  // the child's poll sees the end and it leaves
+  waitpid(child, nullptr, 0);
+  state.counters["cpu_percent"] = cpuPercent;
+}
+
+BENCHMARK(BM_BareTickWait)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace quilrybench

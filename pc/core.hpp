@@ -50,6 +50,10 @@ std::int64_t hostNsFor(std::int64_t pcNs, double rate);  // host time a span of 
 // One wait as idle() makes it, ending no later than deadlineNs of the monotonic clock
 // (0: one tick of PC time).
 void idleUntil(std::int64_t deadlineNs);
+// A line read input outside idle's own wait (a pull at a register read or a delivery
+// point): the program may have looked for it before it came, so the next wait must not
+// block on descriptors that no longer show it.
+void inputArrived();
 
 // ---- signals and the runner (machine.cpp) ----
 extern std::atomic<bool> signalPending;   // set by a handler; acted on at a delivery point

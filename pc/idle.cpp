@@ -17,6 +17,7 @@ namespace pc {
 namespace {
 
 std::vector<IdleWatch*> watches;
+bool arrivedSinceWait = false;
 
 bool watched(IdleWatch* w) { return std::find(watches.begin(), watches.end(), w) != watches.end(); }
 
@@ -38,6 +39,8 @@ void idle() { core::idleUntil(0); }
 
 namespace core {
 
+void inputArrived() { arrivedSinceWait = true; }
+
 void idleUntil(std::int64_t deadlineNs) {
   // A service may add or remove watches; work on the list as it was at the start.
   std::vector<IdleWatch*> now = watches;
@@ -54,7 +57,7 @@ void idleUntil(std::int64_t deadlineNs) {
     if (std::int64_t d = w->deadlineNs(); d != 0) until = std::min(until, d);
   // The fake clock stands still, so waiting for time to pass would wait forever: look
   // at the descriptors and go on.
-  std::int64_t wait = fakeClock() ? 0 : std::max<std::int64_t>(0, until - start);
+  std::int64_t wait = fakeClock() || arrivedSinceWait ? 0 : std::max<std::int64_t>(0, until - start);
 
   for (IdleWatch* w : now) w->beforeBlock();
   detail::consoleFlush();
@@ -65,9 +68,17 @@ void idleUntil(std::int64_t deadlineNs) {
   if (ppoll(fds.data(), fds.size(), &timeout, nullptr) < 0)
     for (pollfd& p : fds) p.revents = 0;
 
-  if (keyboard >= 0 && fds[0].revents != 0) detail::keyboardService();
+  if (keyboard >= 0) {
+    if (fds[0].revents != 0) {
+      detail::keyboardService();
+    } else {
+      detail::keyboardQuiet();
+    }
+  }
   for (std::size_t i = 0; i < now.size(); ++i)
     if (watched(now[i])) now[i]->service(fds[i + 1].revents);
+  // What this wait itself read is handed to the program as it returns.
+  arrivedSinceWait = false;
   deliveryPoint();
 }
 

@@ -17,6 +17,7 @@ bool writeScreenDump(const std::string& path);  // the DOORPC_SCREEN format, via
 void consoleFlush();                    // bring the host terminal up to date (before idle)
 int keyboardFd();                       // descriptor idle should watch for keys, or -1
 void keyboardService();                 // read what the keyboard descriptor has
+void keyboardQuiet();                   // idle's poll found the keyboard descriptor empty
 void consoleBell();                     // the speaker: the host terminal's bell
 
 // Machine (machine.cpp, clock.cpp): the console kind the settings and terminal chose.

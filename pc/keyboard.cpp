@@ -47,6 +47,10 @@ detail::KeyDecoder::Keys queue;
 detail::KeyDecoder decoder;
 std::int64_t lastByteNs = 0;
 std::int64_t lastFlushNs = 0;
+// Set when idle's poll saw no key: a key check just after it need not ask again.
+constexpr std::int64_t QuietNs = 1'000'000;
+std::int64_t quietSinceNs = 0;
+bool quiet = false;
 
 std::int64_t nowNs() {
   timespec ts{};
@@ -115,7 +119,10 @@ std::optional<std::uint8_t> nextKey(bool stopAtEnd) {
 }  // namespace
 
 bool keyPressed() {
-  readAvailable();
+  if (!quiet || nowNs() - quietSinceNs >= QuietNs) {
+    quiet = false;
+    readAvailable();
+  }
   flushStaleSequence();
   std::int64_t now = nowNs();
   if (now - lastFlushNs >= PollFlushNs) {
@@ -224,6 +231,7 @@ void keyboardClear() {
   keyboardClose();
   keyboard::queue.clear();
   keyboard::decoder.reset();
+  keyboard::quiet = false;
 }
 
 int keyboardFd() {
@@ -231,7 +239,15 @@ int keyboardFd() {
   return source.fd;
 }
 
-void keyboardService() { keyboard::readAvailable(); }
+void keyboardService() {
+  keyboard::quiet = false;
+  keyboard::readAvailable();
+}
+
+void keyboardQuiet() {
+  keyboard::quiet = true;
+  keyboard::quietSinceNs = keyboard::nowNs();
+}
 
 }  // namespace pc::detail
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "pc/core.hpp"
 #include "pc/idle.hpp"
 
 namespace pc {
@@ -38,6 +39,7 @@ void Line::fillInput() {
     return;
   }
   if (n < 0) return;
+  core::inputArrived();
   if (!options_.telnet) {
     for (long i = 0; i < n; ++i) input_.push(RxChar{buf[i], 0});
     return;
@@ -198,7 +200,12 @@ void Line::service(short revents) {
     return;
   }
   refreshSignals();
-  if (revents & (POLLIN | POLLHUP | POLLERR)) fillInput();
+  if (revents & (POLLIN | POLLHUP | POLLERR)) {
+    fillInput();
+  } else {
+    lastPullNs_ = monotonicNs();
+    lastPullEmpty_ = true;
+  }
   if (open_ && !queue_.empty()) flush();
 }
 

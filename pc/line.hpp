@@ -39,10 +39,11 @@ class Line {
   static constexpr std::size_t LOW_WATER = 16 * 1024;   // and comes back below this
   static constexpr std::size_t BATCH = 4096;            // a write is made once this much waits
   static constexpr std::size_t INPUT_SIZE = 4096;
-  // After a read that found nothing, reads made on register accesses (rather than from
-  // idle) wait this long, so a program polling a status register does not make a system
-  // call per poll.
-  static constexpr std::int64_t PULL_INTERVAL_NS = 100'000;
+  // After a read (or idle's poll) found nothing, reads made on register accesses wait
+  // this long, so a program polling a status register does not make a system call per
+  // poll, and a door waking from idle for its tick does not read again what the poll
+  // just saw empty. A door that idles is woken by the poll itself.
+  static constexpr std::int64_t PULL_INTERVAL_NS = 1'000'000;
   // For programs that poll without ever calling idle, output goes out at a delivery point
   // once nothing has been added for a while, or once its oldest byte is this old; a
   // burst in progress waits for its batch to fill.

@@ -3,12 +3,14 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <thread>
 
+#include "pc/core.hpp"
 #include "pc/cpu.hpp"
 #include "pc/internal.hpp"
 #include "pc/line.hpp"
@@ -110,6 +112,43 @@ TEST_F(Backend, AnEchoGoesOutWhenTheProgramIdles) {
   pc::idle();
   EXPECT_EQ(readFor(sv[1], 1, 1000), "k");
   close(sv[1]);
+}
+
+// A key read from the line outside idle's own wait (here by an LSR read; in a door, by
+// a pull at a delivery point just after it looked at its ring) is owed a look: the next
+// idle must not sleep on a descriptor that no longer shows it. After that, idle blocks
+// again until new input. The clock runs a thousand times slow, so one tick of waiting
+// would be 55 seconds.
+TEST_F(Backend, InputTakenOutsideIdleEndsTheNextWaitAtOnce) {
+  pc::Settings slow;
+  slow.clockRate = 0.001;
+  pc::core::useRealClock(slow);
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  pc::test::wireSocket(1, sv[0]);
+  ASSERT_EQ(write(sv[1], "k", 1), 1);
+  pollfd p{sv[0], POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 5000), 1);
+  ASSERT_TRUE(pc::inb(COM1 + 5) & 0x01) << "the register read took the key in";
+
+  auto t0 = std::chrono::steady_clock::now();
+  pc::idle();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  EXPECT_EQ(uartRead(), "k");
+
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(write(sv[1], "m", 1), 1);
+  });
+  t0 = std::chrono::steady_clock::now();
+  pc::idle();
+  const auto waited = std::chrono::steady_clock::now() - t0;
+  typist.join();
+  EXPECT_GE(waited, std::chrono::milliseconds(200)) << "nothing new: idle sleeps";
+  EXPECT_LT(waited, std::chrono::seconds(5)) << "and the next key wakes it";
+  EXPECT_EQ(uartRead(), "m");
+  close(sv[1]);
+  pc::test::useRealClock();
 }
 
 TEST_F(Backend, OutputOfAProgramThatNeverIdlesStillGoesOut) {
