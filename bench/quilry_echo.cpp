@@ -3,6 +3,10 @@
 // Goal: p50 0.1 ms, p99 0.5 ms.
 #include <benchmark/benchmark.h>
 
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -110,6 +114,45 @@ BENCHMARK(BM_YesNoEcho)
     ->Iterations(30)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+
+// The floor under the echo figures: the same round trip over a socketpair to a process
+// that does nothing but block in read() and write each byte back.
+void BM_RawRoundTrip(benchmark::State& state) {
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) {
+    state.SkipWithError("socketpair");
+    return;
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    close(sv[0]);
+    char c;
+    while (read(sv[1], &c, 1) == 1 && write(sv[1], &c, 1) == 1) {
+    }
+    _exit(0);
+  }
+  close(sv[1]);
+  std::vector<double> micros;
+  for (auto _ : state) {
+    char c = 'x';
+    const auto t0 = std::chrono::steady_clock::now();
+    if (write(sv[0], &c, 1) != 1 || read(sv[0], &c, 1) != 1) {
+      state.SkipWithError("round trip");
+      break;
+    }
+    const auto dt = std::chrono::steady_clock::now() - t0;
+    state.SetIterationTime(std::chrono::duration<double>(dt).count());
+    micros.push_back(std::chrono::duration<double, std::micro>(dt).count());
+  }
+  close(sv[0]);
+  waitpid(child, nullptr, 0);
+  if (micros.empty()) return;
+  std::sort(micros.begin(), micros.end());
+  state.counters["p50_us"] = micros[micros.size() / 2];
+  state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+}
+
+BENCHMARK(BM_RawRoundTrip)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quilrybench
