@@ -126,7 +126,8 @@ TEST_P(Watchdogs, EndTheCallWithTheForcedSave) {
   call.drop.driver = driver;
   call.drop.minutes = dog.minutes;
   DoorProcess& door = call.start({{"DOORPC_CLOCK", dog.clock}});
-  ASSERT_TRUE(door.waitCaller("Shall you enter?"));
+  // The whole prompt, up to its last colour and blank: only what follows it counts.
+  ASSERT_TRUE(door.waitCaller("Shall you enter? [\x1b[0;35mN\x1b[0;32m]:\x1b[1;37m "));
   const std::size_t before = door.caller().size();
   if (dog.then == Then::HangUp) door.hangUp();
   if (dog.then == Then::Sighup) kill(door.pid(), SIGHUP);
