@@ -117,7 +117,7 @@ const Watchdog kWatchdogs[] = {
     {"KeyboardTimeout", "30", ",x100", Then::Wait, "Keyboard Timeout!"},
 };
 
-class Watchdogs : public testing::TestWithParam<std::tuple<const char*, Watchdog>> {};
+class Watchdogs : public testing::TestWithParam<std::tuple<std::string, Watchdog>> {};
 
 TEST_P(Watchdogs, EndTheCallWithTheForcedSave) {
   const auto& [driver, dog] = GetParam();
@@ -146,10 +146,11 @@ TEST_P(Watchdogs, EndTheCallWithTheForcedSave) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Exit, Watchdogs, testing::Combine(testing::Values("FOSSIL", "INTERNAL"), testing::ValuesIn(kWatchdogs)),
-    [](const testing::TestParamInfo<std::tuple<const char*, Watchdog>>& info) {
+    Exit, Watchdogs, testing::Combine(testing::Values(std::string("FOSSIL"), std::string("INTERNAL")),
+                                      testing::ValuesIn(kWatchdogs)),
+    [](const testing::TestParamInfo<std::tuple<std::string, Watchdog>>& info) {
       return std::string(std::get<1>(info.param).name) +
-             (std::string(std::get<0>(info.param)) == "FOSSIL" ? "_Fossil" : "_Uart");
+             (std::get<0>(info.param) == "FOSSIL" ? "_Fossil" : "_Uart");
     });
 
 // The sysop's keys are no sign of life from the caller: a silent caller is timed out
