@@ -56,8 +56,9 @@ void idleUntil(std::int64_t deadlineNs) {
   for (IdleWatch* w : now)
     if (std::int64_t d = w->deadlineNs(); d != 0) until = std::min(until, d);
   // The fake clock stands still, so waiting for time to pass would wait forever: look
-  // at the descriptors and go on.
-  std::int64_t wait = fakeClock() || arrivedSinceWait ? 0 : std::max<std::int64_t>(0, until - start);
+  // at the descriptors and go on. Input taken in since the last wait is owed a return too.
+  const bool noWait = fakeClock() || arrivedSinceWait;
+  std::int64_t wait = noWait ? 0 : std::max<std::int64_t>(0, until - start);
 
   for (IdleWatch* w : now) w->beforeBlock();
   detail::consoleFlush();

@@ -146,8 +146,9 @@ TEST_P(Watchdogs, EndTheCallWithTheForcedSave) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Exit, Watchdogs, testing::Combine(testing::Values(std::string("FOSSIL"), std::string("INTERNAL")),
-                                      testing::ValuesIn(kWatchdogs)),
+    Exit, Watchdogs,
+    testing::Combine(testing::Values(std::string("FOSSIL"), std::string("INTERNAL")),
+                     testing::ValuesIn(kWatchdogs)),
     [](const testing::TestParamInfo<std::tuple<std::string, Watchdog>>& info) {
       return std::string(std::get<1>(info.param).name) +
              (std::get<0>(info.param) == "FOSSIL" ? "_Fossil" : "_Uart");
