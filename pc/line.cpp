@@ -87,11 +87,17 @@ bool Line::put(std::uint8_t byte) {
     ++dropped_;
     return false;
   }
-  if (queue_.empty()) oldestUnflushedNs_ = monotonicNs();
+  const bool wasEmpty = queue_.empty();
+  if (wasEmpty) oldestUnflushedNs_ = monotonicNs();
   queue_.push(byte);
   if (escape) queue_.push(byte);
   if (queue_.size() >= HIGH_WATER) updateCongestion();
-  if (queue_.size() >= BATCH && !flushBlocked_) flush();
+  if (flushBlocked_) return true;
+  // A transmitter that has been quiet starts on its first byte at once, so the echo of a
+  // key is not held back by the screen the program composes after it; the rest of a
+  // burst waits for its batch or for idle.
+  if ((wasEmpty && oldestUnflushedNs_ - lastWriteNs_ >= FLUSH_QUIET_NS) || queue_.size() >= BATCH)
+    flush();
   return true;
 }
 
@@ -113,6 +119,7 @@ void Line::flush() {
     }
     if (n == 0) break;
     queue_.drop(static_cast<std::size_t>(n));
+    lastWriteNs_ = monotonicNs();
   }
   flushBlocked_ = !queue_.empty();
   if (flushBlocked_) oldestUnflushedNs_ = monotonicNs();

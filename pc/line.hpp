@@ -44,9 +44,10 @@ class Line {
   // poll, and a door waking from idle for its tick does not read again what the poll
   // just saw empty. A door that idles is woken by the poll itself.
   static constexpr std::int64_t PULL_INTERVAL_NS = 1'000'000;
-  // For programs that poll without ever calling idle, output goes out at a delivery point
-  // once nothing has been added for a while, or once its oldest byte is this old; a
-  // burst in progress waits for its batch to fill.
+  // A byte put after FLUSH_QUIET_NS without a write goes out at once (an echo). For
+  // programs that poll without ever calling idle, output goes out at a delivery point
+  // once nothing has been added for FLUSH_QUIET_NS, or once its oldest byte is
+  // FLUSH_AGE_NS old; a burst in progress waits for its batch to fill.
   static constexpr std::int64_t FLUSH_QUIET_NS = 1'000'000;
   static constexpr std::int64_t FLUSH_AGE_NS = 20'000'000;
 
@@ -144,6 +145,7 @@ class Line {
   std::int64_t lastPullNs_ = 0;
   bool lastPullEmpty_ = false;  // the last read found nothing: wait before the next
   std::int64_t oldestUnflushedNs_ = 0;  // when the queue last went from empty to not empty
+  std::int64_t lastWriteNs_ = 0;        // when bytes last went to the transport
   std::size_t sizeAtCheck_ = 0;         // queue size at the last flushIfStale
   std::int64_t quietSinceNs_ = 0;       // since then nothing was added
   void (*listener_)(void*) = nullptr;

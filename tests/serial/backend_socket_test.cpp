@@ -100,7 +100,9 @@ TEST_F(Backend, BurstIsBatchedIntoFewWrites) {
   close(sv[1]);
 }
 
-TEST_F(Backend, AnEchoGoesOutWhenTheProgramIdles) {
+// The echo of a key goes out as the program writes it, before any idle or delivery point:
+// the line had been quiet. What follows goes out when the program idles.
+TEST_F(Backend, AnEchoGoesOutAtOnceAndTheRestWhenTheProgramIdles) {
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   pc::test::wireSocket(1, sv[0]);
@@ -108,9 +110,11 @@ TEST_F(Backend, AnEchoGoesOutWhenTheProgramIdles) {
   const std::string key = uartReadFor(1);
   ASSERT_EQ(key, "k");
   uartWrite(key);
-  EXPECT_EQ(readFor(sv[1], 1, 0), "") << "still in the batch";
-  pc::idle();
   EXPECT_EQ(readFor(sv[1], 1, 1000), "k");
+  EXPECT_EQ(pc::test::writeCalls(1), 1u);
+  uartWrite("\r\nnext screen");
+  pc::idle();
+  EXPECT_EQ(readFor(sv[1], 13, 1000), "\r\nnext screen");
   close(sv[1]);
 }
 
