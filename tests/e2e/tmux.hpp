@@ -6,23 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "support/tmux_screen.hpp"
+
 namespace e2e {
 
 using namespace std::chrono_literals;
 
-std::string tmuxProgram();  // "" when tmux is not installed
-
-// One cell of a captured screen, colours as PC colour numbers (0-15); -1 is the
-// terminal's default.
-struct Cell {
-  std::string ch;
-  int fg = -1;
-  int bg = -1;
-};
-using Row = std::vector<Cell>;
-
-std::vector<Row> parseCapture(const std::string& captured);  // `capture-pane -p -e` text
-std::string text(const Row& row, std::size_t from = 0, std::size_t to = 80);  // trailing blanks dropped
+using tmuxscreen::Cell;
+using tmuxscreen::parseCapture;
+using tmuxscreen::Row;
+using tmuxscreen::text;
+using tmuxscreen::tmuxProgram;
 
 class Tmux {
  public:

@@ -21,9 +21,9 @@ constexpr int Green = 2, Magenta = 5, LightGreen = 10, White = 15;
 }
 
 // The colours of `count` cells from `col` (0-based) of a captured row.
-std::vector<int> colors(const TermRow& row, std::size_t col, std::size_t count) {
+std::vector<int> colors(const Row& row, std::size_t col, std::size_t count) {
   std::vector<int> result;
-  for (std::size_t i = col; i < col + count && i < row.size(); ++i) result.push_back(row[i].color);
+  for (std::size_t i = col; i < col + count && i < row.size(); ++i) result.push_back(row[i].fg);
   return result;
 }
 
@@ -78,20 +78,20 @@ TEST(QuilinstTerminal, ShowsTheColouredScreenAndUninstallsFromTypedKeys) {
   Terminal term("sh '" + script.string() + "'");
   ASSERT_TRUE(term.waitFor(ChoicePrompt)) << term.screen();
 
-  std::vector<TermRow> screen = parseCapture(term.screen(true));
+  std::vector<Row> screen = parseCapture(term.screen(true));
   ASSERT_GE(screen.size(), 7u);
-  EXPECT_EQ(rowText(screen[0]), Title);
+  EXPECT_EQ(text(screen[0]), Title);
   EXPECT_EQ(colors(screen[0], 0, Title.size()), same(color::White, Title.size()));
-  EXPECT_EQ(rowText(screen[1]), Rule);
+  EXPECT_EQ(text(screen[1]), Rule);
   EXPECT_EQ(colors(screen[1], 0, Rule.size()), same(color::LightGreen, Rule.size()));
-  EXPECT_EQ(rowText(screen[2]), "");
-  EXPECT_EQ(rowText(screen[3]), InstallChoice);
+  EXPECT_EQ(text(screen[2]), "");
+  EXPECT_EQ(text(screen[3]), InstallChoice);
   EXPECT_EQ(colors(screen[3], 0, InstallChoice.size()), choiceColors(InstallChoice.size() - 3));
-  EXPECT_EQ(rowText(screen[4]), UninstallChoice);
+  EXPECT_EQ(text(screen[4]), UninstallChoice);
   EXPECT_EQ(colors(screen[4], 0, UninstallChoice.size()),
             choiceColors(UninstallChoice.size() - 3));
-  EXPECT_EQ(rowText(screen[5]), "");
-  EXPECT_EQ(rowText(screen[6]), "Enter Choice :");
+  EXPECT_EQ(text(screen[5]), "");
+  EXPECT_EQ(text(screen[6]), "Enter Choice :");
   EXPECT_EQ(colors(screen[6], 0, ChoicePrompt.size()), same(color::Green, ChoicePrompt.size()));
 
   term.sendKeys({"U", "Enter"});
@@ -102,11 +102,11 @@ TEST(QuilinstTerminal, ShowsTheColouredScreenAndUninstallsFromTypedKeys) {
 
   screen = parseCapture(term.screen(true));
   ASSERT_GE(screen.size(), 12u);
-  EXPECT_EQ(rowText(screen[6]), ChoicePrompt + "U");
-  EXPECT_EQ(rowText(screen[8]), LordPrompt + "C:\\LORD");
-  EXPECT_EQ(rowText(screen[10]), "Uninstalled!");
+  EXPECT_EQ(text(screen[6]), ChoicePrompt + "U");
+  EXPECT_EQ(text(screen[8]), LordPrompt + "C:\\LORD");
+  EXPECT_EQ(text(screen[10]), "Uninstalled!");
   EXPECT_EQ(colors(screen[10], 0, 12), same(color::Green, 12));
-  EXPECT_EQ(rowText(screen[11]), "<MORE>");
+  EXPECT_EQ(text(screen[11]), "<MORE>");
   EXPECT_EQ(folder.readList(), OtherA + OtherB);
   EXPECT_FALSE(std::filesystem::exists(rc)) << "ended before the key press";
 

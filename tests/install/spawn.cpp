@@ -10,36 +10,12 @@
 #include <cstring>
 #include <stdexcept>
 
-extern char** environ;
+#include "support/child_process.hpp"
 
 namespace insttest {
-namespace {
-
-std::vector<std::string> childEnvironment(const std::map<std::string, std::string>& env) {
-  std::vector<std::string> result;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string entry(*e);
-    if (entry.rfind("DOORPC_", 0) == 0) continue;
-    if (env.count(entry.substr(0, entry.find('='))) != 0) continue;
-    result.push_back(entry);
-  }
-  for (const auto& [name, value] : env) result.push_back(name + "=" + value);
-  return result;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-  std::vector<char*> p;
-  for (auto& s : strings) p.push_back(s.data());
-  p.push_back(nullptr);
-  return p;
-}
-
-void closeFd(int& fd) {
-  if (fd >= 0) close(fd);
-  fd = -1;
-}
-
-}  // namespace
+using childproc::childEnvironment;
+using childproc::closeFd;
+using childproc::pointers;
 
 RunResult spawnProgram(const std::string& program, const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& env, const std::string& input,

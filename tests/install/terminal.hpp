@@ -5,20 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "support/tmux_screen.hpp"
+
 namespace insttest {
 
-// One cell of a captured screen: its character and its colour as a PC colour number
-// (0-15), or -1 for the terminal's default colour.
-struct TermCell {
-  std::string ch;
-  int color = -1;
-};
-using TermRow = std::vector<TermCell>;
-
-// Reads tmux's `capture-pane -e` text: each line with SGR colour sequences.
-std::vector<TermRow> parseCapture(const std::string& captured);
-
-std::string rowText(const TermRow& row);  // the characters, trailing blanks dropped
+using tmuxscreen::parseCapture;
+using tmuxscreen::Row;
+using tmuxscreen::text;
+using tmuxscreen::tmuxProgram;
 
 class Terminal {
  public:
@@ -39,7 +33,5 @@ class Terminal {
   std::string tmux(const std::vector<std::string>& args);
   std::string socket_;
 };
-
-std::string tmuxProgram();  // the tmux executable, or "" when there is none
 
 }  // namespace insttest
