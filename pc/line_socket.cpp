@@ -98,19 +98,27 @@ std::unique_ptr<Line> openFdLine(const std::string& arg, const LineOptions& opti
   return std::make_unique<FdLine>(options, fd, fd, true);
 }
 
-std::unique_ptr<Line> openConnectLine(const std::string& arg, const LineOptions& options, std::string& error) {
+namespace {
+
+// The first socket among HOST:PORT's addresses that `use` makes ready (connects, or binds
+// and listens); -1 with a message saying what could not be done ("connect to", "listen
+// on") otherwise.
+template <typename Use>
+int socketFor(const std::string& arg, bool passive, const char* what, Use use,
+              std::string& error) {
   std::string host, port;
   if (!splitHostPort(arg, host, port)) {
     error = "bad address \"" + arg + "\" (HOST:PORT)";
-    return nullptr;
+    return -1;
   }
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
+  if (passive) hints.ai_flags = AI_PASSIVE;
   addrinfo* list = nullptr;
   if (int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &list); rc != 0) {
-    error = "cannot connect to " + arg + ": " + gai_strerror(rc);
-    return nullptr;
+    error = std::string("cannot ") + what + " " + arg + ": " + gai_strerror(rc);
+    return -1;
   }
   int fd = -1;
   int lastErr = 0;
@@ -120,59 +128,38 @@ std::unique_ptr<Line> openConnectLine(const std::string& arg, const LineOptions&
       lastErr = errno;
       continue;
     }
-    int rc;
-    do {
-      rc = connect(fd, ai->ai_addr, ai->ai_addrlen);
-    } while (rc < 0 && errno == EINTR && !core::signalPending.load());
-    if (rc == 0) break;
+    if (use(fd, ai)) break;
     lastErr = errno;
     close(fd);
     fd = -1;
   }
   freeaddrinfo(list);
-  if (fd < 0) {
-    error = "cannot connect to " + arg + ": " + std::strerror(lastErr);
-    return nullptr;
-  }
+  if (fd < 0) error = std::string("cannot ") + what + " " + arg + ": " + std::strerror(lastErr);
+  return fd;
+}
+
+}  // namespace
+
+std::unique_ptr<Line> openConnectLine(const std::string& arg, const LineOptions& options, std::string& error) {
+  const int fd = socketFor(arg, false, "connect to", [](int s, const addrinfo* ai) {
+    int rc;
+    do {
+      rc = connect(s, ai->ai_addr, ai->ai_addrlen);
+    } while (rc < 0 && errno == EINTR && !core::signalPending.load());
+    return rc == 0;
+  }, error);
+  if (fd < 0) return nullptr;
   tuneSocket(fd);
   return std::make_unique<FdLine>(options, fd, fd, true);
 }
 
 std::unique_ptr<Line> openListenLine(const std::string& arg, const LineOptions& options, std::string& error) {
-  std::string host, port;
-  if (!splitHostPort(arg, host, port)) {
-    error = "bad address \"" + arg + "\" (HOST:PORT)";
-    return nullptr;
-  }
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE;
-  addrinfo* list = nullptr;
-  if (int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &list); rc != 0) {
-    error = "cannot listen on " + arg + ": " + gai_strerror(rc);
-    return nullptr;
-  }
-  int listener = -1;
-  int lastErr = 0;
-  for (addrinfo* ai = list; ai; ai = ai->ai_next) {
-    listener = socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
-    if (listener < 0) {
-      lastErr = errno;
-      continue;
-    }
+  const int listener = socketFor(arg, true, "listen on", [](int s, const addrinfo* ai) {
     int one = 1;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (bind(listener, ai->ai_addr, ai->ai_addrlen) == 0 && listen(listener, 1) == 0) break;
-    lastErr = errno;
-    close(listener);
-    listener = -1;
-  }
-  freeaddrinfo(list);
-  if (listener < 0) {
-    error = "cannot listen on " + arg + ": " + std::strerror(lastErr);
-    return nullptr;
-  }
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    return bind(s, ai->ai_addr, ai->ai_addrlen) == 0 && listen(s, 1) == 0;
+  }, error);
+  if (listener < 0) return nullptr;
   // One caller, then nobody else can connect.
   int fd = -1;
   while (fd < 0) {
