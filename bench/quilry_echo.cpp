@@ -15,6 +15,38 @@
 namespace quilrybench {
 namespace {
 
+// The delays of a run's round trips: each one is the iteration's time, and the run
+// reports their p50, p99 and largest in microseconds.
+class Delays {
+ public:
+  void start() { t0_ = std::chrono::steady_clock::now(); }
+  void stop(benchmark::State& state) {
+    const auto dt = std::chrono::steady_clock::now() - t0_;
+    state.SetIterationTime(std::chrono::duration<double>(dt).count());
+    micros_.push_back(std::chrono::duration<double, std::micro>(dt).count());
+  }
+  // over_10ms, when asked for: round trips that waited for the door's idle wait to run
+  // out (a tick is 55 ms) rather than being woken by the key.
+  void report(benchmark::State& state, bool countTickWaits = false) {
+    if (micros_.empty()) return;
+    std::sort(micros_.begin(), micros_.end());
+    auto pct = [&](double p) {
+      return micros_[std::min(micros_.size() - 1, static_cast<std::size_t>(p * micros_.size()))];
+    };
+    state.counters["p50_us"] = pct(0.50);
+    state.counters["p99_us"] = pct(0.99);
+    state.counters["max_us"] = micros_.back();
+    if (countTickWaits) {
+      state.counters["over_10ms"] = static_cast<double>(std::count_if(
+          micros_.begin(), micros_.end(), [](double us) { return us > 10000; }));
+    }
+  }
+
+ private:
+  std::chrono::steady_clock::time_point t0_;
+  std::vector<double> micros_;
+};
+
 void BM_ChatEcho(benchmark::State& state) {
   const Line line = static_cast<Line>(state.range(0));
   state.SetLabel(lineName(line));
@@ -34,32 +66,19 @@ void BM_ChatEcho(benchmark::State& state) {
   std::this_thread::sleep_for(100ms);
   door.pump(0);
 
-  std::vector<double> micros;
+  Delays delays;
   for (auto _ : state) {
     // 'x' is in no sequence the chat sends, so its arrival is the echo.
     const std::size_t from = door.received().size();
-    const auto t0 = std::chrono::steady_clock::now();
+    delays.start();
     door.send("x");
     if (!door.waitFor("x", from, 2s)) {
       state.SkipWithError("no echo");
       break;
     }
-    const auto dt = std::chrono::steady_clock::now() - t0;
-    state.SetIterationTime(std::chrono::duration<double>(dt).count());
-    micros.push_back(std::chrono::duration<double, std::micro>(dt).count());
+    delays.stop(state);
   }
-  if (micros.empty()) return;
-  std::sort(micros.begin(), micros.end());
-  auto pct = [&](double p) {
-    return micros[std::min(micros.size() - 1, static_cast<std::size_t>(p * micros.size()))];
-  };
-  state.counters["p50_us"] = pct(0.50);
-  state.counters["p99_us"] = pct(0.99);
-  state.counters["max_us"] = micros.back();
-  // Echoes that waited for the door's idle wait to run out (a tick is 55 ms) rather than
-  // being woken by the key.
-  state.counters["over_10ms"] = static_cast<double>(
-      std::count_if(micros.begin(), micros.end(), [](double us) { return us > 10000; }));
+  delays.report(state, true);
 }
 
 BENCHMARK(BM_ChatEcho)
@@ -75,7 +94,7 @@ BENCHMARK(BM_ChatEcho)
 void BM_YesNoEcho(benchmark::State& state) {
   const Line line = static_cast<Line>(state.range(0));
   state.SetLabel(lineName(line));
-  std::vector<double> micros;
+  Delays delays;
   for (auto _ : state) {
     LordScratch folder(line);
     Door door(line, folder);
@@ -91,20 +110,15 @@ void BM_YesNoEcho(benchmark::State& state) {
     std::this_thread::sleep_for(50ms);
     door.pump(0);
     const std::size_t from = door.received().size();
-    const auto t0 = std::chrono::steady_clock::now();
+    delays.start();
     door.send("y");
     if (!door.waitFor("Y", from, 2s)) {
       state.SkipWithError("no echo");
       break;
     }
-    const auto dt = std::chrono::steady_clock::now() - t0;
-    state.SetIterationTime(std::chrono::duration<double>(dt).count());
-    micros.push_back(std::chrono::duration<double, std::micro>(dt).count());
+    delays.stop(state);
   }
-  if (micros.empty()) return;
-  std::sort(micros.begin(), micros.end());
-  state.counters["p50_us"] = micros[micros.size() / 2];
-  state.counters["max_us"] = micros.back();
+  delays.report(state);
 }
 
 BENCHMARK(BM_YesNoEcho)
@@ -132,24 +146,19 @@ void BM_RawRoundTrip(benchmark::State& state) {
     _exit(0);
   }
   close(sv[1]);
-  std::vector<double> micros;
+  Delays delays;
   for (auto _ : state) {
     char c = 'x';
-    const auto t0 = std::chrono::steady_clock::now();
+    delays.start();
     if (write(sv[0], &c, 1) != 1 || read(sv[0], &c, 1) != 1) {
       state.SkipWithError("round trip");
       break;
     }
-    const auto dt = std::chrono::steady_clock::now() - t0;
-    state.SetIterationTime(std::chrono::duration<double>(dt).count());
-    micros.push_back(std::chrono::duration<double, std::micro>(dt).count());
+    delays.stop(state);
   }
   close(sv[0]);
   waitpid(child, nullptr, 0);
-  if (micros.empty()) return;
-  std::sort(micros.begin(), micros.end());
-  state.counters["p50_us"] = micros[micros.size() / 2];
-  state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+  delays.report(state);
 }
 
 BENCHMARK(BM_RawRoundTrip)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);

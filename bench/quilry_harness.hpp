@@ -65,6 +65,20 @@ class LordScratch {
   std::filesystem::path drive_;
 };
 
+// CPU time a process has used so far, in nanoseconds, from the scheduler's account of
+// each of its threads.
+inline std::uint64_t processCpuNs(pid_t pid) {
+  std::uint64_t total = 0;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& t : std::filesystem::directory_iterator(tasks)) {
+    std::ifstream in(t.path() / "schedstat");
+    std::uint64_t ns = 0;
+    in >> ns;
+    total += ns;
+  }
+  return total;
+}
+
 class Door {
  public:
   // `extraEnv` entries are NAME=VALUE.
@@ -173,18 +187,7 @@ class Door {
       throw std::runtime_error("send");
     }
   }
-  // CPU time the program has used so far, in nanoseconds, from the scheduler's account.
-  std::uint64_t cpuNs() const {
-    std::uint64_t total = 0;
-    const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
-    for (const auto& t : std::filesystem::directory_iterator(tasks)) {
-      std::ifstream in(t.path() / "schedstat");
-      std::uint64_t ns = 0;
-      in >> ns;
-      total += ns;
-    }
-    return total;
-  }
+  pid_t pid() const { return pid_; }
   // Waits for the end; CPU time from the kernel's accounting of the child, in seconds.
   double waitCpuSecs(std::chrono::milliseconds limit = 20s) {
     const auto deadline = std::chrono::steady_clock::now() + limit;

@@ -7,14 +7,26 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <string>
 #include <thread>
 
 #include "quilry_harness.hpp"
 
 namespace quilrybench {
 namespace {
+
+// The share of one core that process `pid` uses over 3 s of wall time.
+void measureCpu(benchmark::State& state, pid_t pid) {
+  double cpuPercent = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::uint64_t c0 = processCpuNs(pid);
+    std::this_thread::sleep_for(3s);
+    const std::uint64_t c1 = processCpuNs(pid);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    cpuPercent = 100.0 * static_cast<double>(c1 - c0) / 1e9 / wall;
+  }
+  state.counters["cpu_percent"] = cpuPercent;
+}
 
 void BM_IdleAtPrompt(benchmark::State& state) {
   const Line line = static_cast<Line>(state.range(0));
@@ -26,16 +38,7 @@ void BM_IdleAtPrompt(benchmark::State& state) {
     return;
   }
   std::this_thread::sleep_for(300ms);  // past the start-up's last output
-  double cpuPercent = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const std::uint64_t c0 = door.cpuNs();
-    std::this_thread::sleep_for(3s);
-    const std::uint64_t c1 = door.cpuNs();
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    cpuPercent = 100.0 * static_cast<double>(c1 - c0) / 1e9 / wall;
-  }
-  state.counters["cpu_percent"] = cpuPercent;
+  measureCpu(state, door.pid());
 }
 
 BENCHMARK(BM_IdleAtPrompt)
@@ -50,13 +53,6 @@ BENCHMARK(BM_IdleAtPrompt)
 // The floor under the figures above: a process that does nothing but wait one tick at a
 // time in ppoll(), as idle must (it wakes at least once a tick so the program sees the
 // clock move). What this costs is the machine's price of a timer wake-up.
-std::uint64_t schedNs(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-  std::uint64_t ns = 0;
-  in >> ns;
-  return ns;
-}
-
 void BM_BareTickWait(benchmark::State& state) {
   int fds[2];
   if (pipe(fds) != 0) {
@@ -74,18 +70,9 @@ void BM_BareTickWait(benchmark::State& state) {
   }
   close(fds[0]);
   std::this_thread::sleep_for(300ms);
-  double cpuPercent = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const std::uint64_t c0 = schedNs(child);
-    std::this_thread::sleep_for(3s);
-    const std::uint64_t c1 = schedNs(child);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    cpuPercent = 100.0 * static_cast<double>(c1 - c0) / 1e9 / wall;
-  }
+  measureCpu(state, child);
   close(fds[1]);  // the child's poll sees the end and it leaves
   waitpid(child, nullptr, 0);
-  state.counters["cpu_percent"] = cpuPercent;
 }
 
 BENCHMARK(BM_BareTickWait)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
