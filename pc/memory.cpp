@@ -1,9 +1,11 @@
-// The first megabyte: a plain array, with the BIOS tick count refreshed whenever a read
-// touches it.
+// The first megabyte: anonymous memory from the kernel, with the BIOS tick count refreshed
+// whenever a read touches it. A program reads only a few addresses of it, so a page costs
+// nothing until it is touched, and a reset hands the pages back instead of zeroing them.
 #include "pc/memory.hpp"
 
-#include <array>
-#include <cstring>
+#include <sys/mman.h>
+
+#include <new>
 
 #include "pc/bios.hpp"
 #include "pc/core.hpp"
@@ -13,7 +15,16 @@ namespace pc {
 namespace {
 
 constexpr std::uint32_t MemorySize = 0x100000;
-std::array<std::uint8_t, MemorySize> ram{};
+
+// Fresh zero pages over `at` (or anywhere, when null).
+std::uint8_t* zeroPages(void* at) {
+  void* p = mmap(at, MemorySize, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | (at != nullptr ? MAP_FIXED : 0), -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return static_cast<std::uint8_t*>(p);
+}
+
+std::uint8_t* const ram = zeroPages(nullptr);
 
 // The BIOS data area's tick count (0040:006C, a double word) and midnight flag.
 constexpr std::uint32_t TickCountAddr = 0x46C;
@@ -55,7 +66,7 @@ std::uint8_t* linear(std::uint16_t seg, std::uint16_t off) { return &ram[address
 
 namespace core {
 
-void resetMemory() { ram.fill(0); }
+void resetMemory() { zeroPages(ram); }
 
 }  // namespace core
 
