@@ -79,10 +79,37 @@ inline std::uint64_t processCpuNs(pid_t pid) {
   return total;
 }
 
+// The program measured: BUILD_DIR/quilry, or QUILRY_BENCH_PROGRAM when set (another
+// build of it, for a figure before and after a change).
+inline std::string quilryProgram() {
+  const char* p = std::getenv("QUILRY_BENCH_PROGRAM");
+  return p != nullptr && *p != '\0' ? p : BUILD_DIR "/quilry";
+}
+
+// The environment LORD's BBS would give QUILRY here: the host's own minus any DOORPC_
+// setting, drive C at the scratch folder, the console streamed, the caller on
+// descriptor 3 (none for a local call), the FOSSIL resident unless the drop file names
+// the INTERNAL driver. `extraEnv` entries are NAME=VALUE.
+inline std::vector<std::string> doorEnvironment(Line line, const LordScratch& folder,
+                                                const std::vector<std::string>& extraEnv) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string(*e).rfind("DOORPC_", 0) != 0) env.push_back(*e);
+  }
+  env.push_back("DOORPC_DRIVE_C=" + folder.drive().string());
+  env.push_back("DOORPC_CONSOLE=stream");
+  env.push_back(std::string("DOORPC_FOSSIL=") + (line == Line::Uart ? "off" : "on"));
+  if (line != Line::Local) env.push_back("DOORPC_COM1=fd:3");
+  for (const auto& e : extraEnv) env.push_back(e);
+  return env;
+}
+
 class Door {
  public:
-  // `extraEnv` entries are NAME=VALUE.
-  Door(Line line, const LordScratch& folder, std::vector<std::string> extraEnv = {})
+  // `extraEnv` entries are NAME=VALUE; `wrapper`, when given, is the program that runs
+  // QUILRY (its path first, then its arguments).
+  Door(Line line, const LordScratch& folder, const std::vector<std::string>& extraEnv = {},
+       const std::vector<std::string>& wrapper = {})
       : line_(line) {
     signal(SIGPIPE, SIG_IGN);
     int pair[2] = {-1, -1};
@@ -91,20 +118,17 @@ class Door {
     }
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      if (std::string(*e).rfind("DOORPC_", 0) != 0) env.push_back(*e);
-    }
-    env.push_back("DOORPC_DRIVE_C=" + folder.drive().string());
-    env.push_back("DOORPC_CONSOLE=stream");
-    env.push_back(std::string("DOORPC_FOSSIL=") + (line == Line::Uart ? "off" : "on"));
-    if (line != Line::Local) env.push_back("DOORPC_COM1=fd:3");
-    for (auto& e : extraEnv) env.push_back(e);
+    std::vector<std::string> env = doorEnvironment(line, folder, extraEnv);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string program = BUILD_DIR "/quilry", node = "1", dir = "C:\\LORD";
-    char* argv[] = {program.data(), node.data(), dir.data(), nullptr};
+    std::vector<std::string> args = wrapper;
+    for (std::string a : {quilryProgram(), std::string("1"), std::string("C:\\LORD")}) {
+      args.push_back(a);
+    }
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     const std::string cwd = folder.lord().string();
 
     pid_ = fork();
@@ -123,7 +147,7 @@ class Door {
         dup2(l, 3);
         close(l);
       }
-      execve(argv[0], argv, envp.data());
+      execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
     close(in[0]);

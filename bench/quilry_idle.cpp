@@ -1,31 +1,35 @@
-// CPU used by QUILRY while it waits at a prompt with nobody typing: a door must give the
-// machine back while it waits (goal: at most 0.1 % of one core). Measured from the
-// scheduler's account of the process over a few seconds.
+// What QUILRY costs while it waits at a prompt with nobody typing: the share of one core
+// it uses and how often it wakes up (goal: at most 2 wake-ups a second, the clock's own
+// pace, and at most half the CPU of the floor), from the scheduler's account of the
+// process over a few seconds. The floor is a C loop waiting one tick at a time in
+// ppoll(), measured in the same run.
 #include <benchmark/benchmark.h>
-
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <thread>
 
+#include "process_figures.hpp"
 #include "quilry_harness.hpp"
 
 namespace quilrybench {
 namespace {
 
-// The share of one core that process `pid` uses over 3 s of wall time.
-void measureCpu(benchmark::State& state, pid_t pid) {
-  double cpuPercent = 0;
+// The share of one core that process `pid` uses over 3 s of wall time, and its
+// wake-ups a second.
+void measureIdle(benchmark::State& state, pid_t pid) {
+  double cpuPercent = 0, wakeups = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     const std::uint64_t c0 = processCpuNs(pid);
+    const long long s0 = contextSwitches(pid);
     std::this_thread::sleep_for(3s);
     const std::uint64_t c1 = processCpuNs(pid);
+    const long long s1 = contextSwitches(pid);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     cpuPercent = 100.0 * static_cast<double>(c1 - c0) / 1e9 / wall;
+    wakeups = static_cast<double>(s1 - s0) / wall;
   }
   state.counters["cpu_percent"] = cpuPercent;
+  state.counters["wakeups_per_s"] = wakeups;
 }
 
 void BM_IdleAtPrompt(benchmark::State& state) {
@@ -38,7 +42,7 @@ void BM_IdleAtPrompt(benchmark::State& state) {
     return;
   }
   std::this_thread::sleep_for(300ms);  // past the start-up's last output
-  measureCpu(state, door.pid());
+  measureIdle(state, door.pid());
 }
 
 BENCHMARK(BM_IdleAtPrompt)
@@ -50,32 +54,13 @@ BENCHMARK(BM_IdleAtPrompt)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The floor under the figures above: a process that does nothing but wait one tick at a
-// time in ppoll(), as idle must (it wakes at least once a tick so the program sees the
-// clock move). What this costs is the machine's price of a timer wake-up.
-void BM_BareTickWait(benchmark::State& state) {
-  int fds[2];
-  if (pipe(fds) != 0) {
-    state.SkipWithError("pipe");
-    return;
-  }
-  const pid_t child = fork();
-  if (child == 0) {
-    close(fds[1]);
-    pollfd p{fds[0], POLLIN, 0};
-    const timespec tick{0, 54'925'494};
-    while (ppoll(&p, 1, &tick, nullptr) == 0) {
-    }
-    _exit(0);
-  }
-  close(fds[0]);
+void BM_FloorTickWait(benchmark::State& state) {
+  TickWaitFloor floor;
   std::this_thread::sleep_for(300ms);
-  measureCpu(state, child);
-  close(fds[1]);  // the child's poll sees the end and it leaves
-  waitpid(child, nullptr, 0);
+  measureIdle(state, floor.pid());
 }
 
-BENCHMARK(BM_BareTickWait)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FloorTickWait)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace quilrybench
