@@ -1,0 +1,161 @@
+// Instructions QUILRY executes, counted by callgrind (valgrind --tool=callgrind; every
+// user-space instruction from exec to exit, the dynamic loader's included):
+// - a whole visit (start-up, adopt a child, MORE, shutdown); goal under 4 M;
+// - per character sent: the sysop types into the chat, once a few characters and once
+//   many, and the difference in instructions over the difference in bytes the caller
+//   received is the cost of one more character; goal at most 1,000;
+// - the floor: the C program that writes one byte to the caller's descriptor and exits.
+// Slow (each run is a program under valgrind), so each figure is one run.
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "process_figures.hpp"
+#include "quilry_harness.hpp"
+
+namespace quilrybench {
+namespace {
+
+constexpr auto Patience = 120s;  // a program under valgrind runs some fifty times slower
+
+// A callgrind output file in a folder of its own, and its total.
+class CallgrindOut {
+ public:
+  CallgrindOut() {
+    std::string templ = "/tmp/quilry-bench-cg-XXXXXX";
+    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    dir_ = templ;
+  }
+  ~CallgrindOut() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::vector<std::string> wrapper() const {
+    return {"/usr/bin/valgrind", "--tool=callgrind", "-q", "--callgrind-out-file=" + file()};
+  }
+  // The "totals:" line callgrind writes last; -1 when there is none.
+  double instructions() const {
+    std::ifstream in(file());
+    std::string line;
+    double total = -1;
+    while (std::getline(in, line)) {
+      if (line.rfind("totals:", 0) == 0) total = std::stod(line.substr(7));
+    }
+    return total;
+  }
+
+ private:
+  std::string file() const { return dir_ + "/out"; }
+  std::string dir_;
+};
+
+bool playVisit(Door& door) {
+  for (const auto& [prompt, key] : std::vector<std::pair<std::string, std::string>>{
+           {"Shall you enter?", "y"}, {"Can i help", "a"}, {"Fork over", "y"}, {"MORE", " "}}) {
+    if (!door.waitFor(prompt, 0, Patience)) return false;
+    door.send(key);
+  }
+  door.waitCpuSecs(Patience);
+  return true;
+}
+
+void BM_VisitInstructions(benchmark::State& state) {
+  const Line line = static_cast<Line>(state.range(0));
+  state.SetLabel(lineName(line));
+  for (auto _ : state) {
+    LordScratch folder(line);
+    CallgrindOut out;
+    Door door(line, folder, {}, out.wrapper());
+    if (!playVisit(door)) {
+      state.SkipWithError("the visit did not go through");
+      return;
+    }
+    state.counters["instructions"] = out.instructions();
+  }
+}
+
+BENCHMARK(BM_VisitInstructions)
+    ->ArgName("line")
+    ->Arg(static_cast<int>(Line::Uart))
+    ->Arg(static_cast<int>(Line::Fossil))
+    ->Arg(static_cast<int>(Line::Local))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+struct ChatRun {
+  double instructions = -1;
+  double bytesSent = 0;
+};
+
+// Up to the chat, the sysop types `words` words of five letters and a space (word wrap
+// included), and SIGTERM ends the call once the caller has them all.
+ChatRun chatVisit(Line line, int words) {
+  LordScratch folder(line);
+  KeysFifo keys;
+  CallgrindOut out;
+  Door door(line, folder, {"DOORPC_KEYS=" + keys.path()}, out.wrapper());
+  if (!door.waitFor("Shall you enter?", 0, Patience)) return {};
+  const std::size_t before = door.received().size();
+  keys.send("\x1bOQ");  // F2
+  if (!door.waitFor("\xAF", before, Patience)) return {};
+  std::string text;
+  for (int i = 0; i < words; ++i) text += "quill ";
+  keys.send(text + "done.");
+  if (!door.waitFor("done.", before, Patience)) return {};
+  kill(door.pid(), SIGTERM);
+  door.waitCpuSecs(Patience);
+  return {out.instructions(), static_cast<double>(door.received().size())};
+}
+
+void BM_InstructionsPerChar(benchmark::State& state) {
+  const Line line = static_cast<Line>(state.range(0));
+  state.SetLabel(lineName(line));
+  for (auto _ : state) {
+    const ChatRun few = chatVisit(line, 10);
+    const ChatRun many = chatVisit(line, 410);
+    if (few.instructions < 0 || many.instructions < 0 || many.bytesSent <= few.bytesSent) {
+      state.SkipWithError("the chat did not go through");
+      return;
+    }
+    state.counters["per_char"] =
+        (many.instructions - few.instructions) / (many.bytesSent - few.bytesSent);
+    state.counters["chars"] = many.bytesSent - few.bytesSent;
+  }
+}
+
+BENCHMARK(BM_InstructionsPerChar)
+    ->ArgName("line")
+    ->Arg(static_cast<int>(Line::Uart))
+    ->Arg(static_cast<int>(Line::Fossil))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_FloorInstructions(benchmark::State& state) {
+  for (auto _ : state) {
+    CallgrindOut out;
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+      state.SkipWithError("socketpair");
+      return;
+    }
+    std::vector<std::string> argv = out.wrapper();
+    argv.push_back(BUILD_DIR "/floor_one_byte");
+    const pid_t pid = spawn(argv, {{3, pair[1]}});
+    waitpid(pid, nullptr, 0);
+    close(pair[0]);
+    close(pair[1]);
+    state.counters["instructions"] = out.instructions();
+  }
+}
+
+BENCHMARK(BM_FloorInstructions)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace quilrybench
