@@ -1,30 +1,33 @@
 #pragma once
-// A fixed-size byte ring: the line's queues and the FOSSIL's buffers.
+// A fixed-size byte ring: the line's queues and the FOSSIL's buffers. Its storage is not
+// cleared: only what was pushed is ever read, and a page of a large ring then costs
+// nothing until the ring first reaches it.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace pc {
 
 template <typename T>
 class Ring {
  public:
-  explicit Ring(std::size_t capacity) : buf_(capacity) {}
+  explicit Ring(std::size_t capacity)
+      : buf_(std::make_unique_for_overwrite<T[]>(capacity)), capacity_(capacity) {}
 
   std::size_t size() const { return count_; }
-  std::size_t capacity() const { return buf_.size(); }
-  std::size_t room() const { return buf_.size() - count_; }
+  std::size_t capacity() const { return capacity_; }
+  std::size_t room() const { return capacity_ - count_; }
   bool empty() const { return count_ == 0; }
-  bool full() const { return count_ == buf_.size(); }
+  bool full() const { return count_ == capacity_; }
 
   bool push(const T& v) {
     if (full()) return false;
-    buf_[(head_ + count_) % buf_.size()] = v;
+    buf_[(head_ + count_) % capacity_] = v;
     ++count_;
     return true;
   }
   const T& front() const { return buf_[head_]; }
-  const T& at(std::size_t i) const { return buf_[(head_ + i) % buf_.size()]; }
+  const T& at(std::size_t i) const { return buf_[(head_ + i) % capacity_]; }
   T pop() {
     T v = buf_[head_];
     drop(1);
@@ -32,7 +35,7 @@ class Ring {
   }
   void drop(std::size_t n) {
     if (n > count_) n = count_;
-    head_ = (head_ + n) % buf_.size();
+    head_ = (head_ + n) % capacity_;
     count_ -= n;
     if (count_ == 0) head_ = 0;
   }
@@ -40,18 +43,19 @@ class Ring {
 
   // The waiting elements as at most two contiguous spans (for writev).
   const T* span1(std::size_t& n) const {
-    n = count_ < buf_.size() - head_ ? count_ : buf_.size() - head_;
-    return buf_.data() + head_;
+    n = count_ < capacity_ - head_ ? count_ : capacity_ - head_;
+    return buf_.get() + head_;
   }
   const T* span2(std::size_t& n) const {
     std::size_t first = 0;
     span1(first);
     n = count_ - first;
-    return buf_.data();
+    return buf_.get();
   }
 
  private:
-  std::vector<T> buf_;
+  std::unique_ptr<T[]> buf_;
+  std::size_t capacity_;
   std::size_t head_ = 0;
   std::size_t count_ = 0;
 };
