@@ -51,9 +51,7 @@ void BM_ChatEcho(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ChatEcho)
-    ->ArgName("line")
-    ->Arg(static_cast<int>(Line::Uart))
-    ->Arg(static_cast<int>(Line::Fossil))
+    ->Apply(remoteLines)
     ->Iterations(2000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
@@ -91,9 +89,7 @@ void BM_YesNoEcho(benchmark::State& state) {
 }
 
 BENCHMARK(BM_YesNoEcho)
-    ->ArgName("line")
-    ->Arg(static_cast<int>(Line::Uart))
-    ->Arg(static_cast<int>(Line::Fossil))
+    ->Apply(remoteLines)
     ->Iterations(30)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -29,6 +31,15 @@ enum class Line { Uart, Fossil, Local };
 
 inline const char* lineName(Line l) {
   return l == Line::Uart ? "uart" : l == Line::Fossil ? "fossil" : "local";
+}
+
+// Benchmark arguments (->Apply): a caller on the UART and on the FOSSIL, and a local call.
+inline void remoteLines(benchmark::internal::Benchmark* b) {
+  b->ArgName("line")->Arg(static_cast<int>(Line::Uart))->Arg(static_cast<int>(Line::Fossil));
+}
+inline void allLines(benchmark::internal::Benchmark* b) {
+  remoteLines(b);
+  b->Arg(static_cast<int>(Line::Local));
 }
 
 // PLAYER.DAT of three players, a drop file for node 1 naming the driver.
@@ -64,6 +75,12 @@ class LordScratch {
  private:
   std::filesystem::path drive_;
 };
+
+// User and system time of an ended child, in seconds.
+inline double cpuSecs(const rusage& ru) {
+  auto secs = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + tv.tv_usec / 1e6; };
+  return secs(ru.ru_utime) + secs(ru.ru_stime);
+}
 
 // CPU time a process has used so far, in nanoseconds, from the scheduler's account of
 // each of its threads.
@@ -226,8 +243,7 @@ class Door {
       }
     }
     pid_ = -1;
-    auto secs = [](const timeval& tv) { return tv.tv_sec + tv.tv_usec / 1e6; };
-    return secs(ru.ru_utime) + secs(ru.ru_stime);
+    return cpuSecs(ru);
   }
 
  private:

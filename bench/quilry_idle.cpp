@@ -1,8 +1,12 @@
-// What QUILRY costs while it waits at a prompt with nobody typing: the share of one core
-// it uses and how often it wakes up (goal: at most 2 wake-ups a second, the clock's own
-// pace, and at most half the CPU of the floor), from the scheduler's account of the
-// process over a few seconds. The floor is a C loop waiting one tick at a time in
-// ppoll(), measured in the same run.
+// What QUILRY costs while it waits at "Shall you enter?" with nobody typing, each figure
+// beside the same figure of the floor, a C loop waiting one tick at a time in ppoll(),
+// measured in the same run:
+// - the share of one core it uses and how often it wakes up, from the scheduler's
+//   account of the process over 3 s (goal: at most 2 wake-ups a second, the clock's own
+//   pace, and at most half the floor's CPU);
+// - the memory it holds: RssAnon from /proc/PID/status (the pages of its own it has
+//   touched; goal under 400 kB) and Pss from /proc/PID/smaps_rollup (its share of every
+//   page it maps).
 #include <benchmark/benchmark.h>
 
 #include <thread>
@@ -13,10 +17,9 @@
 namespace quilrybench {
 namespace {
 
-// The share of one core that process `pid` uses over 3 s of wall time, and its
-// wake-ups a second.
-void measureIdle(benchmark::State& state, pid_t pid) {
-  double cpuPercent = 0, wakeups = 0;
+// The label repeats the memory figures in whole kB, as the counters' own format rounds
+// them.
+void measureIdle(benchmark::State& state, pid_t pid, const std::string& name) {
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     const std::uint64_t c0 = processCpuNs(pid);
@@ -25,16 +28,19 @@ void measureIdle(benchmark::State& state, pid_t pid) {
     const std::uint64_t c1 = processCpuNs(pid);
     const long long s1 = contextSwitches(pid);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    cpuPercent = 100.0 * static_cast<double>(c1 - c0) / 1e9 / wall;
-    wakeups = static_cast<double>(s1 - s0) / wall;
+    state.counters["cpu_percent"] = 100.0 * static_cast<double>(c1 - c0) / 1e9 / wall;
+    state.counters["wakeups_per_s"] = static_cast<double>(s1 - s0) / wall;
+    const long long anon = procField(pid, "status", "RssAnon");
+    const long long pss = procField(pid, "smaps_rollup", "Pss");
+    state.counters["rss_anon_kB"] = static_cast<double>(anon);
+    state.counters["pss_kB"] = static_cast<double>(pss);
+    state.SetLabel(name + ": RssAnon " + std::to_string(anon) + " kB, Pss " + std::to_string(pss) +
+                   " kB");
   }
-  state.counters["cpu_percent"] = cpuPercent;
-  state.counters["wakeups_per_s"] = wakeups;
 }
 
 void BM_IdleAtPrompt(benchmark::State& state) {
   const Line line = static_cast<Line>(state.range(0));
-  state.SetLabel(lineName(line));
   LordScratch folder(line);
   Door door(line, folder);
   if (!door.waitFor("Shall you enter?")) {
@@ -42,14 +48,11 @@ void BM_IdleAtPrompt(benchmark::State& state) {
     return;
   }
   std::this_thread::sleep_for(300ms);  // past the start-up's last output
-  measureIdle(state, door.pid());
+  measureIdle(state, door.pid(), lineName(line));
 }
 
 BENCHMARK(BM_IdleAtPrompt)
-    ->ArgName("line")
-    ->Arg(static_cast<int>(Line::Uart))
-    ->Arg(static_cast<int>(Line::Fossil))
-    ->Arg(static_cast<int>(Line::Local))
+    ->Apply(allLines)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -57,7 +60,7 @@ BENCHMARK(BM_IdleAtPrompt)
 void BM_FloorTickWait(benchmark::State& state) {
   TickWaitFloor floor;
   std::this_thread::sleep_for(300ms);
-  measureIdle(state, floor.pid());
+  measureIdle(state, floor.pid(), "floor");
 }
 
 BENCHMARK(BM_FloorTickWait)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -80,10 +80,7 @@ void BM_VisitInstructions(benchmark::State& state) {
 }
 
 BENCHMARK(BM_VisitInstructions)
-    ->ArgName("line")
-    ->Arg(static_cast<int>(Line::Uart))
-    ->Arg(static_cast<int>(Line::Fossil))
-    ->Arg(static_cast<int>(Line::Local))
+    ->Apply(allLines)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -130,9 +127,7 @@ void BM_InstructionsPerChar(benchmark::State& state) {
 }
 
 BENCHMARK(BM_InstructionsPerChar)
-    ->ArgName("line")
-    ->Arg(static_cast<int>(Line::Uart))
-    ->Arg(static_cast<int>(Line::Fossil))
+    ->Apply(remoteLines)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -60,9 +60,7 @@ void BM_ExecToFirstByte(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ExecToFirstByte)
-    ->ArgName("line")
-    ->Arg(static_cast<int>(Line::Uart))
-    ->Arg(static_cast<int>(Line::Fossil))
+    ->Apply(remoteLines)
     ->Iterations(300)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
