@@ -22,6 +22,13 @@ namespace quilrybench {
 namespace {
 
 constexpr auto Patience = 120s;  // a program under valgrind runs some fifty times slower
+constexpr const char* Valgrind = "/usr/bin/valgrind";
+
+bool haveValgrind(benchmark::State& state) {
+  if (access(Valgrind, X_OK) == 0) return true;
+  state.SkipWithError("no valgrind (scripts/setup.sh installs it)");
+  return false;
+}
 
 // A callgrind output file in a folder of its own, and its total.
 class CallgrindOut {
@@ -36,7 +43,7 @@ class CallgrindOut {
     std::filesystem::remove_all(dir_, ec);
   }
   std::vector<std::string> wrapper() const {
-    return {"/usr/bin/valgrind", "--tool=callgrind", "-q", "--callgrind-out-file=" + file()};
+    return {Valgrind, "--tool=callgrind", "-q", "--callgrind-out-file=" + file()};
   }
   // The "totals:" line callgrind writes last; -1 when there is none.
   double instructions() const {
@@ -65,6 +72,7 @@ bool playVisit(Door& door) {
 }
 
 void BM_VisitInstructions(benchmark::State& state) {
+  if (!haveValgrind(state)) return;
   const Line line = static_cast<Line>(state.range(0));
   state.SetLabel(lineName(line));
   for (auto _ : state) {
@@ -111,6 +119,7 @@ ChatRun chatVisit(Line line, int words) {
 }
 
 void BM_InstructionsPerChar(benchmark::State& state) {
+  if (!haveValgrind(state)) return;
   const Line line = static_cast<Line>(state.range(0));
   state.SetLabel(lineName(line));
   for (auto _ : state) {
@@ -133,6 +142,7 @@ BENCHMARK(BM_InstructionsPerChar)
     ->UseRealTime();
 
 void BM_FloorInstructions(benchmark::State& state) {
+  if (!haveValgrind(state)) return;
   for (auto _ : state) {
     CallgrindOut out;
     int pair[2];
