@@ -1,0 +1,26 @@
+// The first megabyte across a reset: every byte a program wrote is gone, the BIOS's own
+// bytes are back, and the memory stays where host pointers into it point.
+#include <gtest/gtest.h>
+
+#include "pc/machine.hpp"
+#include "pc/memory.hpp"
+
+namespace {
+
+TEST(Memory, AResetClearsEveryPageAndPutsTheRomBytesBack) {
+  pc::reset();
+  std::uint8_t* const before = pc::linear(0x0000, 0x0000);
+  struct At {
+    std::uint16_t seg, off;
+  };
+  const At places[] = {{0x0000, 0x0000}, {0x1000, 0x0FFF}, {0x9000, 0xFFFF}, {0xF000, 0xFFFE}};
+  for (const At& a : places) pc::pokeb(a.seg, a.off, 0x5A);
+  pc::reset();
+  EXPECT_EQ(pc::linear(0x0000, 0x0000), before);
+  for (const At& a : places) {
+    const std::uint8_t expected = a.seg == 0xF000 ? 0xFC : 0x00;  // the AT's model byte
+    EXPECT_EQ(pc::peekb(a.seg, a.off), expected) << std::hex << a.seg << ":" << a.off;
+  }
+}
+
+}  // namespace
