@@ -170,6 +170,7 @@ bool readSettings(Settings& out, std::string& error) {
 
   get("DOORPC_KEYS", s.keys);
   get("DOORPC_SCREEN", s.screen);
+  get("DOORPC_LOG", s.log);
   out = std::move(s);
   return true;
 }
