@@ -1,6 +1,6 @@
 // What the sysop is told beyond the console: a setting nobody knows, a port nobody wired,
-// a drop file not found (standard error, never the caller's connection), and the
-// DOORPC_LOG line of each way a run ends.
+// a drop file not found (standard error, never the caller's connection), the DOORPC_LOG
+// line of each way a run ends, and a local call whose console keys have run out.
 #include <signal.h>
 
 #include <fstream>
@@ -191,6 +191,28 @@ TEST(Diagnostics, ALogThatCannotBeOpenedIsRefused) {
   EXPECT_EQ(door.wait(), 1);
   EXPECT_EQ(door.errors().rfind("DOORPC_LOG: cannot open ", 0), 0u) << door.errors();
   EXPECT_EQ(door.caller(), "");
+}
+
+// ---- the end of the console's keys ----
+
+TEST(ConsoleInput, ALocalCallEndsWhenItsPipedKeysEnd) {
+  Call call;
+  call.drop.record = std::to_string(kRich);
+  call.drop.port = "0";
+  call.consoleKeys = "y";  // enter, then nothing more: the next prompt waits in vain
+  call.wiredCom = "1";     // and then unset: no line at all
+  const std::filesystem::path log = call.folder.drive() / "calls.log";
+  // Nothing wired; a 30-minute limit at x10 would take three minutes to run out.
+  DoorProcess& door = call.start({{"DOORPC_COM1", ""}, {"DOORPC_LOG", log.string()}});
+  EXPECT_EQ(door.wait(20s), 0);
+  EXPECT_NE(door.console().find("Can i help You?"), std::string::npos) << door.console();
+  EXPECT_NE(door.console().find("De-initializing Async Handler!"), std::string::npos)
+      << "the normal shutdown ran";
+  EXPECT_EQ(dropLines(call.folder.read("INFO.1")).at(4), "29")
+      << "the drop file is written back with the minutes left";
+  const std::vector<std::string> lines = logLines(log);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(splitTabs(lines[0]).at(4), "console input ended");
 }
 
 }  // namespace
