@@ -22,22 +22,30 @@ struct Reported {
 
 Reported reported;
 
-// The host path a DOS name stands for, as far as the drive mapping goes, for a message.
+// The host path a DOS name stands for, as far as the drive mapping goes, for a message;
+// "" with `driveHint` set when its drive letter is not mapped.
 std::string lookedFor(std::string_view dosName, const Settings& s, std::string& driveHint) {
   std::string path;
-  if (hostPath(dosName, path) == 0) return path;
-  std::string base;
+  if (hostPath(dosName, path) == 0) return path;  // the file itself is missing
+  // A folder on the way is missing: the name as it maps, letter for letter.
   std::string_view rest = dosName;
   if (dosName.size() >= 2 && dosName[1] == ':') {
-    const char letter = static_cast<char>(dosName[0] & ~0x20);
-    if (letter < 'C' || letter > 'Z' || s.drive[static_cast<std::size_t>(letter - 'A')].empty()) {
-      driveHint = std::string("drive ") + letter + ": is not mapped (set DOORPC_DRIVE_" + letter + ")";
+    char letter = dosName[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    const std::string drive = std::string(1, letter) + ":";
+    if (letter < 'C' || letter > 'Z') {
+      driveHint = "drive " + drive + " cannot be mapped (DOORPC_DRIVE_C to DOORPC_DRIVE_Z)";
       return "";
     }
-    base = s.drive[static_cast<std::size_t>(letter - 'A')] + "/";
+    path = s.drive[static_cast<std::size_t>(letter - 'A')];
+    if (path.empty()) {
+      driveHint = "drive " + drive + " is not mapped (set DOORPC_DRIVE_" + letter + ")";
+      return "";
+    }
     rest.remove_prefix(2);
+    while (!rest.empty() && (rest.front() == '\\' || rest.front() == '/')) rest.remove_prefix(1);
+    if (path.back() != '/') path += '/';
   }
-  path = base;
   for (char c : rest) path += c == '\\' ? '/' : c;
   return path;
 }

@@ -59,21 +59,26 @@ TEST(Diagnostics, AnUnwiredPortIsNamedAfterTheConsole) {
 }
 
 TEST(Diagnostics, AMissingDropFileNamesTheHostPathLookedFor) {
-  {
+  struct Case {
+    const char* lordDir;
+    std::string after;  // what follows "<name>: the drop file could not be read"
+  };
+  const Case cases[] = {
+      {"C:\\LORD", " (looked for <drive>/LORD/INFO.1)"},           // the file is missing
+      {"C:\\NOLORD", " (looked for <drive>/NOLORD/INFO.1)"},       // a folder on the way
+      {"D:\\LORD", ": drive D: is not mapped (set DOORPC_DRIVE_D)"},
+      {"A:\\LORD", ": drive A: cannot be mapped (DOORPC_DRIVE_C to DOORPC_DRIVE_Z)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lordDir);
     Call call;
     call.writeDrop = false;
-    DoorProcess& door = call.start();
+    DoorProcess& door = call.start({}, {"1", c.lordDir});
     EXPECT_EQ(door.wait(), 0);
-    EXPECT_EQ(door.errors(), "C:\\LORD\\INFO.1: the drop file could not be read (looked for " +
-                                 (call.folder.lord() / "INFO.1").string() + ")\n");
-  }
-  {
-    Call call;
-    DoorProcess& door = call.start({}, {"1", "D:\\LORD"});
-    EXPECT_EQ(door.wait(), 0);
-    EXPECT_EQ(door.errors(),
-              "D:\\LORD\\INFO.1: the drop file could not be read: drive D: is not mapped "
-              "(set DOORPC_DRIVE_D)\n");
+    std::string after = c.after;
+    if (const auto at = after.find("<drive>"); at != std::string::npos)
+      after.replace(at, 7, call.folder.drive().string());
+    EXPECT_EQ(door.errors(), std::string(c.lordDir) + "\\INFO.1: the drop file could not be read" + after + "\n");
   }
 }
 
