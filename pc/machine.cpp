@@ -107,8 +107,8 @@ void serviceSignals() {
       terminatePending.store(false);
       inputEndPending.store(false);
     } else if (running) {
-      detail::noteSignalEnding(terminatePending.exchange(false) ? report::Ending::Signal
-                                                                : report::Ending::InputEnded);
+      report::ending(terminatePending.exchange(false) ? report::Ending::Signal
+                                                      : report::Ending::InputEnded);
       inputEndPending.store(false);
       halt(0);
     } else {

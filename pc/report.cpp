@@ -74,10 +74,6 @@ namespace detail {
 
 void resetReport() { reported = Reported{}; }
 
-void noteSignalEnding(report::Ending how) { report::ending(how); }
-
-report::Ending reportedEnding() { return reported.ending; }
-
 std::string settingHint(const Settings& s) {
   using report::Ending;
   if (reported.ending == Ending::PortNotOpened && reported.port >= 1 && reported.port <= 8 &&

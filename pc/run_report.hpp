@@ -10,8 +10,6 @@
 namespace pc::detail {
 
 void resetReport();
-void noteSignalEnding(report::Ending how);  // the machine's own endings
-report::Ending reportedEnding();
 // The console's keys have ended on a run without a line: the program ends at the next
 // delivery point as on SIGTERM (machine.cpp).
 void consoleInputEnded();

@@ -174,7 +174,7 @@ TEST_P(LogLine, SaysHowTheCallEnded) {
 INSTANTIATE_TEST_SUITE_P(Diagnostics, LogLine, testing::ValuesIn(kEndings),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Diagnostics, ARefusedSettingIsLoggedAndARunAppendsToTheLog) {
+TEST(Diagnostics, RefusedSettingsAndQuilinstRunsAreLoggedAndAppended) {
   Call call;
   const std::filesystem::path log = call.folder.drive() / "calls.log";
   call.folder.write("../calls.log", "earlier line\n");
@@ -187,6 +187,23 @@ TEST(Diagnostics, ARefusedSettingIsLoggedAndARunAppendsToTheLog) {
   ASSERT_EQ(f.size(), 6u) << lines[1];
   EXPECT_EQ(std::vector<std::string>(f.begin() + 1, f.end()),
             (std::vector<std::string>{"quilry", "-", "-", "setting refused", "-"}));
+
+  // QUILINST has no call: its line says only that it is done.
+  DoorOptions o;
+  o.program = BUILD_DIR "/quilinst";
+  o.caller = false;
+  o.cwd = call.folder.lord();
+  o.env = {{"DOORPC_DRIVE_C", call.folder.drive().string()}, {"DOORPC_CONSOLE", "stream"},
+           {"DOORPC_LOG", log.string()}};
+  o.stdinBytes = "I\nC:\\LORD\nC:\\LORD\\QUIL\n";
+  DoorProcess installer(o);
+  EXPECT_EQ(installer.wait(), 0);
+  const std::vector<std::string> after = logLines(log);
+  ASSERT_EQ(after.size(), 3u);
+  const std::vector<std::string> g = splitTabs(after[2]);
+  ASSERT_EQ(g.size(), 6u) << after[2];
+  EXPECT_EQ(std::vector<std::string>(g.begin() + 1, g.end()),
+            (std::vector<std::string>{"quilinst", "-", "-", "done", "-"}));
 }
 
 TEST(Diagnostics, ALogThatCannotBeOpenedIsRefused) {
