@@ -11,6 +11,7 @@
 #include "pc/bios.hpp"
 #include "pc/console.hpp"
 #include "pc/dos.hpp"
+#include "pc/report.hpp"
 
 namespace {
 
@@ -84,7 +85,11 @@ std::uint16_t readDropFile() {
     const std::uint16_t closed = f.close();
     if (result == 0) result = closed;
   }
-  if (result != 0) dropFileFailure();
+  if (result != 0) {
+    pc::report::fileSought(dropFileName);
+    pc::report::ending(pc::report::Ending::NoDropFile);
+    dropFileFailure();
+  }
   std::uint16_t minutes = 0;
   parseDropLines(lines, dropInfo, minutes);
   return minutes;

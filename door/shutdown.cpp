@@ -9,6 +9,7 @@
 #include "module/player_record.hpp"
 #include "pc/console.hpp"
 #include "pc/dos.hpp"
+#include "pc/report.hpp"
 #include "terminal/output.hpp"
 
 void doorShutdown() {
@@ -16,6 +17,7 @@ void doorShutdown() {
   shutdownDone = true;
   const std::int32_t secs = SecsLeft(writeBackTimer);
   dropInfo.minutesLeft = static_cast<std::uint16_t>(secs > 0 ? secs / 60 : 0);
+  if (dropFileRead) pc::report::minutesLeft(dropInfo.minutesLeft);
   if (recordLoaded) writePlayerRecord();
   if (dropFileRead) writeDropFile();
   pc::console::writeLine("De-initializing Async Handler!");
@@ -36,6 +38,7 @@ void doorExitProcedure() {
 }
 
 void returnToBbsExit() {
+  pc::report::ending(pc::report::Ending::SysopKickOff);
   line("");
   line("Returning TO BBS, please stAND-by....");
   pc::halt(0);

@@ -15,6 +15,7 @@
 #include "pc/bios.hpp"
 #include "pc/console.hpp"
 #include "pc/dos.hpp"
+#include "pc/report.hpp"
 #include "terminal/output.hpp"
 
 void setProgramName(std::string_view name) { programName = cutText(name, 60); }
@@ -92,12 +93,16 @@ void doorStartup() {
   // 1-3: command line and file names.
   if (pc::paramCount() < 2) {
     showUsage();
+    pc::report::ending(pc::report::Ending::Usage);
     pc::delay(1500);
     pc::halt(0);
   }
   nodeText = cutText(pc::paramStr(1));
   const auto nodeValue = parseDecimal(nodeText);
-  if (!nodeValue) pc::halt(0);
+  if (!nodeValue) {
+    pc::report::ending(pc::report::Ending::BadNode);
+    pc::halt(0);
+  }
   node = static_cast<std::uint8_t>(*nodeValue);
   hostPath = ensureTrailingBackslash(cutText(pc::paramStr(2)));
   playerFileName = joinText({hostPath, "PLAYER.DAT"});
@@ -119,6 +124,7 @@ void doorStartup() {
   // 10-12: drop file and timers.
   std::uint16_t minutes = readDropFile();
   dropFileRead = true;
+  pc::report::call(nodeText, joinText({dropInfo.nameFirst, " ", dropInfo.nameLast}));
   if (minutes > maxDropMinutes) minutes = maxDropMinutes;
   const std::int32_t secs = static_cast<std::int32_t>(minutes) * 60;
   SetTimerSecs(timeLimitTimer, secs);
@@ -140,6 +146,7 @@ void doorStartup() {
   } else if (dropInfo.commPort <= 8) {
     portNumber = static_cast<std::uint8_t>(dropInfo.commPort - 1);
   } else {
+    pc::report::ending(pc::report::Ending::BadPort);
     pc::halt(0);
   }
   if (!localMode) {
@@ -147,6 +154,8 @@ void doorStartup() {
     if (ComStatus != 0) {
       pc::console::writeLine("");
       pc::console::writeLine("Async Structure was NOT initialized properly!");
+      pc::report::portSought(dropInfo.commPort);
+      pc::report::ending(pc::report::Ending::PortNotOpened);
       pc::halt(0);
     }
     // Closing must leave DTR and RTS up: the host keeps the caller.

@@ -8,10 +8,12 @@
 #include "pc/bios.hpp"
 #include "pc/console.hpp"
 #include "pc/dos.hpp"
+#include "pc/report.hpp"
 
 namespace {
 
-[[noreturn]] void watchdogExit(std::string_view message) {
+[[noreturn]] void watchdogExit(std::string_view message, pc::report::Ending ending) {
+  pc::report::ending(ending);
   forcedExitSave();
   recordLoaded = false;  // the shutdown must not write it again
   pc::console::writeLine("");
@@ -23,6 +25,6 @@ namespace {
 
 }  // namespace
 
-void timeLimitExit() { watchdogExit("(*** Time limit exceeded ***)"); }
-void carrierExit() { watchdogExit("Carrier Dropped, returning TO BBS."); }
-void keyboardTimeoutExit() { watchdogExit("Keyboard Timeout!"); }
+void timeLimitExit() { watchdogExit("(*** Time limit exceeded ***)", pc::report::Ending::TimeLimit); }
+void carrierExit() { watchdogExit("Carrier Dropped, returning TO BBS.", pc::report::Ending::CarrierLost); }
+void keyboardTimeoutExit() { watchdogExit("Keyboard Timeout!", pc::report::Ending::KeyboardTimeout); }

@@ -7,6 +7,7 @@
 #include "door/session.hpp"
 #include "module/player_record.hpp"
 #include "pc/dos.hpp"
+#include "pc/report.hpp"
 #include "terminal/key_input.hpp"
 #include "terminal/output.hpp"
 
@@ -52,6 +53,7 @@ void endOfModulePause() {
   prompt("`0<`2MORE`0>");
   std::uint8_t key = 0;
   getKey(key);
+  pc::report::ending(pc::report::Ending::VisitDone);
   writePlayerRecord();
   doorShutdown();
 }

@@ -1,9 +1,11 @@
 // The PC keyboard: a queue of PC keys filled from the host (standard input, or the
 // DOORPC_KEYS file or FIFO) through the terminal decoder, and the line input on top.
 //
-// When the key source ends (end of a pipe or file, a terminal gone), readKey goes on
-// waiting in idle as a door waits for its caller: the watchdogs and signals still act,
-// and it costs no CPU. readLine instead returns what was typed so far, so a scripted run
+// When the key source ends (end of a pipe or file, a terminal gone, a FIFO whose writers
+// have all gone) on a run without a line, nothing can answer the program any more: a
+// wait for a key ends the program as SIGTERM does. With a line, readKey goes on waiting in
+// idle as a door waits for its caller, and a FIFO is read again by its next writer.
+// readLine returns what was typed so far at the end of a pipe or file, so a scripted run
 // of a line dialogue ends rather than hangs.
 #include "pc/keyboard.hpp"
 
@@ -24,6 +26,8 @@
 #include "pc/internal.hpp"
 #include "pc/key_decoder.hpp"
 #include "pc/machine.hpp"
+#include "pc/run_report.hpp"
+#include "pc/settings.hpp"
 
 namespace pc::keyboard {
 namespace {
@@ -36,8 +40,9 @@ constexpr std::size_t LineLimit = 255;             // the longest text the syste
 struct Source {
   int fd = -1;
   bool own = false;      // ours to close (not standard input)
-  int fifoWriter = -1;   // held open so a FIFO never reads as ended between writers
+  std::string fifo;      // the FIFO's path, opened again when its writers have gone
   bool ended = true;     // nothing more will come
+  bool gone = false;     // at its end: ended, or a FIFO without a writer just now
   bool termSaved = false;
   termios savedTerm{};
 };
@@ -65,12 +70,37 @@ void feed(std::string_view bytes) {
 
 void endInput() {
   source.ended = true;
+  source.gone = true;
   decoder.flush(queue);
   if (source.own && source.fd >= 0) close(source.fd);
-  if (source.fifoWriter >= 0) close(source.fifoWriter);
   source.fd = -1;
   source.own = false;
-  source.fifoWriter = -1;
+  source.fifo.clear();
+}
+
+// The last writer has closed the FIFO. A descriptor opened anew in its place shows
+// nothing until a next writer comes, where the old one would show the hang-up forever.
+void fifoWritersGone() {
+  const int fresh = open(source.fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fresh < 0 || dup3(fresh, source.fd, O_CLOEXEC) < 0) {
+    if (fresh >= 0) close(fresh);
+    endInput();
+    return;
+  }
+  close(fresh);
+  source.gone = true;
+  decoder.flush(queue);
+}
+
+bool lineWired() {
+  for (const std::string& com : settings().com)
+    if (!com.empty()) return true;
+  return false;
+}
+
+// The program wants a key that can never come.
+void checkInputEnd() {
+  if (source.gone && queue.empty() && !decoder.pending() && !lineWired()) detail::consoleInputEnded();
 }
 
 // Reads what the source has now, never blocking.
@@ -83,11 +113,17 @@ void readAvailable() {
     char buf[4096];
     ssize_t n = read(source.fd, buf, sizeof buf);
     if (n > 0) {
+      source.gone = false;
       feed(std::string_view(buf, static_cast<std::size_t>(n)));
-      if (static_cast<std::size_t>(n) < sizeof buf) return;
+      // A FIFO is asked once more: its last writer may have gone after writing.
+      if (static_cast<std::size_t>(n) < sizeof buf && source.fifo.empty()) return;
       continue;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n == 0 && !source.fifo.empty()) {
+      fifoWritersGone();
+      return;
+    }
     endInput();  // end of file, or the terminal is gone (EIO)
   }
 }
@@ -96,6 +132,8 @@ void flushStaleSequence() {
   if (decoder.pending() && (source.ended || nowNs() - lastByteNs >= EscTimeoutNs))
     decoder.flush(queue);
 }
+
+bool available();
 
 bool exhausted() { return source.ended && queue.empty() && !decoder.pending(); }
 
@@ -109,16 +147,15 @@ std::uint8_t take() {
 // the caller wants to know.
 std::optional<std::uint8_t> nextKey(bool stopAtEnd) {
   for (;;) {
-    if (keyPressed()) return take();
+    if (available()) return take();
     if (stopAtEnd && exhausted()) return std::nullopt;
+    checkInputEnd();
     detail::consoleFlush();
     pc::idle();
   }
 }
 
-}  // namespace
-
-bool keyPressed() {
+bool available() {
   if (!quiet || nowNs() - quietSinceNs >= QuietNs) {
     quiet = false;
     readAvailable();
@@ -130,6 +167,14 @@ bool keyPressed() {
     detail::consoleFlush();
   }
   return !queue.empty();
+}
+
+}  // namespace
+
+bool keyPressed() {
+  if (available()) return true;
+  checkInputEnd();
+  return false;
 }
 
 std::uint8_t readKey() {
@@ -212,7 +257,7 @@ bool keyboardOpen(KeySource kind, const std::string& path, std::string& error) {
   source.fd = fd;
   source.own = true;
   source.ended = false;
-  if (S_ISFIFO(st.st_mode)) source.fifoWriter = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (S_ISFIFO(st.st_mode)) source.fifo = path;
   return true;
 }
 
@@ -220,11 +265,11 @@ void keyboardClose() {
   if (source.termSaved) tcsetattr(STDIN_FILENO, TCSANOW, &source.savedTerm);
   source.termSaved = false;
   if (source.own && source.fd >= 0) close(source.fd);
-  if (source.fifoWriter >= 0) close(source.fifoWriter);
   source.fd = -1;
   source.own = false;
-  source.fifoWriter = -1;
+  source.fifo.clear();
   source.ended = true;
+  source.gone = false;
 }
 
 void keyboardClear() {

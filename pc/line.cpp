@@ -12,11 +12,13 @@
 #include <csignal>
 
 #include "pc/core.hpp"
+#include "pc/cp437.hpp"
 #include "pc/idle.hpp"
 
 namespace pc {
 namespace {
 volatile std::sig_atomic_t gCarriersDropped = 0;
+constexpr std::uint8_t FormFeed = 12;
 }  // namespace
 
 bool carriersDropped() { return gCarriersDropped != 0; }
@@ -40,14 +42,22 @@ void Line::fillInput() {
   }
   if (n < 0) return;
   core::inputArrived();
-  if (!options_.telnet) {
+  if (!options_.telnet && !options_.utf8) {
     for (long i = 0; i < n; ++i) input_.push(RxChar{buf[i], 0});
     return;
   }
   // Decoding only shrinks the bytes, so what was read fits.
   decoded_.clear();
   reply_.clear();
-  telnet_.receive(buf, static_cast<std::size_t>(n), decoded_, reply_);
+  if (options_.telnet)
+    telnet_.receive(buf, static_cast<std::size_t>(n), decoded_, reply_);
+  else
+    decoded_.assign(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
+  if (options_.utf8) {
+    text_.clear();
+    for (char c : decoded_) utf8_.feed(static_cast<std::uint8_t>(c), text_);
+    decoded_.swap(text_);
+  }
   for (char c : decoded_) input_.push(RxChar{static_cast<std::uint8_t>(c), 0});
   if (!reply_.empty()) putRaw(reply_);
 }
@@ -82,15 +92,22 @@ void Line::putRaw(const std::string& bytes) {
 
 bool Line::put(std::uint8_t byte) {
   if (!open_) return true;  // a hung-up line takes everything into nowhere
-  const bool escape = options_.telnet && byte == telnet::IAC;
-  if (queue_.room() < (escape ? 2u : 1u)) {
+  const bool wasEmpty = queue_.empty();
+  text_.assign(1, static_cast<char>(byte));
+  if (options_.utf8 && byte == FormFeed) {
+    text_ = "\x1b[2J\x1b[H";
+  } else if (options_.utf8 && byte >= 0x80) {
+    text_.clear();
+    appendCp437AsUtf8(text_, byte);  // no byte of it is IAC
+  } else if (options_.telnet && byte == telnet::IAC) {
+    text_ += static_cast<char>(byte);
+  }
+  if (queue_.room() < text_.size()) {
     ++dropped_;
     return false;
   }
-  const bool wasEmpty = queue_.empty();
   if (wasEmpty) oldestUnflushedNs_ = monotonicNs();
-  queue_.push(byte);
-  if (escape) queue_.push(byte);
+  for (char c : text_) queue_.push(static_cast<std::uint8_t>(c));
   if (queue_.size() >= HIGH_WATER) updateCongestion();
   if (flushBlocked_) return true;
   // A transmitter that has been quiet starts on its first byte at once, so the echo of a

@@ -9,6 +9,7 @@
 
 #include "pc/ring.hpp"
 #include "pc/telnet.hpp"
+#include "pc/utf8_input.hpp"
 
 namespace pc {
 
@@ -16,6 +17,7 @@ struct LineOptions {
   bool telnet = false;         // telnet protocol on the stream
   bool pace = false;           // bytes move at the line rate
   std::uint32_t baud = 38400;  // the rate the BBS left the port at
+  bool utf8 = false;           // the caller's terminal speaks UTF-8, not CP437
 };
 
 // A received character and the line errors that came with it (LSR bits PE, FE, BI).
@@ -67,8 +69,10 @@ class Line {
   void pullIfDue(std::int64_t nowNs);  // the same, rate-limited
 
   // ---- output ----
-  // Queues a byte (escaped when the line speaks telnet). False when the queue is full:
-  // the byte is dropped and counted. After a hang-up bytes are discarded.
+  // Queues a byte (escaped when the line speaks telnet; with utf8, a byte from 80h up as
+  // its character in UTF-8 and a form feed as "clear the screen, cursor home"). False
+  // when the queue is full: the byte is dropped and counted. After a hang-up bytes are
+  // discarded.
   bool put(std::uint8_t byte);
   std::size_t queued() const { return queue_.size(); }
   bool congested() const { return congested_; }
@@ -135,7 +139,8 @@ class Line {
   Ring<RxChar> input_;
   Ring<std::uint8_t> queue_;
   TelnetFilter telnet_;
-  std::string decoded_, reply_;  // scratch of fillInput
+  Utf8ToCp437 utf8_;
+  std::string decoded_, reply_, text_;  // scratch of fillInput and put
   bool congested_ = false;
   bool flushBlocked_ = false;  // the last write would have blocked: wait for service
   bool dtr_ = true, rts_ = true, break_ = false;  // as the BBS left them

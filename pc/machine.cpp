@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <stdexcept>
 
@@ -12,6 +12,7 @@
 #include "pc/cpu.hpp"
 #include "pc/dos.hpp"
 #include "pc/internal.hpp"
+#include "pc/run_report.hpp"
 
 namespace pc {
 
@@ -24,6 +25,7 @@ namespace {
 // Set by the handler, acted on at the next delivery point.
 std::atomic<bool> hangupPending{false};
 std::atomic<bool> terminatePending{false};
+std::atomic<bool> inputEndPending{false};
 std::atomic<bool> dumpPending{false};
 bool running = false;
 
@@ -100,11 +102,14 @@ void serviceSignals() {
     detail::writeScreenDump(settings().screen);
   // Once the exit chain runs, the program is already on its way out; a further halt
   // would only cut its shutdown short. Without a runner the request waits for one.
-  if (terminatePending.load()) {
+  if (terminatePending.load() || inputEndPending.load()) {
     if (halting()) {
       terminatePending.store(false);
+      inputEndPending.store(false);
     } else if (running) {
-      terminatePending.store(false);
+      report::ending(terminatePending.exchange(false) ? report::Ending::Signal
+                                                      : report::Ending::InputEnded);
+      inputEndPending.store(false);
       halt(0);
     } else {
       signalPending.store(true);
@@ -116,6 +121,11 @@ void serviceSignals() {
 
 namespace detail {
 
+void consoleInputEnded() {
+  inputEndPending.store(true);
+  core::signalPending.store(true);
+}
+
 ConsoleKind chosenConsole(const Settings& s) {
   if (s.console) return *s.console;
   for (const std::string& com : s.com)
@@ -125,13 +135,38 @@ ConsoleKind chosenConsole(const Settings& s) {
 
 }  // namespace detail
 
+namespace {
+
+std::string programName(int argc, char** argv) {
+  if (argc < 1 || argv[0] == nullptr) return "PROGRAM";
+  const std::string path = argv[0];
+  return path.substr(path.find_last_of('/') + 1);
+}
+
+// A setting that cannot be honoured: its message, the log's line, exit code 1.
+int refuse(const std::string& error, const std::string& program) {
+  constexpr int Refused = 1;
+  detail::sysopMessage(error);
+  detail::appendRunLog(program, Refused);
+  return Refused;
+}
+
+}  // namespace
+
 int runProgram(int argc, char** argv, void (*programMain)()) {
+  // Before a line takes standard output or an inherited descriptor.
+  detail::decideSysopStream();
+  detail::resetReport();
+  const std::string program = programName(argc, argv);
   Settings s;
   std::string error;
   if (!readSettings(s, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
+    std::string ignored;
+    if (const char* log = std::getenv("DOORPC_LOG"); log != nullptr && *log != '\0')
+      detail::openRunLog(log, ignored);
+    return refuse(error, program);
   }
+  if (!detail::openRunLog(s.log, error)) return refuse(error, program);
   std::vector<std::string> args(argv, argv + argc);
   boot(s, std::move(args));
   core::useRealClock(s);
@@ -139,15 +174,13 @@ int runProgram(int argc, char** argv, void (*programMain)()) {
 
   if (!detail::consoleBoot(detail::chosenConsole(s), s.video, s.keys, error)) {
     detail::consoleShutdown();
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
+    return refuse(error, program);
   }
   if (!detail::serialBoot(s, error)) {
     detail::serialShutdown();
     if (!s.screen.empty()) detail::writeScreenDump(s.screen);
     detail::consoleShutdown();  // first, so the message is readable
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
+    return refuse(error, program);
   }
 
   std::string runtimeError;
@@ -156,7 +189,9 @@ int runProgram(int argc, char** argv, void (*programMain)()) {
   detail::serialShutdown();
   if (!s.screen.empty()) detail::writeScreenDump(s.screen);
   detail::consoleShutdown();
-  if (!runtimeError.empty()) std::fprintf(stderr, "Runtime error: %s\n", runtimeError.c_str());
+  if (!runtimeError.empty()) detail::sysopMessage("Runtime error: " + runtimeError);
+  detail::sysopMessage(detail::settingHint(s));
+  detail::appendRunLog(program, code);
   return code;
 }
 
@@ -165,8 +200,10 @@ void reset(const Settings& s) {
   core::useFakeClock(s.clockStart.value_or(0));
   hangupPending.store(false);
   terminatePending.store(false);
+  inputEndPending.store(false);
   dumpPending.store(false);
   core::signalPending.store(false);
+  detail::resetReport();
   detail::consoleReset(s.video);
   detail::serialReset();
   std::string error;

@@ -40,6 +40,8 @@ std::unique_ptr<Line> openLine(const std::string& value, std::string& error) {
     const std::string& opt = parts[i];
     if (opt == "telnet") {
       options.telnet = true;
+    } else if (opt == "utf8") {
+      options.utf8 = true;
     } else if (opt == "pace") {
       options.pace = true;
     } else if (opt.rfind("baud=", 0) == 0) {
@@ -48,7 +50,7 @@ std::unique_ptr<Line> openLine(const std::string& value, std::string& error) {
         return nullptr;
       }
     } else {
-      error = "unknown option \"" + opt + "\" (telnet, baud=N, pace)";
+      error = "unknown option \"" + opt + "\" (telnet, utf8, baud=N, pace)";
       return nullptr;
     }
   }

@@ -53,7 +53,7 @@ serial::WiredPort* portOf(const Line* line) {
   return nullptr;
 }
 
-LineOptions toLineOptions(const test::WireOptions& o) { return LineOptions{o.telnet, o.pace, o.baud}; }
+LineOptions toLineOptions(const test::WireOptions& o) { return LineOptions{o.telnet, o.pace, o.baud, o.utf8}; }
 
 int indexOf(int com) { return com >= 1 && com <= serial::PORTS ? com - 1 : -1; }
 

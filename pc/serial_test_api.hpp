@@ -64,6 +64,7 @@ struct WireOptions {
   bool telnet = false;
   bool pace = false;
   std::uint32_t baud = 38400;
+  bool utf8 = false;
 };
 
 // Wires COM `com` (1..8) to a scripted line: a UART of `kind` at the port's address and

@@ -8,6 +8,9 @@
 
 #include "pc/bios.hpp"
 #include "pc/core.hpp"
+#include "pc/setting_names.hpp"
+
+extern char** environ;
 
 namespace pc {
 
@@ -105,6 +108,7 @@ bool lineOnStdio(const std::string& com) {
 }  // namespace
 
 bool readSettings(Settings& out, std::string& error) {
+  if (!checkSettingNames(environ, error)) return false;
   Settings s;
   for (int n = 0; n < 8; ++n) {
     std::string name = "DOORPC_COM" + std::to_string(n + 1);
@@ -166,6 +170,7 @@ bool readSettings(Settings& out, std::string& error) {
 
   get("DOORPC_KEYS", s.keys);
   get("DOORPC_SCREEN", s.screen);
+  get("DOORPC_LOG", s.log);
   out = std::move(s);
   return true;
 }

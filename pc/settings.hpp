@@ -24,6 +24,7 @@ struct Settings {
   std::optional<ConsoleKind> console;  // unset = chosen from the terminal
   std::string keys;                    // DOORPC_KEYS
   std::string screen;                  // DOORPC_SCREEN
+  std::string log;                     // DOORPC_LOG: a line per run is appended there
 };
 
 // Parses the environment. On a value that cannot be honoured, returns false and a

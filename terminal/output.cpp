@@ -14,6 +14,7 @@
 #include "door/watchdogs.hpp"
 #include "pc/console.hpp"
 #include "pc/dos.hpp"
+#include "pc/report.hpp"
 #include "terminal/key_input.hpp"
 
 int colorOfCode(std::uint8_t code) {
@@ -41,6 +42,7 @@ void sendChar(std::uint8_t c) {
     if (ComStatus != 0) {
       pc::console::writeLine("");
       pc::console::writeLine("Failed TO PutChar!");
+      pc::report::ending(pc::report::Ending::SendFailed);
       pc::halt(0);
     }
   }

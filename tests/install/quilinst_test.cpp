@@ -2,6 +2,10 @@
 // standard output, drive C: a scratch folder holding LORD's 3RDPARTY.DAT.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -217,11 +221,33 @@ INSTANTIATE_TEST_SUITE_P(
                           LongLine + "\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The keys come from a FIFO this test holds open: a key can still come, so the pause waits.
 TEST(QuilinstUninstallPause, WaitsForAKeyAfterRewriting) {
   LordFolder folder;
   folder.writeList(OtherA + Ours + OtherB);
-  const RunResult r = runQuilinst(folder, "U\nC:\\LORD\n", std::chrono::milliseconds(1500));
+  const std::string fifo = (folder.drive() / "keys").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  const std::string keys = "U\nC:\\LORD\n";
+  ASSERT_EQ(write(writer, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  const RunResult r = spawnProgram(Program, {},
+                                   {{"DOORPC_CONSOLE", "stream"}, {"DOORPC_KEYS", fifo},
+                                    {"DOORPC_DRIVE_C", folder.drive().string()}},
+                                   "", std::chrono::milliseconds(1500));
+  close(writer);
   EXPECT_TRUE(r.timedOut);
+  EXPECT_EQ(r.out, uninstallTranscript("U"));
+  EXPECT_EQ(folder.readList(), OtherA + OtherB);
+}
+
+// With the keys at their end nothing can answer the pause: the program ends there.
+TEST(QuilinstUninstallPause, EndsAtTheEndOfTheKeys) {
+  LordFolder folder;
+  folder.writeList(OtherA + Ours + OtherB);
+  const RunResult r = runQuilinst(folder, "U\nC:\\LORD\n", std::chrono::seconds(10));
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, uninstallTranscript("U"));
   EXPECT_EQ(folder.readList(), OtherA + OtherB);
 }

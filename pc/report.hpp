@@ -1,0 +1,35 @@
+#pragma once
+// What a program tells the machine about its run, beyond its exit code: how the run
+// ended and whose call it was. The machine appends it to DOORPC_LOG, and where one of its
+// own settings is the likely cause of an ending (a COM port nobody wired, a drop file on
+// a drive not mapped) it says so in one line for the sysop once the console is down.
+// Nothing of it reaches the caller or the console.
+#include <cstdint>
+#include <string_view>
+
+namespace pc::report {
+
+enum class Ending : std::uint8_t {
+  None,             // nothing said: the exit code tells
+  VisitDone,        // the program's work is done
+  Usage,            // parameters missing: the usage text
+  BadNode,          // the node parameter is not a number
+  NoDropFile,       // the drop file could not be read (see fileSought)
+  BadPort,          // the drop file names no port 0..8
+  PortNotOpened,    // the port would not open (see portSought)
+  SendFailed,       // a character could not be sent
+  TimeLimit,
+  CarrierLost,
+  KeyboardTimeout,
+  SysopKickOff,     // the sysop's F10
+  Signal,           // SIGTERM or SIGINT (the machine notes it)
+  InputEnded,       // the console's keys ended on a call without a line (the machine)
+};
+
+void ending(Ending how);  // the first ending said stands
+void call(std::string_view node, std::string_view player);  // player in CP437
+void minutesLeft(int minutes);
+void portSought(int comNumber);             // 1..8, the port that would not open
+void fileSought(std::string_view dosName);  // the file that could not be read
+
+}  // namespace pc::report

@@ -1,0 +1,86 @@
+// The DOORPC_LOG line of a run, and the sysop's messages on standard error.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "pc/run_report.hpp"
+
+namespace pc::detail {
+namespace {
+
+int logFd = -1;
+bool stderrIsTheLine = false;
+
+bool sameFile(int a, int b) {
+  struct stat sa{}, sb{};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The descriptor a line setting hands the caller over on, or -1.
+int lineDescriptor(const char* value) {
+  const std::string v = value;
+  const std::string backend = v.substr(0, v.find(','));
+  if (backend == "stdio") return STDOUT_FILENO;
+  if (backend.rfind("fd:", 0) == 0) {
+    char* end = nullptr;
+    const long n = std::strtol(backend.c_str() + 3, &end, 10);
+    if (end != backend.c_str() + 3 && *end == '\0' && n >= 0 && n < 65536) return static_cast<int>(n);
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool openRunLog(const std::string& path, std::string& error) {
+  closeRunLog();
+  if (path.empty()) return true;
+  logFd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+  if (logFd < 0) {
+    error = "DOORPC_LOG: cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+void appendRunLog(std::string_view program, int exitCode) {
+  if (logFd < 0) return;
+  char when[32] = "-";
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+  const std::string line = logLine(when, program, exitCode);
+  // One write on an O_APPEND descriptor: lines of runs on other nodes never interleave.
+  ssize_t n;
+  do n = ::write(logFd, line.data(), line.size());
+  while (n < 0 && errno == EINTR);
+  closeRunLog();
+}
+
+void closeRunLog() {
+  if (logFd >= 0) ::close(logFd);
+  logFd = -1;
+}
+
+void decideSysopStream() {
+  stderrIsTheLine = false;
+  for (int n = 1; n <= 8; ++n) {
+    const char* value = std::getenv(("DOORPC_COM" + std::to_string(n)).c_str());
+    if (value == nullptr) continue;
+    const int fd = lineDescriptor(value);
+    if (fd == STDERR_FILENO || (fd >= 0 && sameFile(fd, STDERR_FILENO))) stderrIsTheLine = true;
+  }
+}
+
+void sysopMessage(const std::string& line) {
+  if (stderrIsTheLine || line.empty()) return;
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+}  // namespace pc::detail

@@ -1,0 +1,39 @@
+#pragma once
+// The machine's side of pc/report.hpp: what the program said, turned into the sysop's
+// line on standard error and the DOORPC_LOG line (not for the system's code).
+#include <string>
+#include <string_view>
+
+#include "pc/report.hpp"
+#include "pc/settings.hpp"
+
+namespace pc::detail {
+
+void resetReport();
+// The console's keys have ended on a run without a line: the program ends at the next
+// delivery point as on SIGTERM (machine.cpp).
+void consoleInputEnded();
+
+// One line for the sysop about a setting that likely caused the ending; "" when none.
+std::string settingHint(const Settings& s);
+
+// How the run ended, as the log says it: the exit code where it tells more than the
+// program's word (an I/O error, a refused setting, a run-time error).
+std::string endingText(int exitCode);
+// The run's line: when, program, node, player, ending, minutes left, tab-separated, "-"
+// where not known, ending in a line feed.
+std::string logLine(std::string_view when, std::string_view program, int exitCode);
+
+// DOORPC_LOG: opened for appending at start (false with a message when it cannot be);
+// the run's line is appended at the end.
+bool openRunLog(const std::string& path, std::string& error);
+void appendRunLog(std::string_view program, int exitCode);
+void closeRunLog();
+
+// Standard error, unless it is the caller's connection (a stdio line whose standard
+// output is the same file, or an inherited descriptor that is): then nothing. Decided
+// from the environment before any line is opened.
+void decideSysopStream();
+void sysopMessage(const std::string& line);
+
+}  // namespace pc::detail

@@ -1,0 +1,91 @@
+// The utf8 line option: CP437 out as UTF-8 (a form feed as a clear), the caller's UTF-8 in
+// as CP437, characters split across reads.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "pc/machine.hpp"
+#include "pc/serial_test_api.hpp"
+#include "pc/utf8_input.hpp"
+#include "serial_helpers.hpp"
+
+namespace {
+
+using namespace serial_helpers;
+
+std::string decode(const std::string& in) {
+  pc::Utf8ToCp437 d;
+  std::string out;
+  for (char c : in) d.feed(static_cast<std::uint8_t>(c), out);
+  return out;
+}
+
+TEST(Utf8ToCp437, CharactersBecomeTheirPcBytes) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"plain\r", "plain\r"},
+      {"\xC3\xA9", "\x82"},                    // é
+      {"\xE2\x94\x8C\xE2\x94\x80", "\xDA\xC4"},  // ┌─
+      {"\xE2\x98\xBA", "\x01"},                // ☺ is a glyph of the code page too
+      {"\xE2\x82\xAC", "?"},                   // € is not in the code page
+      {"\xF0\x9F\x98\x80!", "?!"},             // nor an emoji
+      {"\xC3" "a", "?a"},                      // broken off by an ASCII byte
+      {"\xE2\x94" "\xC3\xA9", "?\x82"},        // broken off by the next character
+      {"\x80x", "?x"},                         // a stray continuation byte
+      {"\xC0\xAF", "??"},                      // an overlong '/' is no character
+      {"\xED\xA0\x80", "?"},                   // nor a surrogate
+      {"\xFF", "?"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode(c.in), c.out) << testing::PrintToString(c.in);
+}
+
+class Utf8Line : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pc::reset();
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  }
+  void TearDown() override {
+    close(sv[1]);
+    pc::reset();
+  }
+  void wire(bool telnet, bool utf8) {
+    pc::test::WireOptions o;
+    o.telnet = telnet;
+    o.utf8 = utf8;
+    pc::test::wireSocket(1, sv[0], o);
+    pc::idle();
+    if (telnet) readFor(sv[1], 15);  // the greeting
+  }
+  void type(const std::string& s) {
+    ASSERT_EQ(write(sv[1], s.data(), s.size()), static_cast<ssize_t>(s.size()));
+  }
+  int sv[2] = {-1, -1};
+};
+
+TEST_F(Utf8Line, ConvertsBothWaysAndKeepsSplitCharacters) {
+  wire(true, true);
+  uartWrite("\xDA\xC4\xBF\f\x1b[0;32mA\r\n");
+  pc::idle();
+  const std::string sent = "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90\x1b[2J\x1b[H\x1b[0;32mA\r\n";
+  EXPECT_EQ(readFor(sv[1], sent.size()), sent);
+  type("x\xC3");
+  EXPECT_EQ(uartReadFor(1), "x");
+  type("\xA9\xE2\x82\xAC\r\n");  // the rest of é, then € and Enter
+  EXPECT_EQ(uartReadFor(3), "\x82?\r");
+}
+
+TEST_F(Utf8Line, WithoutTheOptionTheBytesAreThePrograms) {
+  wire(false, false);
+  const std::string bytes = "\xDA\xC4\f\x82\x1b[2J";
+  uartWrite(bytes);
+  pc::idle();
+  EXPECT_EQ(readFor(sv[1], bytes.size()), bytes);
+  type("\xC3\xA9");
+  EXPECT_EQ(uartReadFor(2), "\xC3\xA9");
+}
+
+}  // namespace
