@@ -154,12 +154,13 @@ class TtyDisplay final : public Display {
   }
 
  private:
-  // One line of our own in place of the screen, drawn once until it changes.
+  // One line of our own in place of the screen (wrapped where it is wider than the
+  // terminal), drawn once until it changes.
   void showLine(const std::string& text) {
     if (text == shownLine_) return;
     shownLine_ = text;
     werase(stdscr);
-    mvwaddnstr(stdscr, 0, 0, text.c_str(), COLS);
+    mvwaddstr(stdscr, 0, 0, text.c_str());
     wnoutrefresh(stdscr);
     doupdate();
   }
