@@ -36,11 +36,6 @@ bool hasString(const char* capability) {
   return s != nullptr && s != reinterpret_cast<char*>(-1);
 }
 
-int screenColumns() {
-  int m = console::currentMode();
-  return m == console::mode::BW40 || m == console::mode::CO40 ? 40 : console::Columns;
-}
-
 class TtyDisplay final : public Display {
  public:
   bool start(std::string& error) {

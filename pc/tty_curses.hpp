@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "pc/console.hpp"
+
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
@@ -11,6 +13,12 @@
 #include <curses.h>
 
 namespace pc::detail {
+
+// The columns the screen shows in its current mode: 40 in the 40-column modes.
+inline int screenColumns() {
+  const int m = console::currentMode();
+  return m == console::mode::BW40 || m == console::mode::CO40 ? 40 : console::Columns;
+}
 
 // The 256 PC attributes as curses attributes and colour pairs (as many colours as the
 // terminal has), and each CP437 glyph as Unicode or, without a UTF-8 locale, as the

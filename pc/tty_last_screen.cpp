@@ -64,8 +64,7 @@ int usedColumns(int row, int width) {
 }  // namespace
 
 void printLastScreen(const TtyLook& look, bool clearFirst) {
-  const int m = console::currentMode();
-  int width = m == console::mode::BW40 || m == console::mode::CO40 ? 40 : console::Columns;
+  int width = screenColumns();
   if (COLS > 0 && width > COLS) width = COLS;  // no row may wrap onto the next
   int height = console::rows();
   while (height > 0 && usedColumns(height, width) == 0) --height;
