@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "e2e/e2e_fixture.hpp"
 #include "e2e/lord_files.hpp"
@@ -95,10 +96,16 @@ TEST_F(TerminalFit, WithoutAUtf8LocaleNoUtf8ReachesTheTerminal) {
         "until [ -e " + shellQuote(raw) + " ]; do sleep 0.02; done; ");
   tmux_.pipeOutput("door", raw);
   ASSERT_NO_FATAL_FAILURE(leave());
-  std::ifstream in(raw, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  const std::string out = bytes.str();
+  // Everything up to the shell's prompt, the last screen included.
+  std::string out;
+  for (int i = 0; i < 250 && out.find(sysopshell::Prompt) == std::string::npos; ++i) {
+    std::this_thread::sleep_for(20ms);
+    std::ifstream in(raw, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    out = bytes.str();
+  }
+  ASSERT_NE(out.find(sysopshell::Prompt), std::string::npos);
   ASSERT_NE(out.find("Shall you enter?"), std::string::npos);
   EXPECT_TRUE(std::none_of(out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
   // The box's top in screen's line drawing: "l" the corner, "q" the line, after a ^N
