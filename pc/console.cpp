@@ -3,6 +3,7 @@
 #include "pc/console.hpp"
 
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -262,6 +263,11 @@ void consoleFlush() {
 
 void consoleBell() {
   if (console::display) console::display->bell();
+}
+
+void consoleNotice(const std::string& text, bool stderrFree) {
+  if (console::display && console::display->notice(text)) return;
+  if (!text.empty() && stderrFree) std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 }  // namespace pc::detail

@@ -14,4 +14,12 @@ void appendUtf8(std::string& out, char32_t code);
 void appendCp437AsUtf8(std::string& out, std::uint8_t byte);
 std::string cp437ToUtf8(std::string_view bytes);
 
+// A glyph for a terminal without Unicode: a VT100 line-drawing character, named by the
+// letter curses gives it (`q` a horizontal line), or an ASCII look-alike.
+struct NarrowGlyph {
+  char ch;
+  bool lineDrawing;
+};
+NarrowGlyph cp437ToNarrow(std::uint8_t byte);
+
 }  // namespace pc

@@ -16,7 +16,17 @@ class Display {
   virtual void flush() = 0;                 // bring the host up to date
   virtual void bell() = 0;
   virtual void close() = 0;                 // put the host terminal back; idempotent
+  // A line of the PC layer's own shown in place of the screen (empty: the screen again);
+  // false where the display has no place for it.
+  virtual bool notice(std::string_view text) {
+    (void)text;
+    return false;
+  }
 };
+
+// Whether the terminal on standard output can show the full-screen console; false with a
+// message naming DOORPC_CONSOLE when it cannot (TERM unknown, no cursor addressing).
+bool terminalCanShowConsole(std::string& error);
 
 // The tty display takes over the terminal on standard input and output; null with a
 // message when it cannot.

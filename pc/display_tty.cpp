@@ -2,29 +2,23 @@
 // Only cells are drawn, so nothing a program writes reaches the terminal as a control
 // sequence. Changed rows are redrawn at each flush, not per character; curses then sends
 // only what differs. Keys are read by the keyboard from standard input, undecoded by
-// curses.
+// curses. A terminal too small for the screen gets one line saying so instead, until it
+// is made larger; when the display closes, the last screen stays on the terminal.
 #include <langinfo.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <array>
 #include <bitset>
 #include <clocale>
 #include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "pc/console.hpp"
-#include "pc/cp437.hpp"
 #include "pc/display.hpp"
-
-// Last, and without its macros, so that names like move() stay the standard library's.
-#ifndef NCURSES_WIDECHAR
-#define NCURSES_WIDECHAR 1
-#endif
-#define NCURSES_NOMACROS
-#include <curses.h>
+#include "pc/tty_curses.hpp"
 
 namespace pc::detail {
 namespace {
@@ -32,22 +26,23 @@ namespace {
 volatile std::sig_atomic_t resized = 0;
 void onResize(int) { resized = 1; }
 
-// PC colour numbers (1 blue, 2 green, 4 red) as curses colours.
-constexpr std::array<short, 8> CursesColour = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,
-                                               COLOR_CYAN,  COLOR_RED,     COLOR_MAGENTA,
-                                               COLOR_YELLOW, COLOR_WHITE};
-
 bool utf8Locale() {
   const char* cs = nl_langinfo(CODESET);
   return cs && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
 }
 
+bool hasString(const char* capability) {
+  const char* s = tigetstr(capability);
+  return s != nullptr && s != reinterpret_cast<char*>(-1);
+}
+
 class TtyDisplay final : public Display {
  public:
   bool start(std::string& error) {
-    // Only the character type: number formatting elsewhere stays as it was.
+    if (!terminalCanShowConsole(error)) return false;
+    // Only the character type: number formatting elsewhere stays as it was. Without a
+    // UTF-8 locale the glyphs are drawn with what the terminal has instead.
     std::setlocale(LC_CTYPE, "");
-    if (!utf8Locale()) std::setlocale(LC_CTYPE, "C.UTF-8");
 
     struct sigaction sa{};
     sa.sa_handler = onResize;
@@ -74,7 +69,8 @@ class TtyDisplay final : public Display {
     scrollok(stdscr, FALSE);
     leaveok(stdscr, FALSE);
     curs_set(1);
-    setUpColours();
+    look_.setUp(utf8Locale());
+    ownScreen_ = hasString("rmcup");
     dirty_.set();
     return true;
   }
@@ -100,6 +96,16 @@ class TtyDisplay final : public Display {
       if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
         resize_term(ws.ws_row, ws.ws_col);
       clearok(curscr, TRUE);
+      shownLine_.clear();
+      screenChanged();
+    }
+    const int cols = screenColumns(), rows = console::rows();
+    if (!notice_.empty()) return showLine(notice_);
+    if (LINES < rows || COLS < cols)
+      return showLine("The console needs " + std::to_string(cols) + "x" + std::to_string(rows) +
+                      "; this terminal is " + std::to_string(COLS) + "x" + std::to_string(LINES));
+    if (!shownLine_.empty()) {
+      shownLine_.clear();
       screenChanged();
     }
     int cx = console::cursorScreenX(), cy = console::cursorScreenY();
@@ -108,15 +114,12 @@ class TtyDisplay final : public Display {
       werase(stdscr);
       wipe_ = false;
     }
-    int m = console::currentMode();
-    int cols = m == console::mode::BW40 || m == console::mode::CO40 ? 40 : console::Columns;
-    int rows = console::rows();
-    for (int row = 1; row <= rows && row <= LINES; ++row) {
+    for (int row = 1; row <= rows; ++row) {
       if (!dirty_.test(row - 1)) continue;
-      for (int col = 1; col <= cols && col <= COLS; ++col) draw(col, row);
+      for (int col = 1; col <= cols; ++col) draw(col, row);
     }
     dirty_.reset();
-    if (cy <= LINES && cx <= COLS) wmove(stdscr, cy - 1, cx - 1);
+    wmove(stdscr, cy - 1, cx - 1);
     lastX_ = cx;
     lastY_ = cy;
     wnoutrefresh(stdscr);
@@ -129,68 +132,52 @@ class TtyDisplay final : public Display {
     beep();
   }
 
+  bool notice(std::string_view text) override {
+    if (!screen_) return false;
+    notice_ = text;
+    flush();
+    return true;
+  }
+
   void close() override {
     if (!screen_) return;
     endwin();
+    printLastScreen(look_, !ownScreen_);
     delscreen(screen_);
     screen_ = nullptr;
     sigaction(SIGWINCH, &oldWinch_, nullptr);
   }
 
  private:
-  void setUpColours() {
-    for (int a = 0; a < 256; ++a) {
-      attrs_[a] = (a & 0x80) ? A_BLINK : A_NORMAL;
-      pairs_[a] = 0;
-    }
-    if (!has_colors() || start_color() == ERR) {
-      // No colours: brightness and inverse for what shows on a monochrome screen.
-      for (int a = 0; a < 256; ++a) {
-        if (a & 0x08) attrs_[a] |= A_BOLD;
-        if (a & 0x70) attrs_[a] |= A_REVERSE;
-      }
-      return;
-    }
-    bool sixteen = COLORS >= 16 && COLOR_PAIRS > 8 * 16;
-    int fgCount = sixteen ? 16 : 8;
-    if (COLOR_PAIRS < 8 * fgCount) {
-      for (int a = 0; a < 256; ++a)
-        if (a & 0x08) attrs_[a] |= A_BOLD;
-      return;
-    }
-    // Every colour pair explicit where there are enough, so that black is black even on
-    // a terminal whose own background is not; otherwise light grey on black is pair 0,
-    // the terminal's default.
-    bool explicitPairs = COLOR_PAIRS > 8 * fgCount;
-    if (!explicitPairs) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-    auto pairOf = [&](int fg, int bg) { return explicitPairs ? 1 + bg * fgCount + fg : bg * fgCount + (fg ^ 7); };
-    for (int bg = 0; bg < 8; ++bg)
-      for (int fg = 0; fg < fgCount; ++fg) {
-        short f = static_cast<short>(CursesColour[fg & 7] + (fg & 8));
-        if (int pair = pairOf(fg, bg); pair != 0) init_pair(static_cast<short>(pair), f, CursesColour[bg]);
-      }
-    for (int a = 0; a < 256; ++a) {
-      int fg = a & 0x0F, bg = (a >> 4) & 0x07;
-      if (!sixteen && (fg & 8)) attrs_[a] |= A_BOLD;
-      pairs_[a] = static_cast<short>(pairOf(sixteen ? fg : fg & 7, bg));
-    }
+  // One line of our own in place of the screen (wrapped where it is wider than the
+  // terminal), drawn once until it changes.
+  void showLine(const std::string& text) {
+    if (text == shownLine_) return;
+    shownLine_ = text;
+    werase(stdscr);
+    mvwaddstr(stdscr, 0, 0, text.c_str());
+    wnoutrefresh(stdscr);
+    doupdate();
   }
 
   void draw(int col, int row) {
     console::Cell c = console::cell(col, row);
-    wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(c.ch)), 0};
+    const TtyLook::Glyph g = look_.glyph(c.ch);
+    wchar_t text[2] = {static_cast<wchar_t>(g.ch), 0};
     cchar_t cc{};
-    setcchar(&cc, text, attrs_[c.attr], pairs_[c.attr], nullptr);
+    setcchar(&cc, text, look_.attrs(c.attr) | g.attrs, look_.pair(c.attr), nullptr);
     mvwadd_wch(stdscr, row - 1, col - 1, &cc);
   }
 
   SCREEN* screen_ = nullptr;
   struct sigaction oldWinch_{};
+  TtyLook look_;
+  bool ownScreen_ = true;    // curses draws on a screen of its own, which the terminal leaves at the end
+  std::string notice_;       // shown instead of the screen while set
+  std::string shownLine_;    // the line on the terminal in place of the screen, if any
   std::bitset<console::MaxRows> dirty_;
   bool wipe_ = true;
   int lastX_ = 0, lastY_ = 0;
-  std::array<attr_t, 256> attrs_{};
-  std::array<short, 256> pairs_{};
 };
 
 }  // namespace

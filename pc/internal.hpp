@@ -19,6 +19,9 @@ int keyboardFd();                       // descriptor idle should watch for keys
 void keyboardService();                 // read what the keyboard descriptor has
 void keyboardQuiet();                   // idle's poll found the keyboard descriptor empty
 void consoleBell();                     // the speaker: the host terminal's bell
+// A line of the PC layer's own for the sysop (empty: take it away): on a tty console in
+// place of the screen, else on standard error where `stderrFree` (it leads to no caller).
+void consoleNotice(const std::string& text, bool stderrFree);
 
 // Machine (machine.cpp, clock.cpp): the console kind the settings and terminal chose.
 ConsoleKind chosenConsole(const Settings& s);

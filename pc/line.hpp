@@ -4,6 +4,7 @@
 // side. The UART model and the FOSSIL both sit on a Line.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -187,14 +188,20 @@ class FdLine : public Line {
 bool carriersDropped();
 void setCarriersDropped(bool on);
 
+// Told by a backend that is about to wait at start for its far side what it waits for
+// ("a caller on HOST:PORT"), so that the sysop can see it.
+using WaitNotice = std::function<void(const std::string& what)>;
+
 // ---- backends (one line each: "stdio", "fd:5", "connect:h:p", "listen:h:p", "tty:/dev/x",
 // "pty:/tmp/x"). On failure nullptr and a message without the variable's name. ----
 std::unique_ptr<Line> openStdioLine(const LineOptions& options, std::string& error);
 std::unique_ptr<Line> openFdLine(const std::string& arg, const LineOptions& options, std::string& error);
 std::unique_ptr<Line> openConnectLine(const std::string& arg, const LineOptions& options, std::string& error);
-std::unique_ptr<Line> openListenLine(const std::string& arg, const LineOptions& options, std::string& error);
+std::unique_ptr<Line> openListenLine(const std::string& arg, const LineOptions& options, std::string& error,
+                                     const WaitNotice& waiting = {});
 std::unique_ptr<Line> openTtyLine(const std::string& path, const LineOptions& options, std::string& error);
-std::unique_ptr<Line> openPtyLine(const std::string& path, const LineOptions& options, std::string& error);
+std::unique_ptr<Line> openPtyLine(const std::string& path, const LineOptions& options, std::string& error,
+                                  const WaitNotice& waiting = {});
 // An already connected descriptor (tests): owned by the line from now on.
 std::unique_ptr<Line> adoptFdLine(int fd, const LineOptions& options);
 

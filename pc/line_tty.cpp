@@ -136,7 +136,8 @@ std::unique_ptr<Line> openTtyLine(const std::string& path, const LineOptions& op
   return std::make_unique<TtyLine>(options, fd);
 }
 
-std::unique_ptr<Line> openPtyLine(const std::string& path, const LineOptions& options, std::string& error) {
+std::unique_ptr<Line> openPtyLine(const std::string& path, const LineOptions& options, std::string& error,
+                                  const WaitNotice& waiting) {
   struct stat st {};
   if (lstat(path.c_str(), &st) == 0) {
     if (!S_ISLNK(st.st_mode)) {
@@ -172,6 +173,7 @@ std::unique_ptr<Line> openPtyLine(const std::string& path, const LineOptions& op
     return nullptr;
   }
   // The caller is the terminal program: wait for it to open the slave.
+  if (waiting) waiting("a terminal program to open " + path);
   for (;;) {
     pollfd p{master, POLLIN, 0};
     poll(&p, 1, 0);

@@ -1,4 +1,6 @@
 // Wiring of the COM ports and the FOSSIL from the settings.
+#include <sys/stat.h>
+
 #include <csignal>
 #include <string>
 #include <vector>
@@ -33,7 +35,7 @@ bool parseBaud(const std::string& text, std::uint32_t& baud) {
 
 }  // namespace
 
-std::unique_ptr<Line> openLine(const std::string& value, std::string& error) {
+std::unique_ptr<Line> openLine(const std::string& value, std::string& error, const WaitNotice& waiting) {
   const std::vector<std::string> parts = splitCommas(value);
   LineOptions options;
   for (std::size_t i = 1; i < parts.size(); ++i) {
@@ -62,9 +64,9 @@ std::unique_ptr<Line> openLine(const std::string& value, std::string& error) {
   if (colon != std::string::npos) {
     if (kind == "fd") return openFdLine(arg, options, error);
     if (kind == "connect") return openConnectLine(arg, options, error);
-    if (kind == "listen") return openListenLine(arg, options, error);
+    if (kind == "listen") return openListenLine(arg, options, error, waiting);
     if (kind == "tty" && !arg.empty()) return openTtyLine(arg, options, error);
-    if (kind == "pty" && !arg.empty()) return openPtyLine(arg, options, error);
+    if (kind == "pty" && !arg.empty()) return openPtyLine(arg, options, error, waiting);
   }
   error = "unknown line \"" + backend +
           "\" (stdio, fd:N, connect:HOST:PORT, listen:HOST:PORT, tty:PATH, pty:PATH)";
@@ -74,18 +76,51 @@ std::unique_ptr<Line> openLine(const std::string& value, std::string& error) {
 }  // namespace serial
 
 namespace detail {
+namespace {
+
+bool sameFile(int a, int b) {
+  struct stat sa{}, sb{};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Standard error leads to a caller where a line is on the standard handles or on a
+// descriptor that is the same file (an inetd-style start hands one socket as all three).
+bool stderrReachesACaller(const Settings& s) {
+  for (const std::string& value : s.com) {
+    if (value == "stdio" || value.rfind("stdio,", 0) == 0) {
+      if (sameFile(2, 0) || sameFile(2, 1)) return true;
+    } else if (value.rfind("fd:", 0) == 0) {
+      const std::string n = value.substr(3, value.find(',') - 3);
+      if (!n.empty() && n.size() < 10 && n.find_first_not_of("0123456789") == std::string::npos &&
+          sameFile(2, std::stoi(n)))
+        return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 bool serialBoot(const Settings& s, std::string& error) {
   std::signal(SIGPIPE, SIG_IGN);  // a caller gone is seen as an error from the write
   serial::installPics();
   theFossil().setResident(s.fossil);
+  const bool stderrFree = !stderrReachesACaller(s);
   for (int i = 0; i < serial::PORTS; ++i) {
     const std::string& value = s.com[static_cast<std::size_t>(i)];
     if (value.empty()) continue;
+    const std::string name = "DOORPC_COM" + std::to_string(i + 1);
+    bool waited = false;
+    // The sysop sees where the program waits, and how to stop it.
+    auto waiting = [&](const std::string& what) {
+      waited = true;
+      consoleNotice(name + ": waiting for " + what + " (Ctrl-C to stop waiting)", stderrFree);
+    };
     std::string why;
-    std::unique_ptr<Line> line = serial::openLine(value, why);
+    std::unique_ptr<Line> line = serial::openLine(value, why, waiting);
+    if (waited) consoleNotice("", stderrFree);
     if (!line) {
-      error = "DOORPC_COM" + std::to_string(i + 1) + ": " + why;
+      error = name + ": " + why;
       return false;
     }
     serial::wire(i, std::move(line), s.uart);

@@ -59,9 +59,11 @@ WiredPort& wire(int index, std::unique_ptr<Line> line, UartKind kind);
 void unwire(int index);
 void unwireAll();
 
-// Opens the line a DOORPC_COMn value names. nullptr and a message without the
-// variable's name when it cannot.
-std::unique_ptr<Line> openLine(const std::string& value, std::string& error);
+// Opens the line a DOORPC_COMn value names; a backend that waits for its far side says
+// so to `waiting` first. nullptr and a message without the variable's name when it
+// cannot.
+std::unique_ptr<Line> openLine(const std::string& value, std::string& error,
+                               const WaitNotice& waiting = {});
 
 // The PC's two 8259s on the bus and as the CPU's interrupt source.
 void installPics();

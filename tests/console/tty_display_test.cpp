@@ -50,6 +50,10 @@ TEST(TtyDisplay, DrawsCellsOnThePseudoTerminalAndPutsItBack) {
   const char* oldTerm = std::getenv("TERM");
   std::string savedTerm = oldTerm ? oldTerm : "";
   setenv("TERM", "xterm-256color", 1);
+  // The glyphs as Unicode, whatever the locale the tests run in.
+  const char* oldLocale = std::getenv("LC_ALL");
+  std::string savedLocale = oldLocale ? oldLocale : "";
+  setenv("LC_ALL", "C.UTF-8", 1);
   std::fflush(stdout);
   int savedIn = dup(STDIN_FILENO), savedOut = dup(STDOUT_FILENO);
   dup2(slave, STDIN_FILENO);
@@ -88,6 +92,10 @@ TEST(TtyDisplay, DrawsCellsOnThePseudoTerminalAndPutsItBack) {
     setenv("TERM", savedTerm.c_str(), 1);
   else
     unsetenv("TERM");
+  if (oldLocale)
+    setenv("LC_ALL", savedLocale.c_str(), 1);
+  else
+    unsetenv("LC_ALL");
   termios after{};
   tcgetattr(slave, &after);
   close(slave);

@@ -27,14 +27,16 @@ std::string Tmux::run(std::vector<std::string> args) {
   options.args = {"-f", "/dev/null", "-L", socket_};
   options.args.insert(options.args.end(), args.begin(), args.end());
   options.caller = false;
-  options.env = {{"TERM", "xterm-256color"}};
+  options.env = tmuxscreen::tmuxEnvironment();
   DoorProcess tmux(options);
   tmux.wait(10s);
   return tmux.console();
 }
 
-void Tmux::newSession(const std::string& name, const std::string& shellCommand) {
-  run({"new-session", "-d", "-s", name, "-x", "80", "-y", "25", shellCommand});
+void Tmux::newSession(const std::string& name, const std::string& shellCommand, int columns,
+                      int rows) {
+  run({"new-session", "-d", "-s", name, "-x", std::to_string(columns), "-y", std::to_string(rows),
+       shellCommand});
   // The pane stays after its program ends, so the last screen can still be read.
   run({"set-option", "-t", name, "remain-on-exit", "on"});
 }
@@ -47,6 +49,22 @@ std::vector<std::string> Tmux::lines(const std::string& name) {
   std::vector<std::string> out;
   for (const Row& r : screen(name)) out.push_back(text(r));
   return out;
+}
+
+std::vector<std::string> Tmux::history(const std::string& name) {
+  std::vector<std::string> out;
+  for (const Row& r : parseCapture(run({"capture-pane", "-p", "-S", "-", "-t", name})))
+    out.push_back(text(r, 0, r.size()));
+  while (!out.empty() && out.back().empty()) out.pop_back();
+  return out;
+}
+
+void Tmux::resize(const std::string& name, int columns, int rows) {
+  run({"resize-window", "-t", name, "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
+void Tmux::pipeOutput(const std::string& name, const std::string& file) {
+  run({"pipe-pane", "-o", "-t", name, "cat > " + shellQuote(file)});
 }
 
 bool Tmux::waitFor(const std::string& name, const std::string& needle,

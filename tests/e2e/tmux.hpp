@@ -25,9 +25,15 @@ class Tmux {
   Tmux(const Tmux&) = delete;
   Tmux& operator=(const Tmux&) = delete;
 
-  void newSession(const std::string& name, const std::string& shellCommand);
+  void newSession(const std::string& name, const std::string& shellCommand, int columns = 80,
+                  int rows = 25);
   std::vector<Row> screen(const std::string& name);
   std::vector<std::string> lines(const std::string& name);  // plain rows
+  // Every row the pane has held, its scrolled-off history first, to the last non-empty one.
+  std::vector<std::string> history(const std::string& name);
+  void resize(const std::string& name, int columns, int rows);
+  // From now on every byte the program in the pane writes to its terminal goes to `file`.
+  void pipeOutput(const std::string& name, const std::string& file);
   // Waits until some row of the screen holds `needle`; false at the limit.
   bool waitFor(const std::string& name, const std::string& needle,
                std::chrono::milliseconds limit = 10s);

@@ -27,7 +27,7 @@ Terminal::~Terminal() { tmux({"kill-server"}); }
 std::string Terminal::tmux(const std::vector<std::string>& args) {
   std::vector<std::string> all{"-f", "/dev/null", "-L", socket_};
   all.insert(all.end(), args.begin(), args.end());
-  return spawnProgram(tmuxProgram(), all, {}, "").out;
+  return spawnProgram(tmuxProgram(), all, tmuxscreen::tmuxEnvironment(), "").out;
 }
 
 std::string Terminal::screen(bool withColors) {

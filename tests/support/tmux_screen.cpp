@@ -11,6 +11,10 @@ std::string tmuxProgram() {
   return "";
 }
 
+std::map<std::string, std::string> tmuxEnvironment() {
+  return {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"LC_CTYPE", ""}};
+}
+
 namespace {
 
 // Terminal colour numbers have red in bit 0 and blue in bit 2, the PC's the other way.

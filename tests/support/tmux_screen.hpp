@@ -1,12 +1,16 @@
 #pragma once
 // Reading back a tmux pane: the tmux executable, and `capture-pane -p -e` text turned into
 // rows of cells with their colours as PC colour numbers.
+#include <map>
 #include <string>
 #include <vector>
 
 namespace tmuxscreen {
 
 std::string tmuxProgram();  // "" when tmux is not installed
+// What a test's tmux server starts with on top of the test's own environment: a UTF-8
+// locale whatever the test's, so that the console's glyphs show as Unicode in its panes.
+std::map<std::string, std::string> tmuxEnvironment();
 
 // One cell of a captured screen, colours as PC colour numbers (0-15); -1 is the
 // terminal's default.
