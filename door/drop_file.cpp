@@ -14,11 +14,12 @@
 
 namespace {
 
-// A value beyond the field's range reads as the field's largest value: wrapping it could
-// turn a bad port number into a local call or a bad record number into another player.
+// A value beyond the field's range reads as the field's largest value, however many
+// digits it has: wrapping it could turn a bad port number into a local call or a bad
+// record number into another player.
 template <class T>
 T numberField(const std::string& text) {
-  const auto v = parseDecimal(text);
+  const auto v = parseDecimalAnyLength(text);
   if (!v) return 0;
   if (*v < std::numeric_limits<T>::min() || *v > std::numeric_limits<T>::max())
     return std::numeric_limits<T>::max();
