@@ -26,9 +26,13 @@ T numberField(const std::string& text) {
   return static_cast<T>(*v);
 }
 
-[[noreturn]] void dropFileFailure() {
+void showDropFileFailure() {
   pc::console::writeLine("The INFO.* file was ** NOT ** found!!!");
   pc::delay(1500);
+}
+
+[[noreturn]] void dropFileFailure() {
+  showDropFileFailure();
   pc::halt(0);
 }
 
@@ -91,15 +95,17 @@ std::uint16_t readDropFile() {
   return minutes;
 }
 
-void writeDropFile() {
+bool writeDropFile() {
   std::string lines[14];
   formatDropLines(dropInfo, lines);
+  // Replaced whole: killed or out of space half way, LORD still finds the file it wrote.
   pc::File f;
-  std::uint16_t result = f.create(joinText({"INFO.", nodeText}));
+  std::uint16_t result = f.replace(joinText({"INFO.", nodeText}));
   for (const std::string& l : lines) {
     if (result != 0) break;
     result = f.writeLine(l);
   }
   if (result == 0) result = f.close();
-  if (result != 0) dropFileFailure();
+  if (result != 0) showDropFileFailure();
+  return result == 0;
 }

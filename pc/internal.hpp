@@ -1,10 +1,25 @@
 #pragma once
 // Glue between the PC layer's own parts (not for the system's code).
+#include <cstdint>
 #include <string>
 
 #include "pc/settings.hpp"
 
 namespace pc::detail {
+
+// Files (files.cpp, file_replace.cpp).
+std::uint16_t dosErrorOf(int hostErrno, std::uint16_t otherwise);  // the DOS error for errno
+// Where a file replaced whole goes: `path` itself, or the file its chain of symbolic links
+// ends at. `exists` tells whether that is there already.
+bool replacementTarget(const std::string& path, std::string& target, bool& exists, int& hostErrno);
+// The file replacement of File::replace on a host path: a descriptor to write to; for a
+// regular file or a new name, the new file's path (empty when written in place).
+std::uint16_t openForReplacement(const std::string& path, bool keepContents, int& fd,
+                                 std::string& newPath, std::string& target);
+// Flushes and closes fd, then renames newPath over target (nothing more when newPath is
+// empty); on failure removes newPath. 0 or the DOS error.
+std::uint16_t finishReplacement(int fd, const std::string& newPath, const std::string& target);
+void dropReplacement(int fd, const std::string& newPath);  // closes and removes the new file
 
 // Console and keyboard (console.cpp, keyboard.cpp, display_*.cpp).
 // consoleBoot: the model in the start mode of `video`, shown as `kind`; keys from

@@ -26,6 +26,7 @@ std::atomic<bool> hangupPending{false};
 std::atomic<bool> terminatePending{false};
 std::atomic<bool> dumpPending{false};
 bool running = false;
+int holds = 0;  // SignalHolds alive
 
 constexpr int RuntimeErrorCode = 255;
 
@@ -95,9 +96,10 @@ void onSignal(int signo) {
 
 void serviceSignals() {
   signalPending.store(false);
-  if (hangupPending.exchange(false)) detail::dropAllCarriers();
   if (dumpPending.exchange(false) && !settings().screen.empty())
     detail::writeScreenDump(settings().screen);
+  if (holds > 0) return;  // the last hold's end raises them again
+  if (hangupPending.exchange(false)) detail::dropAllCarriers();
   // Once the exit chain runs, the program is already on its way out; a further halt
   // would only cut its shutdown short. Without a runner the request waits for one.
   if (terminatePending.load()) {
@@ -113,6 +115,12 @@ void serviceSignals() {
 }
 
 }  // namespace core
+
+SignalHold::SignalHold() { ++holds; }
+
+SignalHold::~SignalHold() {
+  if (--holds == 0 && (hangupPending.load() || terminatePending.load())) core::signalPending.store(true);
+}
 
 namespace detail {
 

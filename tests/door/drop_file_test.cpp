@@ -144,14 +144,15 @@ TEST_F(DropFileTest, MissingFileEndsTheProgramWithItsMessage) {
   EXPECT_GE(pc::tickCount() - before, 27u);  // 1.5 seconds
 }
 
+// The shutdown goes on after a failed write, so the writer only reports it.
 TEST_F(DropFileTest, FailedWriteGivesTheSameMessage) {
   std::filesystem::create_directories(lord / "INFO.1");  // a folder where the file would go
-  const int code = run({}, [] {
-    writeDropFile();
-    ADD_FAILURE() << "write returned";
-  });
+  bool written = true;
+  const int code = run({}, [&written] { written = writeDropFile(); });
   EXPECT_EQ(code, 0);
+  EXPECT_FALSE(written);
   EXPECT_EQ(pc::test::consoleOutput(), "The INFO.* file was ** NOT ** found!!!\r\n");
+  EXPECT_TRUE(std::filesystem::is_directory(lord / "INFO.1"));
 }
 
 }  // namespace
