@@ -16,17 +16,17 @@ namespace pc {
 
 namespace detail {
 
-namespace {
-
-constexpr int MaxLinks = 40;  // as the kernel gives up on a chain of symbolic links
-constexpr std::size_t CopyBlock = 65536;
-
 std::string folderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
 }
+
+namespace {
+
+constexpr int MaxLinks = 40;  // as the kernel gives up on a chain of symbolic links
+constexpr std::size_t CopyBlock = 65536;
 
 // The new file's name: beside the target, hidden, told apart by process and count.
 int createNewFile(const std::string& target, std::string& newPath) {

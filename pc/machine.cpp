@@ -136,7 +136,8 @@ ConsoleKind chosenConsole(const Settings& s) {
 int runProgram(int argc, char** argv, void (*programMain)()) {
   Settings s;
   std::string error;
-  if (!readSettings(s, error)) {
+  if (!readSettings(s, error) || !detail::checkSettingPaths(s, error) ||
+      !detail::checkSerialSettings(s, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }

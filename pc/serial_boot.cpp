@@ -31,42 +31,57 @@ bool parseBaud(const std::string& text, std::uint32_t& baud) {
   return true;
 }
 
-}  // namespace
-
-std::unique_ptr<Line> openLine(const std::string& value, std::string& error) {
-  const std::vector<std::string> parts = splitCommas(value);
+// A DOORPC_COMn value taken apart: "kind:arg,option,...".
+struct LineSpec {
+  std::string backend, kind, arg;
   LineOptions options;
+};
+
+// The value's form alone; nothing is opened.
+bool parseLine(const std::string& value, LineSpec& spec, std::string& error) {
+  const std::vector<std::string> parts = splitCommas(value);
   for (std::size_t i = 1; i < parts.size(); ++i) {
     const std::string& opt = parts[i];
     if (opt == "telnet") {
-      options.telnet = true;
+      spec.options.telnet = true;
     } else if (opt == "pace") {
-      options.pace = true;
+      spec.options.pace = true;
     } else if (opt.rfind("baud=", 0) == 0) {
-      if (!parseBaud(opt.substr(5), options.baud)) {
-        error = "bad rate \"" + opt + "\" (baud=1..115200)";
-        return nullptr;
+      if (!parseBaud(opt.substr(5), spec.options.baud)) {
+        error = "bad rate \"" + detail::shownValue(opt) + "\" (baud=1..115200)";
+        return false;
       }
     } else {
-      error = "unknown option \"" + opt + "\" (telnet, baud=N, pace)";
-      return nullptr;
+      error = "unknown option \"" + detail::shownValue(opt) + "\" (telnet, baud=N, pace)";
+      return false;
     }
   }
-  const std::string& backend = parts[0];
-  const std::size_t colon = backend.find(':');
-  const std::string kind = backend.substr(0, colon);
-  const std::string arg = colon == std::string::npos ? std::string() : backend.substr(colon + 1);
-  if (backend == "stdio") return openStdioLine(options, error);
+  spec.backend = parts[0];
+  const std::size_t colon = spec.backend.find(':');
+  spec.kind = spec.backend.substr(0, colon);
+  spec.arg = colon == std::string::npos ? std::string() : spec.backend.substr(colon + 1);
+  if (spec.backend == "stdio") return true;
   if (colon != std::string::npos) {
-    if (kind == "fd") return openFdLine(arg, options, error);
-    if (kind == "connect") return openConnectLine(arg, options, error);
-    if (kind == "listen") return openListenLine(arg, options, error);
-    if (kind == "tty" && !arg.empty()) return openTtyLine(arg, options, error);
-    if (kind == "pty" && !arg.empty()) return openPtyLine(arg, options, error);
+    if (spec.kind == "fd") return true;  // its number is checked as it is taken over
+    if (spec.kind == "connect" || spec.kind == "listen") return checkHostPort(spec.arg, error);
+    if ((spec.kind == "tty" || spec.kind == "pty") && !spec.arg.empty()) return true;
   }
-  error = "unknown line \"" + backend +
+  error = "unknown line \"" + detail::shownValue(spec.backend) +
           "\" (stdio, fd:N, connect:HOST:PORT, listen:HOST:PORT, tty:PATH, pty:PATH)";
-  return nullptr;
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<Line> openLine(const std::string& value, std::string& error) {
+  LineSpec spec;
+  if (!parseLine(value, spec, error)) return nullptr;
+  if (spec.backend == "stdio") return openStdioLine(spec.options, error);
+  if (spec.kind == "fd") return openFdLine(spec.arg, spec.options, error);
+  if (spec.kind == "connect") return openConnectLine(spec.arg, spec.options, error);
+  if (spec.kind == "listen") return openListenLine(spec.arg, spec.options, error);
+  if (spec.kind == "tty") return openTtyLine(spec.arg, spec.options, error);
+  return openPtyLine(spec.arg, spec.options, error);
 }
 
 }  // namespace serial
@@ -87,6 +102,20 @@ bool serialBoot(const Settings& s, std::string& error) {
       return false;
     }
     serial::wire(i, std::move(line), s.uart);
+  }
+  return true;
+}
+
+bool checkSerialSettings(const Settings& s, std::string& error) {
+  for (int i = 0; i < serial::PORTS; ++i) {
+    const std::string& value = s.com[static_cast<std::size_t>(i)];
+    if (value.empty()) continue;
+    serial::LineSpec spec;
+    std::string why;
+    if (!serial::parseLine(value, spec, why)) {
+      error = "DOORPC_COM" + std::to_string(i + 1) + ": " + why;
+      return false;
+    }
   }
   return true;
 }

@@ -10,13 +10,14 @@
 
 namespace support {
 
-Tmpfs::Tmpfs(const std::filesystem::path& at, std::size_t bytes) : at_(at) {
+Tmpfs::Tmpfs(const std::filesystem::path& at, std::size_t bytes, bool readOnly) : at_(at) {
   if (::geteuid() != 0) {
     why_ = "not root: no tmpfs can be mounted for a full disk";
     return;
   }
   const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
-  if (::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+  const unsigned long flags = MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0);
+  if (::mount("tmpfs", at.c_str(), "tmpfs", flags, options.c_str()) != 0) {
     why_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
     return;
   }

@@ -9,7 +9,8 @@ namespace support {
 
 class Tmpfs {
  public:
-  Tmpfs(const std::filesystem::path& at, std::size_t bytes);  // `at`: an empty folder
+  // `at`: an empty folder; a read-only tmpfs takes no file at all.
+  Tmpfs(const std::filesystem::path& at, std::size_t bytes, bool readOnly = false);
   ~Tmpfs();  // unmounts
   Tmpfs(const Tmpfs&) = delete;
   Tmpfs& operator=(const Tmpfs&) = delete;
