@@ -25,6 +25,7 @@ TEST_P(SignalInTheShutdown, WaitsUntilTheShutdownIsDone) {
                                          {"DOORPC_CONSOLE", "stream"},
                                          {"DOORPC_CLOCK", ",x10"},
                                          {"DOORPC_COM1", "fd:3"},
+                                         {"ASAN_OPTIONS", support::asanOptionsUnderTrace()},
                                          {"DOORPC_FOSSIL", driver == "FOSSIL" ? "on" : "off"}};
   options.env = env;
   options.cwd = call.folder.lord();

@@ -30,7 +30,7 @@ struct LocalCall {
   }
   DoorProcess& start(DoorOptions options = {}) {
     call.folder.write("INFO.1", call.drop.text());
-    options.env = env();
+    for (const auto& [name, value] : env()) options.env[name] = value;
     options.env["DOORPC_DRIVE_C"] = call.folder.drive().string();
     options.env["DOORPC_CLOCK"] = ",x10";
     options.cwd = call.cwd.empty() ? call.folder.lord() : call.cwd;
@@ -46,6 +46,7 @@ struct LocalCall {
     options.args.push_back(quilryProgram());
     options.args.push_back("1");
     options.args.push_back("C:\\LORD");
+    options.env["ASAN_OPTIONS"] = support::asanOptionsUnderTrace();
     return start(options);
   }
 };

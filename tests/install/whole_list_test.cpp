@@ -44,7 +44,8 @@ RunResult runWithoutConsole(const LordFolder& folder, const Job& job,
   return spawnProgram(support::stracePath(), args,
                       {{"DOORPC_CONSOLE", "none"},
                        {"DOORPC_KEYS", keys.string()},
-                       {"DOORPC_DRIVE_C", folder.drive().string()}},
+                       {"DOORPC_DRIVE_C", folder.drive().string()},
+                       {"ASAN_OPTIONS", support::asanOptionsUnderTrace()}},
                       "");
 }
 

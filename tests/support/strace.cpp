@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 
 namespace support {
@@ -10,6 +11,12 @@ std::string stracePath() {
   for (const char* p : {"/usr/bin/strace", "/bin/strace", "/usr/local/bin/strace"})
     if (::access(p, X_OK) == 0) return p;
   return "";
+}
+
+std::string asanOptionsUnderTrace() {
+  const char* own = std::getenv("ASAN_OPTIONS");
+  return std::string(own != nullptr ? own : "") + (own != nullptr && *own != '\0' ? ":" : "") +
+         "detect_leaks=0";
 }
 
 std::vector<std::string> traceArgs(const std::filesystem::path& log) {

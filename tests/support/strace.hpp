@@ -15,6 +15,9 @@ inline bool haveStrace() { return !stracePath().empty(); }
 std::vector<std::string> traceArgs(const std::filesystem::path& log);
 // strace's arguments to send SIGKILL as the program enters its n-th call of `syscall`.
 std::vector<std::string> killArgs(const std::string& syscall, int n);
+// The sanitizers' settings for a traced program: as the test's own, but without the leak
+// check, which cannot run under a tracer. Set as ASAN_OPTIONS in the program's environment.
+std::string asanOptionsUnderTrace();
 // How many calls of each kind a log of traceArgs holds.
 std::map<std::string, int> syscallCounts(const std::filesystem::path& log);
 
