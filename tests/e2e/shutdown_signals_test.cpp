@@ -18,9 +18,8 @@ TEST_P(SignalInTheShutdown, WaitsUntilTheShutdownIsDone) {
   call.drop.driver = driver;
   DoorOptions options;
   options.program = support::stracePath();
-  options.args = {"-f", "-qq", "-o", "/dev/null", "-e", "trace=rename",
-                  "-e", "inject=rename:signal=" + signal + ":when=1",
-                  quilryProgram(), "1", "C:\\LORD"};
+  options.args = support::signalArgs(call.folder.drive() / "trace", "rename", 1, signal);
+  options.args.insert(options.args.end(), {quilryProgram(), "1", "C:\\LORD"});
   std::map<std::string, std::string> env{{"DOORPC_DRIVE_C", call.folder.drive().string()},
                                          {"DOORPC_CONSOLE", "stream"},
                                          {"DOORPC_CLOCK", ",x10"},

@@ -79,7 +79,8 @@ TEST(WholeDropFile, KilledAtAnyWriteLeavesTheOldFileOrTheNew) {
     for (int n = 1; n <= counts[call]; ++n) {
       SCOPED_TRACE(call + " " + std::to_string(n));
       LocalCall killed;
-      DoorProcess& door = killed.startUnder(support::killArgs(call, n));
+      DoorProcess& door = killed.startUnder(
+          support::signalArgs(killed.call.folder.drive() / "trace", call, n));
       EXPECT_EQ(door.wait(), -1) << "not killed";
       const std::string now = killed.call.folder.read("INFO.1");
       EXPECT_TRUE(now == oldText || now == newText) << now;

@@ -77,7 +77,7 @@ TEST_P(WholeList, KilledAtAnyWriteLeavesTheOldListOrTheNew) {
       SCOPED_TRACE(call + " " + std::to_string(n));
       LordFolder folder;
       folder.writeList(job.before);
-      const RunResult r = runWithoutConsole(folder, job, support::killArgs(call, n));
+      const RunResult r = runWithoutConsole(folder, job, support::signalArgs(folder.drive() / "trace", call, n));
       EXPECT_EQ(r.exitCode, -1) << "not killed";
       const std::string now = folder.readList();
       EXPECT_TRUE(now == job.before || now == job.after) << now;

@@ -23,9 +23,10 @@ std::vector<std::string> traceArgs(const std::filesystem::path& log) {
   return {"-f", "-qq", "-o", log.string()};
 }
 
-std::vector<std::string> killArgs(const std::string& syscall, int n) {
-  return {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + syscall,
-          "-e", "inject=" + syscall + ":signal=SIGKILL:when=" + std::to_string(n)};
+std::vector<std::string> signalArgs(const std::filesystem::path& log, const std::string& syscall,
+                                    int n, const std::string& signal) {
+  return {"-f", "-qq", "-o", log.string(), "-e", "trace=" + syscall,
+          "-e", "inject=" + syscall + ":signal=" + signal + ":when=" + std::to_string(n)};
 }
 
 std::map<std::string, int> syscallCounts(const std::filesystem::path& log) {

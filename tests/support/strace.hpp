@@ -13,8 +13,10 @@ inline bool haveStrace() { return !stracePath().empty(); }
 
 // strace's arguments (before the program) to log every call to `log`.
 std::vector<std::string> traceArgs(const std::filesystem::path& log);
-// strace's arguments to send SIGKILL as the program enters its n-th call of `syscall`.
-std::vector<std::string> killArgs(const std::string& syscall, int n);
+// strace's arguments to send `signal` as the program enters its n-th call of `syscall`
+// (strace's own log to `log`).
+std::vector<std::string> signalArgs(const std::filesystem::path& log, const std::string& syscall,
+                                    int n, const std::string& signal = "SIGKILL");
 // The sanitizers' settings for a traced program: as the test's own, but without the leak
 // check, which cannot run under a tracer. Set as ASAN_OPTIONS in the program's environment.
 std::string asanOptionsUnderTrace();
