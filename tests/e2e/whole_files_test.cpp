@@ -195,7 +195,10 @@ TEST_P(ReadOnlyPlayerFile, EndsWithErrorFiveAfterTheWholeShutdown) {
   const std::size_t error = out.find(message);
   ASSERT_NE(error, std::string::npos) << out;
   EXPECT_EQ(out.find("PLAYER.DAT", error + message.size()), std::string::npos) << "shown once: " << out;
-  EXPECT_NE(out.find("De-initializing Async Handler!", error), std::string::npos) << out;
+  const std::size_t deinit = out.find("De-initializing Async Handler!", error);
+  ASSERT_NE(deinit, std::string::npos) << out;
+  // The port put back and closed, then the window cleared: the shutdown's last step.
+  EXPECT_NE(out.find('\f', deinit), std::string::npos) << out.substr(deinit);
   EXPECT_EQ(dropLines(call.folder.read("INFO.1")).at(9), "19200") << "written back";
   EXPECT_EQ(call.playersAfter(), call.playersBefore());
 }
