@@ -32,22 +32,22 @@ bool parseBaud(const std::string& text, std::uint32_t& baud) {
 }
 
 // A DOORPC_COMn value taken apart: "kind:arg,option,...".
-struct LineSpec {
+struct LineForm {
   std::string backend, kind, arg;
   LineOptions options;
 };
 
 // The value's form alone; nothing is opened.
-bool parseLine(const std::string& value, LineSpec& spec, std::string& error) {
+bool parseLine(const std::string& value, LineForm& form, std::string& error) {
   const std::vector<std::string> parts = splitCommas(value);
   for (std::size_t i = 1; i < parts.size(); ++i) {
     const std::string& opt = parts[i];
     if (opt == "telnet") {
-      spec.options.telnet = true;
+      form.options.telnet = true;
     } else if (opt == "pace") {
-      spec.options.pace = true;
+      form.options.pace = true;
     } else if (opt.rfind("baud=", 0) == 0) {
-      if (!parseBaud(opt.substr(5), spec.options.baud)) {
+      if (!parseBaud(opt.substr(5), form.options.baud)) {
         error = "bad rate \"" + detail::shownValue(opt) + "\" (baud=1..115200)";
         return false;
       }
@@ -56,17 +56,17 @@ bool parseLine(const std::string& value, LineSpec& spec, std::string& error) {
       return false;
     }
   }
-  spec.backend = parts[0];
-  const std::size_t colon = spec.backend.find(':');
-  spec.kind = spec.backend.substr(0, colon);
-  spec.arg = colon == std::string::npos ? std::string() : spec.backend.substr(colon + 1);
-  if (spec.backend == "stdio") return true;
+  form.backend = parts[0];
+  const std::size_t colon = form.backend.find(':');
+  form.kind = form.backend.substr(0, colon);
+  form.arg = colon == std::string::npos ? std::string() : form.backend.substr(colon + 1);
+  if (form.backend == "stdio") return true;
   if (colon != std::string::npos) {
-    if (spec.kind == "fd") return true;  // its number is checked as it is taken over
-    if (spec.kind == "connect" || spec.kind == "listen") return checkHostPort(spec.arg, error);
-    if ((spec.kind == "tty" || spec.kind == "pty") && !spec.arg.empty()) return true;
+    if (form.kind == "fd") return true;  // its number is checked as it is taken over
+    if (form.kind == "connect" || form.kind == "listen") return checkHostPort(form.arg, error);
+    if ((form.kind == "tty" || form.kind == "pty") && !form.arg.empty()) return true;
   }
-  error = "unknown line \"" + detail::shownValue(spec.backend) +
+  error = "unknown line \"" + detail::shownValue(form.backend) +
           "\" (stdio, fd:N, connect:HOST:PORT, listen:HOST:PORT, tty:PATH, pty:PATH)";
   return false;
 }
@@ -74,14 +74,14 @@ bool parseLine(const std::string& value, LineSpec& spec, std::string& error) {
 }  // namespace
 
 std::unique_ptr<Line> openLine(const std::string& value, std::string& error) {
-  LineSpec spec;
-  if (!parseLine(value, spec, error)) return nullptr;
-  if (spec.backend == "stdio") return openStdioLine(spec.options, error);
-  if (spec.kind == "fd") return openFdLine(spec.arg, spec.options, error);
-  if (spec.kind == "connect") return openConnectLine(spec.arg, spec.options, error);
-  if (spec.kind == "listen") return openListenLine(spec.arg, spec.options, error);
-  if (spec.kind == "tty") return openTtyLine(spec.arg, spec.options, error);
-  return openPtyLine(spec.arg, spec.options, error);
+  LineForm form;
+  if (!parseLine(value, form, error)) return nullptr;
+  if (form.backend == "stdio") return openStdioLine(form.options, error);
+  if (form.kind == "fd") return openFdLine(form.arg, form.options, error);
+  if (form.kind == "connect") return openConnectLine(form.arg, form.options, error);
+  if (form.kind == "listen") return openListenLine(form.arg, form.options, error);
+  if (form.kind == "tty") return openTtyLine(form.arg, form.options, error);
+  return openPtyLine(form.arg, form.options, error);
 }
 
 }  // namespace serial
@@ -110,9 +110,9 @@ bool checkSerialSettings(const Settings& s, std::string& error) {
   for (int i = 0; i < serial::PORTS; ++i) {
     const std::string& value = s.com[static_cast<std::size_t>(i)];
     if (value.empty()) continue;
-    serial::LineSpec spec;
+    serial::LineForm form;
     std::string why;
-    if (!serial::parseLine(value, spec, why)) {
+    if (!serial::parseLine(value, form, why)) {
       error = "DOORPC_COM" + std::to_string(i + 1) + ": " + why;
       return false;
     }
