@@ -15,20 +15,25 @@
 
 namespace {
 
-// A value beyond the field's range reads as the field's largest value: wrapping it could
-// turn a bad port number into a local call or a bad record number into another player.
+// A value beyond the field's range reads as the field's largest value, however many
+// digits it has: wrapping it could turn a bad port number into a local call or a bad
+// record number into another player.
 template <class T>
 T numberField(const std::string& text) {
-  const auto v = parseDecimal(text);
+  const auto v = parseDecimalAnyLength(text);
   if (!v) return 0;
   if (*v < std::numeric_limits<T>::min() || *v > std::numeric_limits<T>::max())
     return std::numeric_limits<T>::max();
   return static_cast<T>(*v);
 }
 
-[[noreturn]] void dropFileFailure() {
+void showDropFileFailure() {
   pc::console::writeLine("The INFO.* file was ** NOT ** found!!!");
   pc::delay(1500);
+}
+
+[[noreturn]] void dropFileFailure() {
+  showDropFileFailure();
   pc::halt(0);
 }
 
@@ -95,15 +100,17 @@ std::uint16_t readDropFile() {
   return minutes;
 }
 
-void writeDropFile() {
+bool writeDropFile() {
   std::string lines[14];
   formatDropLines(dropInfo, lines);
+  // Replaced whole: killed or out of space half way, LORD still finds the file it wrote.
   pc::File f;
-  std::uint16_t result = f.create(joinText({"INFO.", nodeText}));
+  std::uint16_t result = f.replace(joinText({"INFO.", nodeText}));
   for (const std::string& l : lines) {
     if (result != 0) break;
     result = f.writeLine(l);
   }
   if (result == 0) result = f.close();
-  if (result != 0) dropFileFailure();
+  if (result != 0) showDropFileFailure();
+  return result == 0;
 }

@@ -27,9 +27,10 @@ inline DropInfo dropInfo;
 // that cannot be read ends the program with the not-found message.
 std::uint16_t readDropFile();
 
-// Writes dropInfo as INFO.<node> into the current folder (created or truncated). A
-// failure ends the program with the same message as a failed read.
-void writeDropFile();
+// Writes dropInfo as INFO.<node> into the current folder, replacing the file whole. A
+// failure shows the same message as a failed read (the old file stays as it was) and
+// answers false; the shutdown then goes on.
+bool writeDropFile();
 
 // The fourteen lines of a drop file, as read and as written back.
 void parseDropLines(const std::string (&lines)[14], DropInfo& info, std::uint16_t& minutes);

@@ -4,7 +4,14 @@
 #include <cstdint>
 #include <limits>
 
-std::optional<std::int32_t> parseDecimal(std::string_view text) {
+namespace {
+
+// Beyond every field's range, and far from overflowing the accumulator.
+constexpr std::int64_t Ceiling = std::int64_t{1} << 40;
+
+}  // namespace
+
+std::optional<std::int64_t> parseDecimalAnyLength(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   bool negative = false;
@@ -17,12 +24,16 @@ std::optional<std::int32_t> parseDecimal(std::string_view text) {
   for (; i < text.size(); ++i) {
     const char c = text[i];
     if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-    if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return std::nullopt;
+    if (value < Ceiling) value = value * 10 + (c - '0');
   }
-  if (negative) value = -value;
-  if (value < std::numeric_limits<std::int32_t>::min() ||
-      value > std::numeric_limits<std::int32_t>::max())
+  if (value > Ceiling) value = Ceiling;
+  return negative ? -value : value;
+}
+
+std::optional<std::int32_t> parseDecimal(std::string_view text) {
+  const auto v = parseDecimalAnyLength(text);
+  if (!v || *v < std::numeric_limits<std::int32_t>::min() ||
+      *v > std::numeric_limits<std::int32_t>::max())
     return std::nullopt;
-  return static_cast<std::int32_t>(value);
+  return static_cast<std::int32_t>(*v);
 }

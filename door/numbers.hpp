@@ -7,3 +7,6 @@
 // Blanks ahead, an optional sign, then digits and nothing else; a value that does not fit
 // 32 bits signed is no number either.
 std::optional<std::int32_t> parseDecimal(std::string_view text);
+// The same form with any number of digits; a magnitude beyond 2^40 reads as 2^40, which
+// is still beyond the range of every field that holds such a number.
+std::optional<std::int64_t> parseDecimalAnyLength(std::string_view text);

@@ -15,10 +15,14 @@
 void doorShutdown() {
   if (shutdownDone) return;
   shutdownDone = true;
+  // The host's stop and hang-up requests wait until the port and console are put back.
+  const pc::SignalHold hold;
   const std::int32_t secs = SecsLeft(writeBackTimer);
   dropInfo.minutesLeft = static_cast<std::uint16_t>(secs > 0 ? secs / 60 : 0);
   if (dropFileRead) pc::report::minutesLeft(dropInfo.minutesLeft);
-  if (recordLoaded) writePlayerRecord();
+  // A failed write shows its message and the rest still runs; a failed record ends the
+  // program with its DOS error once everything is put back.
+  const std::uint16_t recordError = recordLoaded ? savePlayerRecord() : 0;
   if (dropFileRead) writeDropFile();
   pc::console::writeLine("De-initializing Async Handler!");
   if (port != nullptr) {
@@ -30,6 +34,7 @@ void doorShutdown() {
   pc::exitProc() = previousExitProc;
   pc::console::setTextAttr(7);
   pc::console::clrScr();
+  if (recordError != 0) pc::halt(recordError);
 }
 
 void doorExitProcedure() {

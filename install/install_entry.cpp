@@ -41,8 +41,9 @@ void installEntry() {
 
   const std::string fileName = moduleListName(lordDir);
   const bool lastLineOpen = endsInsideALine(fileName);
+  // Written whole: a full disk or a kill half way leaves LORD's list as it was.
   pc::File file;
-  checkIo(file.append(fileName), fileName);
+  checkIo(file.replaceAppend(fileName), fileName);
   if (lastLineOpen) checkIo(file.writeLine(""), fileName);
   checkIo(file.writeLine(entryCommandLine(moduleDir, lordDir)), fileName);
   checkIo(file.writeLine(MenuText), fileName);

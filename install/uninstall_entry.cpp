@@ -1,7 +1,7 @@
 // Uninstalling: 3RDPARTY.DAT is read whole, and when a line names the program the file is
-// written anew without that line and the menu line after it. Every other line is kept
-// as it was, however many lines the file has and however long they are, so the entries
-// of other modules survive.
+// written anew without that line and the menu line after it, replacing the old one whole.
+// Every other line is kept as it was, however many lines the file has and however long
+// they are, so the entries of other modules survive.
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -46,7 +46,7 @@ std::size_t findEntry(const std::vector<std::string>& lines) {
 void writeAllLinesBut(const std::string& fileName, const std::vector<std::string>& lines,
                       std::size_t entryLine) {
   pc::File file;
-  checkIo(file.create(fileName), fileName);
+  checkIo(file.replace(fileName), fileName);
   for (std::size_t number = 1; number <= lines.size(); ++number) {
     if (number == entryLine || number == entryLine + 1) continue;
     checkIo(file.writeLine(lines[number - 1]), fileName);

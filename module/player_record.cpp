@@ -35,37 +35,48 @@ void PlayerRecord::setChildren(std::int16_t v) {
 
 namespace {
 
-[[noreturn]] void ioFailure(std::uint16_t error) {
-  pc::console::writeLine("I/O error " + std::to_string(error) + " (" + pc::dosErrorText(error) +
-                         ") on " + playerFileName);
-  pc::halt(error);
-}
-
-void check(std::uint16_t error) {
-  if (error != 0) ioFailure(error);
-}
-
 std::uint32_t recordPosition() {
   return static_cast<std::uint32_t>(dropInfo.recordNumber) * PlayerRecord::size;
+}
+
+// One access; its first failure, or 0.
+std::uint16_t accessRecord(bool writing) {
+  pc::File f;
+  std::uint16_t err = f.open(playerFileName, writing ? pc::File::Mode::ReadWrite : pc::File::Mode::Read);
+  if (err == 0) err = f.seek(recordPosition());
+  if (err == 0)
+    err = writing ? f.write(playerRecord.bytes.data(), PlayerRecord::size)
+                  : f.readExact(playerRecord.bytes.data(), PlayerRecord::size);
+  if (err == 0) err = f.close();
+  return err;
+}
+
+// Shown once: after a failure the record is not tried again, so the shutdown leaves the
+// file alone.
+void reportFailure(std::uint16_t error) {
+  recordLoaded = false;
+  pc::console::writeLine("I/O error " + std::to_string(error) + " (" + pc::dosErrorText(error) +
+                         ") on " + playerFileName);
 }
 
 }  // namespace
 
 void readPlayerRecord() {
-  pc::File f;
-  check(f.open(playerFileName, pc::File::Mode::Read));
-  check(f.seek(recordPosition()));
-  check(f.readExact(playerRecord.bytes.data(), PlayerRecord::size));
-  check(f.close());
+  if (const std::uint16_t err = accessRecord(false)) {
+    reportFailure(err);
+    pc::halt(err);
+  }
   recordLoaded = true;
 }
 
+std::uint16_t savePlayerRecord() {
+  const std::uint16_t err = accessRecord(true);
+  if (err != 0) reportFailure(err);
+  return err;
+}
+
 void writePlayerRecord() {
-  pc::File f;
-  check(f.open(playerFileName, pc::File::Mode::ReadWrite));
-  check(f.seek(recordPosition()));
-  check(f.write(playerRecord.bytes.data(), PlayerRecord::size));
-  check(f.close());
+  if (const std::uint16_t err = savePlayerRecord()) pc::halt(err);
 }
 
 void forcedExitSave() {

@@ -28,8 +28,11 @@ inline PlayerRecord playerRecord;
 inline bool recordLoaded = false;
 
 // A failed open, seek, read, write or close halts with the DOS error number as exit code
-// after a one-line message on the console.
+// after a one-line message on the console, and clears recordLoaded.
 void readPlayerRecord();
 void writePlayerRecord();
+// As writePlayerRecord, but a failure (message shown, recordLoaded cleared) is answered
+// as its DOS error instead of halting; 0 when written.
+std::uint16_t savePlayerRecord();
 // For the watchdog exits: the record (read first if need be) with both state bytes 0.
 void forcedExitSave();

@@ -29,6 +29,17 @@ struct Halt {
 };
 [[noreturn]] void halt(int code);
 
+// ---- the host's requests: stop (SIGTERM, SIGINT) and hang up (SIGHUP) ----
+// Work that must not be cut short holds them: while a SignalHold lives, such a request
+// waits, and is acted on at the first delivery point after the last hold has ended.
+class SignalHold {
+ public:
+  SignalHold();
+  ~SignalHold();
+  SignalHold(const SignalHold&) = delete;
+  SignalHold& operator=(const SignalHold&) = delete;
+};
+
 // ---- DOS error numbers ----
 namespace doserr {
 constexpr std::uint16_t FileNotFound = 2;
@@ -53,6 +64,15 @@ std::uint16_t hostPath(std::string_view dosName, std::string& out);
 
 // A file opened for one access, DOS style. Every operation returns 0 or a DOS error
 // number; an operation on a file that is not open returns 103.
+//
+// A file opened by replace() or replaceAppend() is written whole or not at all: the bytes
+// go to a new file beside the old one, and close() flushes it and puts it in the old
+// one's place in one step, so the name shows the old contents or the new, never a mix.
+// The name is replaced as found, whatever its case, keeping the old file's permission
+// bits; a symbolic link stays, and the file it leads to is replaced. A name that is no
+// regular file (a device, a FIFO, a terminal) is written in place instead. A replacement
+// dropped without close(), or whose close() fails, leaves the old file as it was and
+// removes the new one.
 class File {
  public:
   enum class Mode { Read, Write, ReadWrite };
@@ -64,6 +84,9 @@ class File {
   std::uint16_t open(std::string_view dosName, Mode mode);  // existing file only
   std::uint16_t create(std::string_view dosName);           // created or truncated
   std::uint16_t append(std::string_view dosName);           // existing file, at its end
+  std::uint16_t replace(std::string_view dosName);          // starts empty
+  std::uint16_t replaceAppend(std::string_view dosName);    // existing file; starts as
+                                                            // its copy, at the end
   std::uint16_t seek(std::uint32_t position);
   // Exactly n bytes or error 100 (read past the end).
   std::uint16_t readExact(void* buffer, std::size_t n);
@@ -73,11 +96,16 @@ class File {
   // file returns 0 with eof set and an empty line. Any length.
   std::uint16_t readLine(std::string& line, bool& eof);
   std::uint16_t writeLine(std::string_view text);  // text + CR LF
-  std::uint16_t close();
+  std::uint16_t close();  // a replacement takes the old file's place here
   bool isOpen() const { return fd_ >= 0; }
 
  private:
+  std::uint16_t openReplacement(std::string_view dosName, bool keepContents);
+  void reset();
+
   int fd_ = -1;
+  std::string newPath_;  // a replacement's new file, renamed to target_ at close
+  std::string target_;
   std::string pending_;  // bytes read ahead by readLine
   std::size_t pendingPos_ = 0;
   bool atEnd_ = false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/dos.hpp"
+#include "pc/internal.hpp"
 #include "pc/settings.hpp"
 
 namespace pc {
@@ -27,7 +28,9 @@ bool sameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::uint16_t fromErrno(int e, std::uint16_t otherwise) {
+}  // namespace
+
+std::uint16_t detail::dosErrorOf(int e, std::uint16_t otherwise) {
   switch (e) {
     case ENOENT: return doserr::FileNotFound;
     case ENOTDIR:
@@ -47,6 +50,10 @@ std::uint16_t fromErrno(int e, std::uint16_t otherwise) {
     default: return otherwise;
   }
 }
+
+namespace {
+
+std::uint16_t fromErrno(int e, std::uint16_t otherwise) { return detail::dosErrorOf(e, otherwise); }
 
 std::string join(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
@@ -143,7 +150,21 @@ std::uint16_t hostPath(std::string_view dosName, std::string& out) {
 }
 
 File::~File() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  if (target_.empty()) {
+    ::close(fd_);
+  } else {
+    detail::dropReplacement(fd_, newPath_);
+  }
+}
+
+void File::reset() {
+  fd_ = -1;
+  newPath_.clear();
+  target_.clear();
+  pending_.clear();
+  pendingPos_ = 0;
+  atEnd_ = false;
 }
 
 namespace {
@@ -287,12 +308,14 @@ std::uint16_t File::writeLine(std::string_view text) {
 
 std::uint16_t File::close() {
   if (!isOpen()) return doserr::FileNotOpen;
+  if (!target_.empty()) {
+    const std::uint16_t err = detail::finishReplacement(fd_, newPath_, target_);
+    reset();
+    return err;
+  }
   int r = ::close(fd_);
   int e = errno;
-  fd_ = -1;
-  pending_.clear();
-  pendingPos_ = 0;
-  atEnd_ = false;
+  reset();
   if (r < 0 && e != EINTR) return fromErrno(e, doserr::DiskWriteError);
   return 0;
 }

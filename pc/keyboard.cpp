@@ -245,13 +245,13 @@ bool keyboardOpen(KeySource kind, const std::string& path, std::string& error) {
   }
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    error = "DOORPC_KEYS: cannot open " + path + ": " + std::strerror(errno);
+    error = "DOORPC_KEYS: cannot open " + detail::shownValue(path) + ": " + std::strerror(errno);
     return false;
   }
   struct stat st{};
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     close(fd);
-    error = "DOORPC_KEYS: " + path + " is a folder";
+    error = "DOORPC_KEYS: " + detail::shownValue(path) + " is a folder";
     return false;
   }
   source.fd = fd;

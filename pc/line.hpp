@@ -202,6 +202,8 @@ std::unique_ptr<Line> openListenLine(const std::string& arg, const LineOptions& 
 std::unique_ptr<Line> openTtyLine(const std::string& path, const LineOptions& options, std::string& error);
 std::unique_ptr<Line> openPtyLine(const std::string& path, const LineOptions& options, std::string& error,
                                   const WaitNotice& waiting = {});
+// The HOST:PORT of connect: and listen: in form alone; false with a message.
+bool checkHostPort(const std::string& arg, std::string& error);
 // An already connected descriptor (tests): owned by the line from now on.
 std::unique_ptr<Line> adoptFdLine(int fd, const LineOptions& options);
 

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "pc/core.hpp"
+#include "pc/internal.hpp"
 #include "pc/line.hpp"
 
 namespace pc {
@@ -47,15 +48,20 @@ class StdioLine : public FdLine {
   bool haveSaved_ = false;
 };
 
+constexpr unsigned long MaxPort = 65535;
+
+// HOST:PORT with a TCP port of 1 to 65535 (0 would let the system pick one nobody knows).
 bool splitHostPort(const std::string& arg, std::string& host, std::string& port) {
   const std::size_t colon = arg.rfind(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 == arg.size()) return false;
   host = arg.substr(0, colon);
   port = arg.substr(colon + 1);
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (port.size() > 5) return false;
   for (char c : port)
     if (c < '0' || c > '9') return false;
-  return true;
+  const unsigned long n = std::stoul(port);
+  return n >= 1 && n <= MaxPort;
 }
 
 void tuneSocket(int fd) {
@@ -77,6 +83,13 @@ bool waitReadable(int fd) {
 
 }  // namespace
 
+bool checkHostPort(const std::string& arg, std::string& error) {
+  std::string host, port;
+  if (splitHostPort(arg, host, port)) return true;
+  error = "bad address \"" + detail::shownValue(arg) + "\" (HOST:PORT, PORT 1..65535)";
+  return false;
+}
+
 std::unique_ptr<Line> openStdioLine(const LineOptions& options, std::string&) {
   return std::make_unique<StdioLine>(options);
 }
@@ -87,7 +100,7 @@ std::unique_ptr<Line> adoptFdLine(int fd, const LineOptions& options) {
 
 std::unique_ptr<Line> openFdLine(const std::string& arg, const LineOptions& options, std::string& error) {
   if (arg.empty() || arg.size() > 9 || arg.find_first_not_of("0123456789") != std::string::npos) {
-    error = "bad descriptor \"" + arg + "\"";
+    error = "bad descriptor \"" + detail::shownValue(arg) + "\"";
     return nullptr;
   }
   const int fd = std::stoi(arg);
@@ -108,7 +121,7 @@ int socketFor(const std::string& arg, bool passive, const char* what, Use use,
               std::string& error) {
   std::string host, port;
   if (!splitHostPort(arg, host, port)) {
-    error = "bad address \"" + arg + "\" (HOST:PORT)";
+    checkHostPort(arg, error);
     return -1;
   }
   addrinfo hints{};
@@ -117,7 +130,7 @@ int socketFor(const std::string& arg, bool passive, const char* what, Use use,
   if (passive) hints.ai_flags = AI_PASSIVE;
   addrinfo* list = nullptr;
   if (int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &list); rc != 0) {
-    error = std::string("cannot ") + what + " " + arg + ": " + gai_strerror(rc);
+    error = std::string("cannot ") + what + " " + detail::shownValue(arg) + ": " + gai_strerror(rc);
     return -1;
   }
   int fd = -1;
@@ -134,7 +147,7 @@ int socketFor(const std::string& arg, bool passive, const char* what, Use use,
     fd = -1;
   }
   freeaddrinfo(list);
-  if (fd < 0) error = std::string("cannot ") + what + " " + arg + ": " + std::strerror(lastErr);
+  if (fd < 0) error = std::string("cannot ") + what + " " + detail::shownValue(arg) + ": " + std::strerror(lastErr);
   return fd;
 }
 
@@ -167,12 +180,12 @@ std::unique_ptr<Line> openListenLine(const std::string& arg, const LineOptions& 
   while (fd < 0) {
     if (!waitReadable(listener)) {
       close(listener);
-      error = "no caller on " + arg + ": interrupted";
+      error = "no caller on " + detail::shownValue(arg) + ": interrupted";
       return nullptr;
     }
     fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0 && errno != EINTR && errno != EAGAIN && errno != ECONNABORTED) {
-      error = "cannot accept on " + arg + ": " + std::strerror(errno);
+      error = "cannot accept on " + detail::shownValue(arg) + ": " + std::strerror(errno);
       close(listener);
       return nullptr;
     }

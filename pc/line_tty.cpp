@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "pc/core.hpp"
+#include "pc/internal.hpp"
 #include "pc/line.hpp"
 
 namespace pc {
@@ -125,7 +126,7 @@ class PtyLine : public FdLine {
 std::unique_ptr<Line> openTtyLine(const std::string& path, const LineOptions& options, std::string& error) {
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
+    error = "cannot open " + detail::shownValue(path) + ": " + std::strerror(errno);
     return nullptr;
   }
   if (!isatty(fd)) {
@@ -141,7 +142,7 @@ std::unique_ptr<Line> openPtyLine(const std::string& path, const LineOptions& op
   struct stat st {};
   if (lstat(path.c_str(), &st) == 0) {
     if (!S_ISLNK(st.st_mode)) {
-      error = "cannot make " + path + ": " + std::strerror(EEXIST);
+      error = "cannot make " + detail::shownValue(path) + ": " + std::strerror(EEXIST);
       return nullptr;
     }
     unlink(path.c_str());  // a link left by an earlier run
@@ -168,7 +169,7 @@ std::unique_ptr<Line> openPtyLine(const std::string& path, const LineOptions& op
   }
   close(slave);
   if (symlink(slaveName, path.c_str()) != 0) {
-    error = "cannot make " + path + ": " + std::strerror(errno);
+    error = "cannot make " + detail::shownValue(path) + ": " + std::strerror(errno);
     close(master);
     return nullptr;
   }
@@ -181,7 +182,7 @@ std::unique_ptr<Line> openPtyLine(const std::string& path, const LineOptions& op
     if (core::signalPending.load()) {
       close(master);
       unlink(path.c_str());
-      error = "no terminal opened " + path + ": interrupted";
+      error = "no terminal opened " + detail::shownValue(path) + ": interrupted";
       return nullptr;
     }
     usleep(20'000);

@@ -28,6 +28,7 @@ std::atomic<bool> terminatePending{false};
 std::atomic<bool> inputEndPending{false};
 std::atomic<bool> dumpPending{false};
 bool running = false;
+int holds = 0;  // SignalHolds alive
 
 constexpr int RuntimeErrorCode = 255;
 
@@ -97,9 +98,10 @@ void onSignal(int signo) {
 
 void serviceSignals() {
   signalPending.store(false);
-  if (hangupPending.exchange(false)) detail::dropAllCarriers();
   if (dumpPending.exchange(false) && !settings().screen.empty())
     detail::writeScreenDump(settings().screen);
+  if (holds > 0) return;  // the last hold's end raises them again
+  if (hangupPending.exchange(false)) detail::dropAllCarriers();
   // Once the exit chain runs, the program is already on its way out; a further halt
   // would only cut its shutdown short. Without a runner the request waits for one.
   if (terminatePending.load() || inputEndPending.load()) {
@@ -118,6 +120,12 @@ void serviceSignals() {
 }
 
 }  // namespace core
+
+SignalHold::SignalHold() { ++holds; }
+
+SignalHold::~SignalHold() {
+  if (--holds == 0 && (hangupPending.load() || terminatePending.load())) core::signalPending.store(true);
+}
 
 namespace detail {
 
@@ -164,6 +172,13 @@ int runProgram(int argc, char** argv, void (*programMain)()) {
     std::string ignored;
     if (const char* log = std::getenv("DOORPC_LOG"); log != nullptr && *log != '\0')
       detail::openRunLog(log, ignored);
+    return refuse(error, program);
+  }
+  if (!detail::checkSettingPaths(s, error) || !detail::checkSerialSettings(s, error)) {
+    if (!s.log.empty()) {
+      std::string ignored;
+      detail::openRunLog(s.log, ignored);
+    }
     return refuse(error, program);
   }
   if (!detail::openRunLog(s.log, error)) return refuse(error, program);

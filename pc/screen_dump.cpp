@@ -1,11 +1,9 @@
 // The screen dump: the console's rows as text (UTF-8), an empty line, then the same rows
-// as attributes in hex. Written under a temporary name and renamed, so a reader never
+// as attributes in hex. A file is written under a new name and renamed, so a reader never
 // sees half a screen.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <string>
 
 #include "pc/console.hpp"
@@ -33,24 +31,22 @@ bool writeScreenDump(const std::string& path) {
     text += '\n';
   }
 
-  std::string temp = path + ".tmp" + std::to_string(getpid());
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+  // A regular file or a new name is replaced whole; a device, FIFO or terminal (a sysop's
+  // reader) is written in place and stays what it is.
+  int fd = -1;
+  std::string newPath, target;
+  if (openForReplacement(path, false, fd, newPath, target) != 0) return false;
   std::size_t done = 0;
-  bool ok = true;
   while (done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      ok = false;
-      break;
+      dropReplacement(fd, newPath);
+      return false;
     }
     done += static_cast<std::size_t>(n);
   }
-  if (close(fd) != 0) ok = false;
-  if (ok && rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) unlink(temp.c_str());
-  return ok;
+  return finishReplacement(fd, newPath, target) == 0;
 }
 
 }  // namespace pc::detail

@@ -33,44 +33,59 @@ bool parseBaud(const std::string& text, std::uint32_t& baud) {
   return true;
 }
 
-}  // namespace
-
-std::unique_ptr<Line> openLine(const std::string& value, std::string& error, const WaitNotice& waiting) {
-  const std::vector<std::string> parts = splitCommas(value);
+// A DOORPC_COMn value taken apart: "kind:arg,option,...".
+struct LineForm {
+  std::string backend, kind, arg;
   LineOptions options;
+};
+
+// The value's form alone; nothing is opened.
+bool parseLine(const std::string& value, LineForm& form, std::string& error) {
+  const std::vector<std::string> parts = splitCommas(value);
   for (std::size_t i = 1; i < parts.size(); ++i) {
     const std::string& opt = parts[i];
     if (opt == "telnet") {
-      options.telnet = true;
+      form.options.telnet = true;
     } else if (opt == "utf8") {
-      options.utf8 = true;
+      form.options.utf8 = true;
     } else if (opt == "pace") {
-      options.pace = true;
+      form.options.pace = true;
     } else if (opt.rfind("baud=", 0) == 0) {
-      if (!parseBaud(opt.substr(5), options.baud)) {
-        error = "bad rate \"" + opt + "\" (baud=1..115200)";
-        return nullptr;
+      if (!parseBaud(opt.substr(5), form.options.baud)) {
+        error = "bad rate \"" + detail::shownValue(opt) + "\" (baud=1..115200)";
+        return false;
       }
     } else {
-      error = "unknown option \"" + opt + "\" (telnet, utf8, baud=N, pace)";
-      return nullptr;
+      error = "unknown option \"" + detail::shownValue(opt) + "\" (telnet, utf8, baud=N, pace)";
+      return false;
     }
   }
-  const std::string& backend = parts[0];
-  const std::size_t colon = backend.find(':');
-  const std::string kind = backend.substr(0, colon);
-  const std::string arg = colon == std::string::npos ? std::string() : backend.substr(colon + 1);
-  if (backend == "stdio") return openStdioLine(options, error);
+  form.backend = parts[0];
+  const std::size_t colon = form.backend.find(':');
+  form.kind = form.backend.substr(0, colon);
+  form.arg = colon == std::string::npos ? std::string() : form.backend.substr(colon + 1);
+  if (form.backend == "stdio") return true;
   if (colon != std::string::npos) {
-    if (kind == "fd") return openFdLine(arg, options, error);
-    if (kind == "connect") return openConnectLine(arg, options, error);
-    if (kind == "listen") return openListenLine(arg, options, error, waiting);
-    if (kind == "tty" && !arg.empty()) return openTtyLine(arg, options, error);
-    if (kind == "pty" && !arg.empty()) return openPtyLine(arg, options, error, waiting);
+    if (form.kind == "fd") return true;  // its number is checked as it is taken over
+    if (form.kind == "connect" || form.kind == "listen") return checkHostPort(form.arg, error);
+    if ((form.kind == "tty" || form.kind == "pty") && !form.arg.empty()) return true;
   }
-  error = "unknown line \"" + backend +
+  error = "unknown line \"" + detail::shownValue(form.backend) +
           "\" (stdio, fd:N, connect:HOST:PORT, listen:HOST:PORT, tty:PATH, pty:PATH)";
-  return nullptr;
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<Line> openLine(const std::string& value, std::string& error, const WaitNotice& waiting) {
+  LineForm form;
+  if (!parseLine(value, form, error)) return nullptr;
+  if (form.backend == "stdio") return openStdioLine(form.options, error);
+  if (form.kind == "fd") return openFdLine(form.arg, form.options, error);
+  if (form.kind == "connect") return openConnectLine(form.arg, form.options, error);
+  if (form.kind == "listen") return openListenLine(form.arg, form.options, error, waiting);
+  if (form.kind == "tty") return openTtyLine(form.arg, form.options, error);
+  return openPtyLine(form.arg, form.options, error, waiting);
 }
 
 }  // namespace serial
@@ -124,6 +139,20 @@ bool serialBoot(const Settings& s, std::string& error) {
       return false;
     }
     serial::wire(i, std::move(line), s.uart);
+  }
+  return true;
+}
+
+bool checkSerialSettings(const Settings& s, std::string& error) {
+  for (int i = 0; i < serial::PORTS; ++i) {
+    const std::string& value = s.com[static_cast<std::size_t>(i)];
+    if (value.empty()) continue;
+    serial::LineForm form;
+    std::string why;
+    if (!serial::parseLine(value, form, why)) {
+      error = "DOORPC_COM" + std::to_string(i + 1) + ": " + why;
+      return false;
+    }
   }
   return true;
 }

@@ -8,6 +8,7 @@
 
 #include "pc/bios.hpp"
 #include "pc/core.hpp"
+#include "pc/internal.hpp"
 #include "pc/setting_names.hpp"
 
 extern char** environ;
@@ -56,7 +57,7 @@ bool choose(const char* var, const char* what, const Choice<T> (&table)[N], T& o
     if (!words.empty()) words += ", ";
     words += c.word;
   }
-  error = std::string(var) + ": unknown " + what + " '" + value + "' (" + words + ")";
+  error = std::string(var) + ": unknown " + what + " '" + detail::shownValue(value) + "' (" + words + ")";
   return false;
 }
 
@@ -70,6 +71,11 @@ bool parseDecimal(std::string_view s, std::uint64_t& out) {
   return true;
 }
 
+// Slower would stretch a 1.5-second pause into hours; faster would end every wait of the
+// program before it could be seen.
+constexpr double MinRate = 0.01;
+constexpr double MaxRate = 10000;
+
 bool parseRate(std::string_view s, double& out) {
   if (s.empty()) return false;
   for (char c : s)
@@ -78,7 +84,9 @@ bool parseRate(std::string_view s, double& out) {
   char* end = nullptr;
   errno = 0;
   double v = std::strtod(text.c_str(), &end);
-  if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(v) || v <= 0) return false;
+  if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(v) || v < MinRate ||
+      v > MaxRate)
+    return false;
   out = v;
   return true;
 }
@@ -139,8 +147,8 @@ bool readSettings(Settings& out, std::string& error) {
 
   std::string clock;
   if (get("DOORPC_CLOCK", clock) && !parseClock(clock, s)) {
-    error = "DOORPC_CLOCK: bad value '" + clock +
-            "' ([START][,xRATE]: START a tick count below 1573040, RATE a factor above 0)";
+    error = "DOORPC_CLOCK: bad value '" + detail::shownValue(clock) +
+            "' ([START][,xRATE]: START a tick count below 1573040, RATE a factor from 0.01 to 10000)";
     return false;
   }
 
@@ -161,7 +169,7 @@ bool readSettings(Settings& out, std::string& error) {
   if (s.console && *s.console != ConsoleKind::None) {
     for (int n = 0; n < 8; ++n) {
       if (lineOnStdio(s.com[static_cast<std::size_t>(n)])) {
-        error = "DOORPC_CONSOLE: '" + consoleValue + "' needs standard output, which DOORPC_COM" +
+        error = "DOORPC_CONSOLE: '" + detail::shownValue(consoleValue) + "' needs standard output, which DOORPC_COM" +
                 std::to_string(n + 1) + " uses for the line (use none)";
         return false;
       }

@@ -75,14 +75,22 @@ TEST_F(DropFileTest, Numbers) {
     const char* text;
     std::uint16_t record;
   };
+  const std::string manyNines(400, '9');
   const Case cases[] = {
       {"0300", 300}, {"  12", 12}, {"+4", 4}, {"12 ", 0}, {"abc", 0}, {"", 0}, {"1x", 0},
       {"65535", 65535},
       {"65536", 65535},  // out of range: the largest value, never a wrapped one
-      {"-1", 65535},      {"99999999999", 0},  // beyond 32 bits: no number
+      {"-1", 65535},
+      // Beyond 32 bits, however long: still the largest value, never the first player.
+      {"2147483648", 65535}, {"4294967296", 65535}, {"99999999999", 65535},
+      {"-99999999999", 65535}, {manyNines.c_str(), 65535},
   };
   for (const Case& c : cases) EXPECT_EQ(parse({c.text}).recordNumber, c.record) << c.text;
   EXPECT_EQ(parse({"", "", "", "", "", "", "", "", "256"}).commPort, 255);  // never local
+  EXPECT_EQ(parse({"", "", "", "", "", "", "", "", "99999999999"}).commPort, 255);
+  EXPECT_EQ(parse({"", "", "", "", "", "", "", "", "", "4294967296"}).connectSpeed, 2147483647);
+  EXPECT_EQ(parse({"", "", "", "", "", "", "", "", "", "", "-2147483649"}).line11Number,
+            2147483647);
   EXPECT_EQ(parse({"", "", "", "", "", "", "", "", "", "-19200"}).connectSpeed, -19200);
   parse({"", "", "", "", "0300"});
   EXPECT_EQ(minutes, 300);
@@ -136,14 +144,15 @@ TEST_F(DropFileTest, MissingFileEndsTheProgramWithItsMessage) {
   EXPECT_GE(pc::tickCount() - before, 27u);  // 1.5 seconds
 }
 
+// The shutdown goes on after a failed write, so the writer only reports it.
 TEST_F(DropFileTest, FailedWriteGivesTheSameMessage) {
   std::filesystem::create_directories(lord / "INFO.1");  // a folder where the file would go
-  const int code = run({}, [] {
-    writeDropFile();
-    ADD_FAILURE() << "write returned";
-  });
+  bool written = true;
+  const int code = run({}, [&written] { written = writeDropFile(); });
   EXPECT_EQ(code, 0);
+  EXPECT_FALSE(written);
   EXPECT_EQ(pc::test::consoleOutput(), "The INFO.* file was ** NOT ** found!!!\r\n");
+  EXPECT_TRUE(std::filesystem::is_directory(lord / "INFO.1"));
 }
 
 }  // namespace

@@ -95,22 +95,25 @@ void removePlayerFile(pc::Registers&) {
   pc::test::typeKeys("N ");
 }
 
-TEST_F(VisitTest, RecordThatCannotBeWrittenSkipsTheRestOfTheShutdown) {
+// The message shows once, the record is not tried again, and the rest of the shutdown runs.
+TEST_F(VisitTest, RecordThatCannotBeWrittenStillCompletesTheShutdown) {
   writePlayers({makePlayer(1, 1, 0), makePlayer(2, 2, 0)});
+  std::vector<std::string> drop = localDropLines();
+  drop[1] = "2";  // written back as 3, so the rewrite shows
+  writeDrop(drop);
   settings.dos = pc::DosKind::Dos3;  // idle goes through int 28h
   boot(false);
   removed = false;
   pc::setIntVec(0x28, removePlayerFile);
-  const std::string dropBefore = readFileBytes(lord / "INFO.1");
   const int code = run({"1", "C:\\LORD"}, quilryMain);
   EXPECT_EQ(code, 2);
-  EXPECT_EQ(readFileBytes(lord / "INFO.1"), dropBefore);
+  EXPECT_EQ(readFileBytes(lord / "INFO.1").substr(0, 6), "1\r\n3\r\n");
+  EXPECT_FALSE(std::filesystem::exists(lord / "PLAYER.DAT"));
   const std::string out = pc::test::consoleOutput();
-  EXPECT_EQ(out.find("De-initializing"), std::string::npos);
-  // Once in the pause, once more in the shutdown.
   const std::size_t first = out.find("PLAYER.DAT");
   ASSERT_NE(first, std::string::npos);
-  EXPECT_NE(out.find("PLAYER.DAT", first + 1), std::string::npos);
+  EXPECT_EQ(out.find("PLAYER.DAT", first + 1), std::string::npos) << out;
+  EXPECT_NE(out.find("De-initializing Async Handler!", first), std::string::npos) << out;
 }
 
 class YesNoTest : public DoorTest {

@@ -1,6 +1,7 @@
 // The start-up and shutdown of a door session and the program's ways out.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "door/sysop_keys.hpp"
 #include "door_fixture.hpp"
 #include "pc/bios.hpp"
+#include "pc/core.hpp"
 #include "pc/cpu.hpp"
 #include "pc/dos.hpp"
 
@@ -309,6 +311,83 @@ TEST_F(StartupTest, ShutdownOrder) {
   doorExitProcedure();  // the exit chain's turn: nothing more
   EXPECT_TRUE(events.empty());
 }
+
+}  // namespace
+}  // namespace doortest
+
+namespace doortest {
+namespace {
+
+// The host's stop request and failed writes on the way: the shutdown still goes to its end
+// (port put back and closed, cursor restored), and only then does the program stop, with
+// the record's DOS error when there is one.
+std::vector<std::string> steps;
+pc::Vector savedBios10 = nullptr;
+
+struct ShutdownTrouble {
+  const char* name;
+  bool recordFails, dropFails;
+  int code;
+};
+void PrintTo(const ShutdownTrouble& t, std::ostream* os) { *os << t.name; }
+
+class ShutdownTroubleTest : public StartupTest, public ::testing::WithParamInterface<ShutdownTrouble> {};
+
+TEST_P(ShutdownTroubleTest, TheShutdownGoesToItsEnd) {
+  const ShutdownTrouble& t = GetParam();
+  FakePort::install();
+  steps.clear();
+  PortDriver.PurgeBuffers = [](ComPortRef, bool, bool) {
+    // A stop request from the host, and a delivery point right after it.
+    pc::core::onSignal(SIGTERM);
+    pc::deliveryPoint();
+    steps.push_back("purge");
+  };
+  PortDriver.RestorePortState = [](ComPortRef, PortState&) { steps.push_back("restore"); };
+  PortDriver.DonePort = [](ComPortRef& p) {
+    steps.push_back("done");
+    p = nullptr;
+  };
+  savedBios10 = pc::getIntVec(0x10);
+  pc::setIntVec(0x10, [](pc::Registers& r) {
+    if (r.ah() == 0x01) steps.push_back("cursor");
+    savedBios10(r);
+  });
+  if (t.recordFails) std::filesystem::remove(lord / "PLAYER.DAT");
+  if (t.dropFails) std::filesystem::create_directories(lord / "INFO.1");
+  nodeText = "1";
+  playerFileName = "C:\\LORD\\PLAYER.DAT";
+  dropInfo.recordNumber = 1;
+  recordLoaded = true;
+  dropFileRead = true;
+  previousExitProc = CommExit;
+  const int code = run({}, [] {
+    pc::exitProc() = doorExitProcedure;
+    doorShutdown();
+    steps.push_back("returned");
+    pc::deliveryPoint();  // the stop held during the shutdown is acted on now
+    steps.push_back("ran on");
+  });
+  EXPECT_EQ(code, t.code);
+  std::vector<std::string> expected{"purge", "restore", "done", "cursor"};
+  if (!t.recordFails) expected.push_back("returned");
+  EXPECT_EQ(steps, expected);
+  const std::string out = pc::test::consoleOutput();
+  const std::size_t record = out.find("PLAYER.DAT");
+  EXPECT_EQ(record != std::string::npos, t.recordFails) << out;
+  if (t.recordFails) {
+    EXPECT_EQ(out.find("PLAYER.DAT", record + 1), std::string::npos) << out;
+  }
+  EXPECT_EQ(out.find("The INFO.* file was ** NOT ** found!!!") != std::string::npos, t.dropFails);
+  EXPECT_NE(out.find(deinit), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shutdown, ShutdownTroubleTest,
+                         ::testing::Values(ShutdownTrouble{"StopRequestOnly", false, false, 0},
+                                           ShutdownTrouble{"RecordFails", true, false, 2},
+                                           ShutdownTrouble{"DropFileFails", false, true, 0},
+                                           ShutdownTrouble{"BothFail", true, true, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace doortest

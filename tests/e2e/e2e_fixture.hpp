@@ -39,9 +39,11 @@ class Call {
         {"DOORPC_DRIVE_C", folder.drive().string()},
         {"DOORPC_CONSOLE", "stream"},
         {"DOORPC_CLOCK", ",x10"},
-        {"DOORPC_COM" + (wiredCom.empty() ? drop.port : wiredCom), "fd:3"},
         {"DOORPC_FOSSIL", drop.driver == "FOSSIL" ? "on" : "off"},
     };
+    // Port 0 is a local call: no COM port to wire the caller to.
+    const std::string com = wiredCom.empty() ? drop.port : wiredCom;
+    if (com != "0") env["DOORPC_COM" + com] = "fd:3";
     for (const auto& [k, v] : extraEnv) env[k] = v;
     DoorOptions options;
     options.args = std::move(args);

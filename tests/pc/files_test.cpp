@@ -1,5 +1,6 @@
 // Files by DOS names: drive mapping, case-blind names, DOS errors, text lines.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -282,6 +283,96 @@ TEST_F(Files, ErrorTexts) {
   EXPECT_EQ(pc::dosErrorText(101), "Disk write error");
   EXPECT_EQ(pc::dosErrorText(103), "File not open");
   EXPECT_EQ(pc::dosErrorText(222), "DOS error 222");
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Files replaced whole: the old contents stay under the name until close() puts the new
+// file in its place; a replacement dropped half way leaves nothing of itself.
+class Replacing : public ::testing::Test {
+ protected:
+  fs::path root;
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "pc_replace_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    root = tmpl;
+    fs::create_directories(root / "Lord");
+    std::ofstream(root / "Lord" / "Info.1", std::ios::binary) << "old\r\n";
+    pc::Settings s;
+    s.drive['C' - 'A'] = root.string();
+    pc::reset(s);
+  }
+  void TearDown() override { fs::remove_all(root); }
+  std::string contents(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  std::size_t entries() {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(root / "Lord"), fs::directory_iterator()));
+  }
+};
+
+TEST_F(Replacing, TheOldFileStaysUntilClose) {
+  pc::File f;
+  ASSERT_EQ(f.replace("C:\\LORD\\INFO.1"), 0);
+  ASSERT_EQ(f.writeLine("new"), 0);
+  EXPECT_EQ(contents(root / "Lord" / "Info.1"), "old\r\n");
+  EXPECT_EQ(entries(), 2u) << "the new file beside it";
+  ASSERT_EQ(f.close(), 0);
+  EXPECT_EQ(contents(root / "Lord" / "Info.1"), "new\r\n") << "under the name as found";
+  EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(Replacing, ADroppedReplacementLeavesTheOldFile) {
+  {
+    pc::File f;
+    ASSERT_EQ(f.replace("C:\\LORD\\INFO.1"), 0);
+    ASSERT_EQ(f.writeLine("half"), 0);
+  }
+  EXPECT_EQ(contents(root / "Lord" / "Info.1"), "old\r\n");
+  EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(Replacing, ReplaceAppendStartsAsACopy) {
+  pc::File f;
+  ASSERT_EQ(f.replaceAppend("C:\\LORD\\INFO.1"), 0);
+  ASSERT_EQ(f.writeLine("more"), 0);
+  ASSERT_EQ(f.close(), 0);
+  EXPECT_EQ(contents(root / "Lord" / "Info.1"), "old\r\nmore\r\n");
+  EXPECT_EQ(f.replaceAppend("C:\\LORD\\NONE.DAT"), pc::doserr::FileNotFound);
+  EXPECT_EQ(f.replace("C:\\NOWHERE\\NONE.DAT"), pc::doserr::PathNotFound);
+  EXPECT_EQ(f.replace("C:\\LORD"), pc::doserr::AccessDenied);  // a folder
+  EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(Replacing, ANewNameIsCreatedAndAFifoWrittenInPlace) {
+  pc::File f;
+  ASSERT_EQ(f.replace("C:\\LORD\\NEW.DAT"), 0);
+  ASSERT_EQ(f.writeLine("x"), 0);
+  ASSERT_EQ(f.close(), 0);
+  EXPECT_EQ(contents(root / "Lord" / "NEW.DAT"), "x\r\n");
+
+  const fs::path fifo = root / "Lord" / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(f.replace("C:\\LORD\\PIPE"), pc::doserr::AccessDenied) << "nobody reads it";
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(f.replace("C:\\LORD\\PIPE"), 0);
+  ASSERT_EQ(f.writeLine("through"), 0);
+  ASSERT_EQ(f.close(), 0);
+  char buf[16] = {};
+  EXPECT_EQ(::read(reader, buf, sizeof buf), 9);
+  EXPECT_EQ(std::string(buf, 9), "through\r\n");
+  ::close(reader);
+  struct stat st{};
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace

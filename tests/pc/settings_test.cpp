@@ -101,6 +101,8 @@ TEST_F(SettingsEnv, ClockValues) {
       {"0,x1", 0, 1.0},
       {"1573039", 1573039, 1.0},
       {",x0.5", std::nullopt, 0.5},
+      {",x0.01", std::nullopt, 0.01},
+      {",x10000", std::nullopt, 10000.0},
   };
   for (const Case& c : cases) {
     set("DOORPC_CLOCK", c.value);
@@ -132,6 +134,10 @@ TEST_F(SettingsEnv, BadValuesNameTheVariable) {
       {"DOORPC_CLOCK", ",x-2", "DOORPC_CLOCK: bad value ',x-2'..."},
       {"DOORPC_CLOCK", "10,x", "DOORPC_CLOCK: bad value '10,x'..."},
       {"DOORPC_CLOCK", "-5", "DOORPC_CLOCK: bad value '-5'..."},
+      // Rates that would stretch a pause into hours or end every wait at once.
+      {"DOORPC_CLOCK", ",x0.0000001", "DOORPC_CLOCK: bad value ',x0.0000001'..."},
+      {"DOORPC_CLOCK", ",x0.009", "DOORPC_CLOCK: bad value ',x0.009'..."},
+      {"DOORPC_CLOCK", ",x10001", "DOORPC_CLOCK: bad value ',x10001'..."},
   };
   for (const Case& c : cases) {
     set(c.name, c.value);
@@ -192,6 +198,59 @@ TEST_F(SettingsEnv, ChosenConsole) {
   pc::ConsoleKind expected =
       ::isatty(0) && ::isatty(1) ? pc::ConsoleKind::Tty : pc::ConsoleKind::Stream;
   EXPECT_EQ(pc::detail::chosenConsole(s), expected);
+}
+
+// A value of any length gives a message of one readable line: its first 60 characters
+// (those of the part the message is about) and "...".
+TEST_F(SettingsEnv, LongValuesAreCutInMessages) {
+  const std::string huge(100000, 'x');
+  const std::string cut = std::string(50, 'x') + "...";
+  struct Case {
+    const char* name;
+    std::string value;
+  };
+  const Case cases[] = {{"DOORPC_UART", huge},
+                        {"DOORPC_CLOCK", huge},
+                        {"DOORPC_COM1", huge},
+                        {"DOORPC_COM2", "listen:" + huge},
+                        {"DOORPC_COM3", "stdio,baud=" + huge},
+                        {"DOORPC_DRIVE_C", "/" + huge},
+                        {"DOORPC_SCREEN", "/" + huge + "/screen"}};
+  for (const Case& c : cases) {
+    set(c.name, c.value.c_str());
+    pc::Settings s;
+    std::string error;
+    const bool ok = pc::readSettings(s, error) && pc::detail::checkSettingPaths(s, error) &&
+                    pc::detail::checkSerialSettings(s, error);
+    EXPECT_FALSE(ok) << c.name;
+    EXPECT_EQ(error.rfind(std::string(c.name) + ": ", 0), 0u) << error.substr(0, 100);
+    EXPECT_NE(error.find(cut), std::string::npos) << error.substr(0, 100);
+    EXPECT_LT(error.size(), 220u) << c.name;
+    ::unsetenv(c.name);
+  }
+}
+
+TEST(SerialSettings, TcpPortsOutsideOneTo65535AreRefusedBeforeAnythingOpens) {
+  struct Case {
+    const char* value;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"listen:127.0.0.1:99999", false}, {"listen:127.0.0.1:0", false},
+      {"connect:localhost:65536", false}, {"connect:[::1]:00000", false},
+      {"listen:127.0.0.1:123456789012", false}, {"connect:h:", false},
+      {"listen:127.0.0.1:1", true},      {"connect:[::1]:65535,telnet", true},
+      {"stdio,pace", true},              {"fd:3", true},
+  };
+  for (const Case& c : cases) {
+    pc::Settings s;
+    s.com[3] = c.value;
+    std::string error;
+    EXPECT_EQ(pc::detail::checkSerialSettings(s, error), c.ok) << c.value;
+    if (!c.ok) {
+      EXPECT_EQ(error.rfind("DOORPC_COM4: bad address", 0), 0u) << error;
+    }
+  }
 }
 
 }  // namespace

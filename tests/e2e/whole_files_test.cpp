@@ -1,0 +1,212 @@
+// The drop file is replaced whole or not at all: killed at any write, on a full disk, as a
+// symbolic link, under another case, with its permission bits. And a PLAYER.DAT that
+// cannot be written ends the call with its DOS error after a shutdown that still runs.
+#include <fstream>
+
+#include "e2e/e2e_fixture.hpp"
+#include "support/strace.hpp"
+#include "support/tmpfs.hpp"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A local call whose sysop declines at the door and answers the pause, keys from a file
+// and no console, so the only writes are the program's file writes.
+struct LocalCall {
+  Call call;
+  fs::path keys;
+
+  LocalCall() {
+    call.drop.record = std::to_string(kRich);
+    call.drop.port = "0";
+    call.drop.speed = "019200";  // written back as 19200: the rewrite shows
+    keys = call.folder.drive() / "keys";
+    std::ofstream(keys) << "n ";
+  }
+  std::map<std::string, std::string> env() const {
+    return {{"DOORPC_CONSOLE", "none"}, {"DOORPC_KEYS", keys.string()}};
+  }
+  DoorProcess& start(DoorOptions options = {}) {
+    call.folder.write("INFO.1", call.drop.text());
+    for (const auto& [name, value] : env()) options.env[name] = value;
+    options.env["DOORPC_DRIVE_C"] = call.folder.drive().string();
+    options.env["DOORPC_CLOCK"] = ",x10";
+    options.cwd = call.cwd.empty() ? call.folder.lord() : call.cwd;
+    options.caller = false;
+    if (options.args.empty()) options.args = {"1", "C:\\LORD"};
+    call.door = std::make_unique<DoorProcess>(options);
+    return *call.door;
+  }
+  DoorProcess& startUnder(const std::vector<std::string>& straceArgs) {
+    DoorOptions options;
+    options.program = support::stracePath();
+    options.args = straceArgs;
+    options.args.push_back(quilryProgram());
+    options.args.push_back("1");
+    options.args.push_back("C:\\LORD");
+    options.env["ASAN_OPTIONS"] = support::asanOptionsUnderTrace();
+    return start(options);
+  }
+};
+
+std::vector<std::string> hiddenNewFiles(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(".", 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+TEST(WholeDropFile, KilledAtAnyWriteLeavesTheOldFileOrTheNew) {
+  if (!support::haveStrace()) GTEST_SKIP() << "strace is not installed (scripts/setup.sh)";
+  std::string oldText, newText;
+  std::map<std::string, int> counts;
+  {
+    LocalCall plain;
+    oldText = plain.call.drop.text();
+    const fs::path log = plain.call.folder.drive() / "trace";
+    DoorProcess& door = plain.startUnder(support::traceArgs(log));
+    ASSERT_EQ(door.wait(), 0) << door.errors();
+    newText = plain.call.folder.read("INFO.1");
+    counts = support::syscallCounts(log);
+  }
+  ASSERT_NE(newText, oldText);
+  ASSERT_GE(counts["write"], 14);
+  for (const std::string call : {"write", "fsync", "rename"}) {
+    for (int n = 1; n <= counts[call]; ++n) {
+      SCOPED_TRACE(call + " " + std::to_string(n));
+      LocalCall killed;
+      DoorProcess& door = killed.startUnder(
+          support::signalArgs(killed.call.folder.drive() / "trace", call, n));
+      EXPECT_EQ(door.wait(), -1) << "not killed";
+      const std::string now = killed.call.folder.read("INFO.1");
+      EXPECT_TRUE(now == oldText || now == newText) << now;
+    }
+  }
+}
+
+TEST(WholeDropFile, FullDiskKeepsTheOldFileAndSaysSo) {
+  Call call;
+  call.drop.record = std::to_string(kRich);
+  call.drop.port = "0";
+  call.consoleKeys = "n ";
+  call.cwd = call.folder.drive() / "FULL";
+  fs::create_directory(call.cwd);
+  support::Tmpfs disk(call.cwd, 64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  const std::string oldText = "old drop file\r\n";
+  { std::ofstream(call.cwd / "INFO.1", std::ios::binary) << oldText; }
+  disk.fill();
+  DoorProcess& door = call.start();
+  EXPECT_EQ(door.wait(), 0);
+  const std::string& out = door.console();
+  const std::size_t message = out.find("The INFO.* file was ** NOT ** found!!!");
+  EXPECT_NE(message, std::string::npos) << out;
+  EXPECT_NE(out.find("De-initializing Async Handler!", message), std::string::npos)
+      << "the shutdown goes on";
+  EXPECT_EQ(readBytes(call.cwd / "INFO.1"), oldText);
+  EXPECT_EQ(hiddenNewFiles(call.cwd), std::vector<std::string>{}) << "the new file is removed";
+}
+
+// How the drop file stands in the folder it is written to, and how it must stand after.
+enum class Stands { SymlinkToAnotherFolder, LowerCaseName, ReadOnlyBits };
+
+class DropFileStanding : public testing::TestWithParam<Stands> {};
+
+TEST_P(DropFileStanding, KeepsItsNameLinkAndBits) {
+  LocalCall local;
+  const fs::path lord = local.call.folder.lord();
+  const fs::path elsewhere = local.call.folder.drive() / "ELSEWHERE";
+  fs::create_directory(elsewhere);
+  local.call.cwd = local.call.folder.drive() / "NODE";
+  fs::create_directory(local.call.cwd);
+  const fs::path cwd = local.call.cwd;
+  const std::string oldText = "old\r\n";
+  switch (GetParam()) {
+    case Stands::SymlinkToAnotherFolder:
+      std::ofstream(elsewhere / "node1.txt", std::ios::binary) << oldText;
+      fs::create_symlink("../ELSEWHERE/node1.txt", cwd / "INFO.1");
+      break;
+    case Stands::LowerCaseName:
+      std::ofstream(cwd / "info.1", std::ios::binary) << oldText;
+      break;
+    case Stands::ReadOnlyBits:
+      std::ofstream(cwd / "INFO.1", std::ios::binary) << oldText;
+      fs::permissions(cwd / "INFO.1", fs::perms::owner_read | fs::perms::group_read);
+      break;
+  }
+  DoorProcess& door = local.start();
+  ASSERT_EQ(door.wait(), 0);
+  switch (GetParam()) {
+    case Stands::SymlinkToAnotherFolder:
+      ASSERT_TRUE(fs::is_symlink(cwd / "INFO.1"));
+      EXPECT_EQ(fs::read_symlink(cwd / "INFO.1"), "../ELSEWHERE/node1.txt");
+      EXPECT_EQ(dropLines(readBytes(elsewhere / "node1.txt")).at(9), "19200");
+      EXPECT_EQ(hiddenNewFiles(cwd), std::vector<std::string>{});
+      EXPECT_EQ(hiddenNewFiles(elsewhere), std::vector<std::string>{});
+      break;
+    case Stands::LowerCaseName:
+      EXPECT_EQ(dropLines(readBytes(cwd / "info.1")).at(9), "19200");
+      EXPECT_FALSE(fs::exists(cwd / "INFO.1") && !fs::equivalent(cwd / "INFO.1", cwd / "info.1"));
+      EXPECT_EQ(std::distance(fs::directory_iterator(cwd), fs::directory_iterator()), 1);
+      break;
+    case Stands::ReadOnlyBits:
+      EXPECT_EQ(dropLines(readBytes(cwd / "INFO.1")).at(9), "19200");
+      EXPECT_EQ(fs::status(cwd / "INFO.1").permissions(),
+                fs::perms::owner_read | fs::perms::group_read);
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeDropFile, DropFileStanding,
+                         testing::Values(Stands::SymlinkToAnotherFolder, Stands::LowerCaseName,
+                                         Stands::ReadOnlyBits),
+                         [](const testing::TestParamInfo<Stands>& info) {
+                           switch (info.param) {
+                             case Stands::SymlinkToAnotherFolder: return "Symlink";
+                             case Stands::LowerCaseName: return "LowerCaseName";
+                             case Stands::ReadOnlyBits: return "ReadOnlyBits";
+                           }
+                           return "";
+                         });
+
+// A PLAYER.DAT that can be read but not written: the error once, exit 5, and everything
+// else of the shutdown, on both drivers with a caller on the line.
+class ReadOnlyPlayerFile : public testing::TestWithParam<const char*> {};
+
+TEST_P(ReadOnlyPlayerFile, EndsWithErrorFiveAfterTheWholeShutdown) {
+  Call call;
+  call.drop.record = std::to_string(kRich);
+  call.drop.speed = "019200";
+  call.drop.driver = GetParam();
+  support::ReadOnlyFile readOnly(call.folder.lord() / "PLAYER.DAT");
+  if (!readOnly.ready()) GTEST_SKIP() << readOnly.why();
+  DoorProcess& door = call.start();
+  ASSERT_TRUE(door.waitCaller("Shall you enter?"));
+  door.send("n");
+  ASSERT_TRUE(door.waitCaller("MORE"));
+  door.send(" ");
+  EXPECT_EQ(door.wait(), 5);
+  const std::string& out = door.console();
+  const std::string message = "I/O error 5 (File access denied) on C:\\LORD\\PLAYER.DAT";
+  const std::size_t error = out.find(message);
+  ASSERT_NE(error, std::string::npos) << out;
+  EXPECT_EQ(out.find("PLAYER.DAT", error + message.size()), std::string::npos) << "shown once: " << out;
+  const std::size_t deinit = out.find("De-initializing Async Handler!", error);
+  ASSERT_NE(deinit, std::string::npos) << out;
+  // The port put back and closed, then the window cleared: the shutdown's last step.
+  EXPECT_NE(out.find('\f', deinit), std::string::npos) << out.substr(deinit);
+  EXPECT_EQ(dropLines(call.folder.read("INFO.1")).at(9), "19200") << "written back";
+  EXPECT_EQ(call.playersAfter(), call.playersBefore());
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeDropFile, ReadOnlyPlayerFile, testing::Values("FOSSIL", "INTERNAL"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "FOSSIL" ? "Fossil" : "Uart";
+                         });
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,102 @@
+// The folders and files the settings name, looked at before anything starts: every
+// DOORPC_DRIVE_x must be a folder, and DOORPC_SCREEN something the dump can be written to.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "pc/internal.hpp"
+#include "pc/settings.hpp"
+#include "support/tmpfs.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingPaths : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "setting_paths_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+    fs::create_directory(dir / "folder");
+    std::ofstream(dir / "folder" / "file") << "x";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  // "" when accepted, else the message.
+  static std::string check(const pc::Settings& s) {
+    std::string error;
+    return pc::detail::checkSettingPaths(s, error) ? std::string() : error;
+  }
+};
+
+TEST_F(SettingPaths, DrivesMustBeFolders) {
+  pc::Settings s;
+  s.drive['C' - 'A'] = (dir / "folder").string();
+  EXPECT_EQ(check(s), "");
+  s.drive['D' - 'A'] = (dir / "nonexistent").string();
+  EXPECT_EQ(check(s), "DOORPC_DRIVE_D: " + (dir / "nonexistent").string() + " is not a folder");
+  s.drive['D' - 'A'] = (dir / "folder" / "file").string();
+  EXPECT_EQ(check(s), "DOORPC_DRIVE_D: " + (dir / "folder" / "file").string() + " is not a folder");
+}
+
+TEST_F(SettingPaths, ScreenMustBeSomethingTheDumpCanBeWrittenTo) {
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_symlink("folder/file", dir / "link");
+  fs::create_symlink("gone/file", dir / "dangling");
+  struct Case {
+    const char* name;
+    const char* message;  // the end of the message after the path; "" when accepted
+  };
+  const Case cases[] = {
+      {"folder/new", ""},
+      {"folder/file", ""},
+      {"fifo", ""},  // written in place
+      {"link", ""},  // its target is replaced
+      {"gone/screen", ": the folder "},
+      {"dangling", ": the folder "},
+      {"folder", " is a folder"},
+      {"folder/file/screen", ": Not a directory"},
+  };
+  for (const Case& c : cases) {
+    pc::Settings s;
+    s.screen = (dir / c.name).string();
+    const std::string error = check(s);
+    if (*c.message == '\0') {
+      EXPECT_EQ(error, "") << c.name;
+    } else {
+      EXPECT_EQ(error.rfind("DOORPC_SCREEN: " + s.screen + c.message, 0), 0u) << c.name << ": " << error;
+    }
+  }
+}
+
+// Root writes anywhere on a writable disk: a read-only mount is what stops it.
+TEST_F(SettingPaths, ScreenInAFolderThatCannotBeWrittenIsRefused) {
+  const fs::path locked = dir / "locked";
+  fs::create_directory(locked);
+  support::Tmpfs readOnly(locked, 64 * 1024, true);
+  if (geteuid() != 0) {
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  } else if (!readOnly.mounted()) {
+    GTEST_SKIP() << readOnly.why();
+  }
+  pc::Settings s;
+  s.screen = (locked / "screen").string();
+  EXPECT_EQ(check(s).rfind("DOORPC_SCREEN: " + s.screen + ": the folder " + locked.string() +
+                               " cannot be written",
+                           0),
+            0u)
+      << check(s);
+  if (geteuid() != 0) fs::permissions(locked, fs::perms::owner_all);
+}
+
+}  // namespace

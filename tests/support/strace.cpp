@@ -1,0 +1,49 @@
+#include "support/strace.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace support {
+
+std::string stracePath() {
+  for (const char* p : {"/usr/bin/strace", "/bin/strace", "/usr/local/bin/strace"})
+    if (::access(p, X_OK) == 0) return p;
+  return "";
+}
+
+std::string asanOptionsUnderTrace() {
+  const char* own = std::getenv("ASAN_OPTIONS");
+  return std::string(own != nullptr ? own : "") + (own != nullptr && *own != '\0' ? ":" : "") +
+         "detect_leaks=0";
+}
+
+std::vector<std::string> traceArgs(const std::filesystem::path& log) {
+  return {"-f", "-qq", "-o", log.string()};
+}
+
+std::vector<std::string> signalArgs(const std::filesystem::path& log, const std::string& syscall,
+                                    int n, const std::string& signal) {
+  return {"-f", "-qq", "-o", log.string(), "-e", "trace=" + syscall,
+          "-e", "inject=" + syscall + ":signal=" + signal + ":when=" + std::to_string(n)};
+}
+
+std::map<std::string, int> syscallCounts(const std::filesystem::path& log) {
+  std::map<std::string, int> counts;
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    // "PID  name(args) = result"; resumed and signal lines have no such name.
+    const std::size_t start = line.find_first_not_of(' ', line.find(' '));
+    if (start == std::string::npos) continue;
+    const std::size_t paren = line.find('(', start);
+    if (paren == std::string::npos) continue;
+    const std::string name = line.substr(start, paren - start);
+    if (name.empty() || name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos)
+      continue;
+    ++counts[name];
+  }
+  return counts;
+}
+
+}  // namespace support

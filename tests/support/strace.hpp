@@ -1,0 +1,26 @@
+#pragma once
+// A program run under strace: to count its system calls, or to kill it at the n-th call
+// of one kind, as a crash or a power cut there would.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace support {
+
+std::string stracePath();  // empty when strace is not installed
+inline bool haveStrace() { return !stracePath().empty(); }
+
+// strace's arguments (before the program) to log every call to `log`.
+std::vector<std::string> traceArgs(const std::filesystem::path& log);
+// strace's arguments to send `signal` as the program enters its n-th call of `syscall`
+// (strace's own log to `log`).
+std::vector<std::string> signalArgs(const std::filesystem::path& log, const std::string& syscall,
+                                    int n, const std::string& signal = "SIGKILL");
+// The sanitizers' settings for a traced program: as the test's own, but without the leak
+// check, which cannot run under a tracer. Set as ASAN_OPTIONS in the program's environment.
+std::string asanOptionsUnderTrace();
+// How many calls of each kind a log of traceArgs holds.
+std::map<std::string, int> syscallCounts(const std::filesystem::path& log);
+
+}  // namespace support
