@@ -8,6 +8,7 @@
 #include "door/session.hpp"
 #include "pc/console.hpp"
 #include "pc/dos.hpp"
+#include "pc/report.hpp"
 
 std::int32_t PlayerRecord::gold() const {
   const std::uint32_t v = static_cast<std::uint32_t>(bytes[goldOffset]) |
@@ -55,8 +56,10 @@ std::uint16_t accessRecord(bool writing) {
 // file alone.
 void reportFailure(std::uint16_t error) {
   recordLoaded = false;
-  pc::console::writeLine("I/O error " + std::to_string(error) + " (" + pc::dosErrorText(error) +
-                         ") on " + playerFileName);
+  const std::string line =
+      "I/O error " + std::to_string(error) + " (" + pc::dosErrorText(error) + ") on " + playerFileName;
+  pc::console::writeLine(line);
+  pc::report::errorLine(line);
 }
 
 }  // namespace

@@ -205,6 +205,7 @@ int runProgram(int argc, char** argv, void (*programMain)()) {
   if (!s.screen.empty()) detail::writeScreenDump(s.screen);
   detail::consoleShutdown();
   if (!runtimeError.empty()) detail::sysopMessage("Runtime error: " + runtimeError);
+  detail::sysopMessage(detail::errorLine());
   detail::sysopMessage(detail::settingHint(s));
   detail::appendRunLog(program, code);
   return code;

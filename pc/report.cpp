@@ -18,6 +18,7 @@ struct Reported {
   int minutesLeft = -1;      // -1: not known
   int port = 0;              // COM number that would not open; 0: none
   std::string file;          // DOS name that could not be read
+  std::string errorLine;     // CP437; "" when none
 };
 
 Reported reported;
@@ -67,6 +68,9 @@ void call(std::string_view node, std::string_view player) {
 void minutesLeft(int minutes) { reported.minutesLeft = minutes; }
 void portSought(int comNumber) { reported.port = comNumber; }
 void fileSought(std::string_view dosName) { reported.file = dosName; }
+void errorLine(std::string_view line) {
+  if (reported.errorLine.empty()) reported.errorLine = line;
+}
 
 }  // namespace report
 
@@ -90,6 +94,8 @@ std::string settingHint(const Settings& s) {
   }
   return "";
 }
+
+std::string errorLine() { return cp437ToUtf8(reported.errorLine); }
 
 std::string endingText(int exitCode) {
   using report::Ending;

@@ -17,6 +17,9 @@ void consoleInputEnded();
 // One line for the sysop about a setting that likely caused the ending; "" when none.
 std::string settingHint(const Settings& s);
 
+// The error line the program reported, as UTF-8; "" when none.
+std::string errorLine();
+
 // How the run ended, as the log says it: the exit code where it tells more than the
 // program's word (an I/O error, a refused setting, a run-time error).
 std::string endingText(int exitCode);

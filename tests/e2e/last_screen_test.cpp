@@ -22,6 +22,7 @@ struct Ending {
   std::function<void(Tmux&)> play;           // the sysop's keys
   int exitCode;
   std::string shown;  // how a row of the last screen begins
+  std::vector<std::string> after = {};  // the sysop's lines below the screen
 };
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
 
@@ -72,7 +73,7 @@ TEST_P(LastScreen, StaysAboveThePromptWithTheTerminalAsBefore) {
   EXPECT_TRUE(std::any_of(screen.begin(), screen.end(),
                           [&](const std::string& row) { return row.rfind(e.shown, 0) == 0; }))
       << e.shown;
-  EXPECT_TRUE(sysopshell::endsWithScreenAndPrompt(tmux.history("door"), screen));
+  EXPECT_TRUE(sysopshell::endsWithScreenAndPrompt(tmux.history("door"), screen, e.after));
   EXPECT_NE(shell.sttyBefore(), "");
   EXPECT_EQ(shell.sttyAfter(), shell.sttyBefore());
 }
@@ -84,9 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A terminal without a screen of its own to go back to (no smcup/rmcup).
         Ending{"UsageTextOnALinuxConsole", {}, "linux", none, noKeys, 0,
                "Proper usage for this file is :"},
-        // The door's shutdown clears the window: the status line is what stays.
+        // The door's shutdown clears the window: the status line is what stays, and the
+        // error line comes again below it.
         Ending{"MissingPlayerFile", Door, "", [](LordFolder& f) { f.remove("PLAYER.DAT"); },
-               noKeys, 2, StatusLine},
+               noKeys, 2, StatusLine, {"I/O error 2 (File not found) on C:\\LORD\\PLAYER.DAT"}},
         Ending{"KickedOffWithF10", Door, "", none, kickOff, 0, StatusLine},
         Ending{"AVisit", Door, "", none, leaveAtTheDoor, 0, StatusLine}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -60,18 +60,21 @@ std::vector<std::string> screenRows(const std::filesystem::path& dump) {
 }
 
 testing::AssertionResult endsWithScreenAndPrompt(const std::vector<std::string>& terminal,
-                                                 const std::vector<std::string>& screen) {
+                                                 const std::vector<std::string>& screen,
+                                                 const std::vector<std::string>& after) {
   std::string shown;
   for (const std::string& row : terminal) shown += "|" + row + "\n";
   if (terminal.empty() || terminal.back() != Prompt)
     return testing::AssertionFailure() << "no prompt on the last row:\n" << shown;
-  if (terminal.size() < screen.size() + 1)
+  std::vector<std::string> expected = screen;
+  expected.insert(expected.end(), after.begin(), after.end());
+  if (terminal.size() < expected.size() + 1)
     return testing::AssertionFailure() << "fewer rows than the screen has:\n" << shown;
-  const std::size_t top = terminal.size() - 1 - screen.size();
-  for (std::size_t i = 0; i < screen.size(); ++i) {
-    if (rightTrimmed(terminal[top + i]) != screen[i])
-      return testing::AssertionFailure() << "row " << i + 1 << " of the screen is \"" << screen[i]
-                                         << "\", the terminal has:\n" << shown;
+  const std::size_t top = terminal.size() - 1 - expected.size();
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    if (rightTrimmed(terminal[top + i]) != expected[i])
+      return testing::AssertionFailure() << "row " << i + 1 << " above the prompt should be \""
+                                         << expected[i] << "\", the terminal has:\n" << shown;
   }
   return testing::AssertionSuccess();
 }

@@ -30,8 +30,10 @@ class Command {
 // The text rows of a DOORPC_SCREEN file, trailing blanks and blank rows at the end dropped.
 std::vector<std::string> screenRows(const std::filesystem::path& dump);
 
-// The terminal's rows (its history first) end with `screen` and the prompt below it.
+// The terminal's rows (its history first) end with `screen`, the program's lines for the
+// sysop after it (`after`, written once the console was down), and the prompt below them.
 testing::AssertionResult endsWithScreenAndPrompt(const std::vector<std::string>& terminal,
-                                                 const std::vector<std::string>& screen);
+                                                 const std::vector<std::string>& screen,
+                                                 const std::vector<std::string>& after = {});
 
 }  // namespace sysopshell
