@@ -14,15 +14,18 @@ namespace pc {
 
 namespace {
 
-// PC time is nanoseconds after the PC's midnight; the tick count is derived from it.
-// The host clock moves it at `rate`; the fake clock moves only when told (setTicks,
-// advanceTicks) and by delays, which then take no host time at all.
+// PC time is nanoseconds after the PC's first midnight, counted on across the midnights
+// since; the tick count is derived from the time of day. The host clock moves it at
+// `rate`; the fake clock moves only when told (setTicks, advanceTicks, virtual time) and
+// by delays, which then take no host time at all.
 struct Clock {
   bool fake = true;
   std::int64_t fakePcNs = 0;
   std::int64_t basePcNs = 0;    // PC time at baseHostNs
   std::int64_t baseHostNs = 0;  // monotonic
   double rate = 1.0;
+  std::int64_t lastReadPcNs = 0;  // at the latest tick-count read
+  std::int64_t lookHintPcNs = 0;  // earliest lookAgainAt since the last wait; 1 reached
 };
 Clock clock;
 
@@ -35,11 +38,14 @@ std::int64_t wrapDay(std::int64_t ns) {
   return ns < 0 ? ns + core::DayNs : ns;
 }
 
-std::int64_t pcNow() {
+std::int64_t pcAt(std::int64_t hostNs) {
   if (clock.fake) return clock.fakePcNs;
-  double elapsed = static_cast<double>(monotonicNs() - clock.baseHostNs) * clock.rate;
-  return wrapDay(clock.basePcNs + static_cast<std::int64_t>(elapsed));
+  const double elapsed = static_cast<double>(hostNs - clock.baseHostNs) * clock.rate;
+  return clock.basePcNs + static_cast<std::int64_t>(elapsed);
 }
+
+// The first PC time showing a count; counts past a day fall after midnight.
+std::int64_t pcNsOfTickCount(std::int64_t ticks) { return (ticks * TickDen + TickNum - 1) / TickNum; }
 
 std::int64_t localTimeOfDayNs() {
   timespec now{};
@@ -57,17 +63,31 @@ void storeTickCount(std::uint32_t ticks) {
 
 }  // namespace
 
+// One clock read serves the delivery point and the count.
 std::uint32_t tickCount() {
-  deliveryPoint();
-  std::uint32_t ticks = core::ticksAt(pcNow());
+  const std::int64_t host = monotonicNs();
+  core::deliveryPointAt(host);
+  clock.lastReadPcNs = pcAt(host);
+  const std::uint32_t ticks = core::ticksAt(clock.lastReadPcNs);
   storeTickCount(ticks);
   return ticks;
+}
+
+void lookAgainAt(std::uint32_t ticks) {
+  const std::int64_t last = clock.lastReadPcNs;
+  std::int64_t at = last - wrapDay(last) + pcNsOfTickCount(ticks);
+  if (at <= last) at = 1;  // reached
+  if (clock.lookHintPcNs == 0 || at < clock.lookHintPcNs) clock.lookHintPcNs = at;
 }
 
 void delay(std::uint32_t ms) {
   std::int64_t span = static_cast<std::int64_t>(ms) * 1'000'000;
   if (clock.fake) {
-    clock.fakePcNs = wrapDay(clock.fakePcNs + span);
+    if (core::virtualTime()) {
+      core::advanceVirtualTime(core::hostNsFor(span, clock.rate));
+    } else {
+      clock.fakePcNs += span;
+    }
     idle();  // input is still taken in; the fake clock's idle does not block
     return;
   }
@@ -88,9 +108,14 @@ std::uint32_t ticksAt(std::int64_t pcNs) {
   return static_cast<std::uint32_t>(wrapDay(pcNs) * TickNum / TickDen);
 }
 
-std::int64_t pcNsOfTicks(std::uint32_t ticks) {
-  std::int64_t t = ticks % TicksPerDay;
-  return (t * TickDen + TickNum - 1) / TickNum;
+std::int64_t pcNsOfTicks(std::uint32_t ticks) { return pcNsOfTickCount(ticks % TicksPerDay); }
+
+std::int64_t pcUnwrappedAt(std::int64_t hostNs) { return pcAt(hostNs); }
+
+std::int64_t takeLookHint() {
+  const std::int64_t hint = clock.lookHintPcNs;
+  clock.lookHintPcNs = 0;
+  return hint;
 }
 
 std::int64_t hostNsFor(std::int64_t pcNs, double rate) {
@@ -102,14 +127,24 @@ void useRealClock(const Settings& s) {
   clock.rate = s.clockRate > 0 ? s.clockRate : 1.0;
   clock.basePcNs = s.clockStart ? pcNsOfTicks(*s.clockStart) : localTimeOfDayNs();
   clock.baseHostNs = monotonicNs();
+  clock.lastReadPcNs = clock.basePcNs;
+  clock.lookHintPcNs = 0;
 }
 
 void useFakeClock(std::uint32_t ticks) {
   clock.fake = true;
   clock.fakePcNs = pcNsOfTicks(ticks);
+  clock.lastReadPcNs = clock.fakePcNs;
+  clock.lookHintPcNs = 0;
+}
+
+void advanceFakeClock(std::int64_t pcNs) {
+  if (clock.fake) clock.fakePcNs += pcNs;
 }
 
 bool fakeClock() { return clock.fake; }
+
+void setClockRate(double rate) { clock.rate = rate > 0 ? rate : 1.0; }
 
 double clockRate() { return clock.rate; }
 
@@ -120,8 +155,10 @@ namespace test {
 void setTicks(std::uint32_t ticks) { core::useFakeClock(ticks); }
 
 void advanceTicks(std::uint32_t ticks) {
-  std::uint32_t now = core::ticksAt(pcNow());
-  core::useFakeClock(static_cast<std::uint32_t>((std::uint64_t{now} + ticks) % TicksPerDay));
+  // To the first moment of the count that many ticks on, past midnight if it comes.
+  const std::int64_t now = clock.fake ? clock.fakePcNs : pcAt(monotonicNs());
+  clock.fake = true;
+  clock.fakePcNs = now - wrapDay(now) + pcNsOfTickCount(std::int64_t{core::ticksAt(now)} + ticks);
 }
 
 void useRealClock() { core::useRealClock(settings()); }

@@ -1,7 +1,9 @@
 #include "pc/fossil.hpp"
 
+#include <algorithm>
 #include <cstring>
 
+#include "pc/core.hpp"
 #include "pc/cpu.hpp"
 #include "pc/idle.hpp"
 #include "pc/memory.hpp"
@@ -82,10 +84,26 @@ void FossilPort::takeInput(const RxChar& c) {
   in_.push(c.data);
 }
 
+void FossilPort::intake(std::int64_t nowNs) {
+  if (!line_->options().inputAtLineRate) {
+    while (!in_.full() && line_->inputWaiting() > 0) takeInput(line_->takeInput());
+    return;
+  }
+  const std::int64_t charTime = charTimeNs();
+  std::int64_t next = std::max(nextRxNs_, line_->burstStartNs());
+  while (!in_.full() && line_->inputWaiting() > 0 && next <= nowNs) {
+    takeInput(line_->takeInput());
+    next += charTime;
+  }
+  // While the buffer is full the far side waits: it builds up no head start.
+  if (in_.full() && next < nowNs) next = nowNs;
+  nextRxNs_ = next;
+}
+
 void FossilPort::service(std::int64_t nowNs) {
   if (active_) {
     if (line_->inputWaiting() == 0 && !in_.full()) line_->pullIfDue(nowNs);
-    while (!in_.full() && line_->inputWaiting() > 0) takeInput(line_->takeInput());
+    intake(nowNs);
   }
   if (!line_->carrier()) {
     out_.clear();  // nobody to send to
@@ -100,6 +118,7 @@ void FossilPort::service(std::int64_t nowNs) {
     line_->put(out_.pop());  // a full queue drops it, as it would a UART's byte
   }
   line_->flushIfStale(nowNs);
+  core::noteDeviceDeadline(deadlineNs());
 }
 
 void FossilPort::finish() {
@@ -108,8 +127,13 @@ void FossilPort::finish() {
 }
 
 std::int64_t FossilPort::deadlineNs() const {
-  if (!out_.empty() && line_->options().pace && !holding()) return nextTxNs_;
-  return 0;
+  std::int64_t next = 0;
+  if (!out_.empty() && line_->options().pace && !holding()) next = std::max<std::int64_t>(nextTxNs_, 1);
+  if (intakeWaiting() && line_->options().inputAtLineRate) {
+    const std::int64_t in = std::max({nextRxNs_, line_->burstStartNs(), std::int64_t{1}});
+    if (next == 0 || in < next) next = in;
+  }
+  return next;
 }
 
 std::uint16_t FossilPort::status() {
@@ -130,6 +154,7 @@ void FossilPort::store(std::uint8_t byte) {
     if (nextTxNs_ < now) nextTxNs_ = now;  // the transmitter was idle
   }
   out_.push(byte);
+  core::noteDeviceDeadline(deadlineNs());
 }
 
 void FossilPort::transmitWait(Registers& r) {

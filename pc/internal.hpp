@@ -1,5 +1,6 @@
 #pragma once
 // Glue between the PC layer's own parts (not for the system's code).
+#include <cstdint>
 #include <string>
 
 #include "pc/settings.hpp"
@@ -18,6 +19,7 @@ void consoleFlush();                    // bring the host terminal up to date (b
 int keyboardFd();                       // descriptor idle should watch for keys, or -1
 void keyboardService();                 // read what the keyboard descriptor has
 void keyboardQuiet();                   // idle's poll found the keyboard descriptor empty
+std::int64_t keyboardDeadlineNs();      // when a lone Esc counts as a key, 0 = none
 void consoleBell();                     // the speaker: the host terminal's bell
 
 // Machine (machine.cpp, clock.cpp): the console kind the settings and terminal chose.

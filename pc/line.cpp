@@ -52,6 +52,12 @@ void Line::fillInput() {
   if (!reply_.empty()) putRaw(reply_);
 }
 
+void Line::fill() {
+  const bool dry = input_.empty();
+  fillInput();
+  if (dry && !input_.empty()) burstStartNs_ = monotonicNs();
+}
+
 void Line::pull() {
   if (!open_ || input_.full()) return;
   if (carriersDropped()) {
@@ -59,7 +65,7 @@ void Line::pull() {
     return;
   }
   const std::size_t before = input_.size();
-  fillInput();
+  fill();
   lastPullEmpty_ = input_.size() == before;
 }
 
@@ -68,6 +74,18 @@ void Line::pullIfDue(std::int64_t nowNs) {
   if (lastPullEmpty_ && nowNs - lastPullNs_ < PULL_INTERVAL_NS) return;
   lastPullNs_ = nowNs;
   pull();
+}
+
+void Line::upkeepOnPoll(bool wantInput) {
+  if (wantInput && !lastPullEmpty_) {
+    pull();
+    return;
+  }
+  if (++polls_ < POLLS_PER_UPKEEP) return;
+  polls_ = 0;
+  const std::int64_t now = monotonicNs();
+  if (wantInput) pullIfDue(now);
+  flushIfStale(now);
 }
 
 void Line::putRaw(const std::string& bytes) {
@@ -98,6 +116,8 @@ bool Line::put(std::uint8_t byte) {
   // burst waits for its batch or for idle.
   if ((wasEmpty && oldestUnflushedNs_ - lastWriteNs_ >= FLUSH_QUIET_NS) || queue_.size() >= BATCH)
     flush();
+  else if (wasEmpty)
+    core::noteUpkeep(oldestUnflushedNs_ + FLUSH_QUIET_NS);
   return true;
 }
 
@@ -208,7 +228,7 @@ void Line::service(short revents) {
   }
   refreshSignals();
   if (revents & (POLLIN | POLLHUP | POLLERR)) {
-    fillInput();
+    fill();
   } else {
     lastPullNs_ = monotonicNs();
     lastPullEmpty_ = true;

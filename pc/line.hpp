@@ -16,6 +16,9 @@ struct LineOptions {
   bool telnet = false;         // telnet protocol on the stream
   bool pace = false;           // bytes move at the line rate
   std::uint32_t baud = 38400;  // the rate the BBS left the port at
+  // Received characters reach the UART or the FOSSIL one character time apart, as over a
+  // real line. Off only for scripted test lines whose far side hands over a whole burst.
+  bool inputAtLineRate = true;
 };
 
 // A received character and the line errors that came with it (LSR bits PE, FE, BI).
@@ -44,6 +47,7 @@ class Line {
   // poll, and a door waking from idle for its tick does not read again what the poll
   // just saw empty. A door that idles is woken by the poll itself.
   static constexpr std::int64_t PULL_INTERVAL_NS = 1'000'000;
+  static constexpr int POLLS_PER_UPKEEP = 16;
   // A byte put after FLUSH_QUIET_NS without a write goes out at once (an echo). For
   // programs that poll without ever calling idle, output goes out at a delivery point
   // once nothing has been added for FLUSH_QUIET_NS, or once its oldest byte is
@@ -65,6 +69,13 @@ class Line {
   void dropInput() { input_.clear(); }
   void pull();                         // reads what the far side has now, never blocks
   void pullIfDue(std::int64_t nowNs);  // the same, rate-limited
+  // On a status register poll: input still flowing is read at once; otherwise, once in
+  // POLLS_PER_UPKEEP polls, what is due by the clock (a read, stale output), so that a
+  // program that polls and never idles gets its input and its output goes out.
+  void upkeepOnPoll(bool wantInput);
+  // When the characters now waiting began to arrive after the input had run dry: none of
+  // them can have been through the line before.
+  std::int64_t burstStartNs() const { return burstStartNs_; }
 
   // ---- output ----
   // Queues a byte (escaped when the line speaks telnet). False when the queue is full:
@@ -123,6 +134,7 @@ class Line {
   virtual void fillInput();                          // default: readSome through telnet
 
   void pushInput(RxChar c) { input_.push(c); }
+  void fill();  // fillInput, noting when a burst begins
   std::size_t inputRoom() const { return input_.room(); }
   void putRaw(const std::string& bytes);  // telnet answers: not escaped
   void updateCongestion();
@@ -144,6 +156,8 @@ class Line {
   std::uint64_t writeCalls_ = 0;
   std::int64_t lastPullNs_ = 0;
   bool lastPullEmpty_ = false;  // the last read found nothing: wait before the next
+  int polls_ = 0;               // register polls since the last upkeep
+  std::int64_t burstStartNs_ = 0;
   std::int64_t oldestUnflushedNs_ = 0;  // when the queue last went from empty to not empty
   std::int64_t lastWriteNs_ = 0;        // when bytes last went to the transport
   std::size_t sizeAtCheck_ = 0;         // queue size at the last flushIfStale
