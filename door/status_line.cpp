@@ -139,7 +139,14 @@ void clockTick() {
     pc::lookAgainAt(0);  // the skipped calls count passes, not time
     return;
   }
-  const std::string text = clockTextFor(SecsLeft(timeLimitTimer));
+  // The text for a number of seconds is made once: most calls find the same seconds.
+  static std::int32_t textSecs = -1;
+  static std::string text;
+  const std::int32_t secs = SecsLeft(timeLimitTimer);
+  if (secs != textSecs) {
+    textSecs = secs;
+    text = clockTextFor(secs);
+  }
   if (text == clockText) return;
   const std::size_t n = std::min<std::size_t>(text.size(), 9);
   for (std::size_t i = 0; i < n; ++i)

@@ -24,8 +24,15 @@ struct Clock {
   std::int64_t basePcNs = 0;    // PC time at baseHostNs
   std::int64_t baseHostNs = 0;  // monotonic
   double rate = 1.0;
-  std::int64_t lastReadPcNs = 0;  // at the latest tick-count read
-  std::int64_t lookHintPcNs = 0;  // earliest lookAgainAt since the last wait; 1 reached
+  // The latest tick-count read as a count of ticks since the first midnight, and the span
+  // of host time that shows the same count (real clock), so a read within it is a compare.
+  std::int64_t lastTicks = 0;
+  std::int64_t lastDayTicks = 0;  // lastTicks at that day's midnight
+  std::uint32_t lastCount = 0;    // lastTicks as the BIOS shows it
+  std::int64_t sameFromHostNs = 0, sameUntilHostNs = 0;
+  // The earliest count lookAgainAt named since the last wait (0 none), or reached.
+  std::int64_t lookHintTicks = 0;
+  bool lookHintReached = false;
 };
 Clock clock;
 
@@ -44,8 +51,40 @@ std::int64_t pcAt(std::int64_t hostNs) {
   return clock.basePcNs + static_cast<std::int64_t>(elapsed);
 }
 
-// The first PC time showing a count; counts past a day fall after midnight.
+// The first PC time showing a count within a day (or the one after: TicksPerDay and up).
 std::int64_t pcNsOfTickCount(std::int64_t ticks) { return (ticks * TickDen + TickNum - 1) / TickNum; }
+
+// The same for a count of ticks since the first midnight.
+std::int64_t pcNsOfTicksSinceStart(std::int64_t ticks) {
+  return ticks / TicksPerDay * core::DayNs + pcNsOfTickCount(ticks % TicksPerDay);
+}
+
+std::int64_t ticksSinceStartAt(std::int64_t pcNs) {
+  return pcNs / core::DayNs * TicksPerDay + core::ticksAt(pcNs);
+}
+
+// The first host moment whose PC time is at least pcNs (real clock).
+std::int64_t hostNsOfPc(std::int64_t pcNs) {
+  const double span = static_cast<double>(pcNs - clock.basePcNs) / clock.rate;
+  std::int64_t host = clock.baseHostNs + static_cast<std::int64_t>(span);
+  while (pcAt(host) < pcNs) ++host;
+  while (pcAt(host - 1) >= pcNs) --host;
+  return host;
+}
+
+// The count read now, with the span of host time that keeps it (real clock).
+void setLastTicks(std::int64_t ticks) {
+  clock.lastTicks = ticks;
+  clock.lastCount = static_cast<std::uint32_t>(ticks % TicksPerDay);
+  clock.lastDayTicks = ticks - clock.lastCount;
+}
+
+void readTicks(std::int64_t host) {
+  setLastTicks(ticksSinceStartAt(pcAt(host)));
+  if (clock.fake) return;
+  clock.sameFromHostNs = hostNsOfPc(pcNsOfTicksSinceStart(clock.lastTicks));
+  clock.sameUntilHostNs = hostNsOfPc(pcNsOfTicksSinceStart(clock.lastTicks + 1));
+}
 
 std::int64_t localTimeOfDayNs() {
   timespec now{};
@@ -67,17 +106,18 @@ void storeTickCount(std::uint32_t ticks) {
 std::uint32_t tickCount() {
   const std::int64_t host = monotonicNs();
   core::deliveryPointAt(host);
-  clock.lastReadPcNs = pcAt(host);
-  const std::uint32_t ticks = core::ticksAt(clock.lastReadPcNs);
-  storeTickCount(ticks);
-  return ticks;
+  if (clock.fake || host < clock.sameFromHostNs || host >= clock.sameUntilHostNs) readTicks(host);
+  storeTickCount(clock.lastCount);
+  return clock.lastCount;
 }
 
 void lookAgainAt(std::uint32_t ticks) {
-  const std::int64_t last = clock.lastReadPcNs;
-  std::int64_t at = last - wrapDay(last) + pcNsOfTickCount(ticks);
-  if (at <= last) at = 1;  // reached
-  if (clock.lookHintPcNs == 0 || at < clock.lookHintPcNs) clock.lookHintPcNs = at;
+  const std::int64_t at = clock.lastDayTicks + ticks;
+  if (at <= clock.lastTicks) {
+    clock.lookHintReached = true;
+  } else if (clock.lookHintTicks == 0 || at < clock.lookHintTicks) {
+    clock.lookHintTicks = at;
+  }
 }
 
 void delay(std::uint32_t ms) {
@@ -113,8 +153,14 @@ std::int64_t pcNsOfTicks(std::uint32_t ticks) { return pcNsOfTickCount(ticks % T
 std::int64_t pcUnwrappedAt(std::int64_t hostNs) { return pcAt(hostNs); }
 
 std::int64_t takeLookHint() {
-  const std::int64_t hint = clock.lookHintPcNs;
-  clock.lookHintPcNs = 0;
+  std::int64_t hint = 0;
+  if (clock.lookHintReached) {
+    hint = 1;
+  } else if (clock.lookHintTicks != 0) {
+    hint = pcNsOfTicksSinceStart(clock.lookHintTicks);
+  }
+  clock.lookHintTicks = 0;
+  clock.lookHintReached = false;
   return hint;
 }
 
@@ -127,15 +173,17 @@ void useRealClock(const Settings& s) {
   clock.rate = s.clockRate > 0 ? s.clockRate : 1.0;
   clock.basePcNs = s.clockStart ? pcNsOfTicks(*s.clockStart) : localTimeOfDayNs();
   clock.baseHostNs = monotonicNs();
-  clock.lastReadPcNs = clock.basePcNs;
-  clock.lookHintPcNs = 0;
+  readTicks(clock.baseHostNs);
+  clock.lookHintTicks = 0;
+  clock.lookHintReached = false;
 }
 
 void useFakeClock(std::uint32_t ticks) {
   clock.fake = true;
   clock.fakePcNs = pcNsOfTicks(ticks);
-  clock.lastReadPcNs = clock.fakePcNs;
-  clock.lookHintPcNs = 0;
+  setLastTicks(ticks % TicksPerDay);
+  clock.lookHintTicks = 0;
+  clock.lookHintReached = false;
 }
 
 void advanceFakeClock(std::int64_t pcNs) {
@@ -144,7 +192,10 @@ void advanceFakeClock(std::int64_t pcNs) {
 
 bool fakeClock() { return clock.fake; }
 
-void setClockRate(double rate) { clock.rate = rate > 0 ? rate : 1.0; }
+void setClockRate(double rate) {
+  clock.rate = rate > 0 ? rate : 1.0;
+  clock.sameFromHostNs = clock.sameUntilHostNs = 0;
+}
 
 double clockRate() { return clock.rate; }
 

@@ -101,9 +101,17 @@ void FossilPort::intake(std::int64_t nowNs) {
 }
 
 void FossilPort::service(std::int64_t nowNs) {
+  LazyNow now(nowNs);
+  service(now);
+}
+
+// Reads the clock only for what needs it: paced bytes and the line's timing.
+void FossilPort::service(LazyNow& now) {
   if (active_) {
-    if (line_->inputWaiting() == 0 && !in_.full()) line_->pullIfDue(nowNs);
-    intake(nowNs);
+    line_->upkeepOnPoll(line_->inputWaiting() == 0 && !in_.full());
+    if (intakeWaiting()) intake(now.get());
+  } else {
+    line_->upkeepOnPoll(false);
   }
   if (!line_->carrier()) {
     out_.clear();  // nobody to send to
@@ -112,12 +120,11 @@ void FossilPort::service(std::int64_t nowNs) {
   const bool pace = line_->options().pace;
   while (!out_.empty() && !holding()) {
     if (pace) {
-      if (nowNs < nextTxNs_) break;
+      if (now.get() < nextTxNs_) break;
       nextTxNs_ += charTimeNs();
     }
     line_->put(out_.pop());  // a full queue drops it, as it would a UART's byte
   }
-  line_->flushIfStale(nowNs);
   core::noteDeviceDeadline(deadlineNs());
 }
 
@@ -159,17 +166,18 @@ void FossilPort::store(std::uint8_t byte) {
 
 void FossilPort::transmitWait(Registers& r) {
   const std::uint8_t byte = r.al();
-  std::int64_t lastProgress = monotonicNs();
+  std::int64_t lastProgress = 0;  // read once the buffer is found full
   std::size_t lastSize = out_.size();
   for (;;) {
-    service(monotonicNs());
+    LazyNow pass;
+    service(pass);
     if (!line_->carrier()) {
       r.ax = static_cast<std::uint16_t>(status() | (fossil::status::TIMEOUT << 8));
       return;
     }
     if (!out_.full()) break;
-    const std::int64_t now = monotonicNs();
-    if (out_.size() < lastSize) lastProgress = now;
+    const std::int64_t now = pass.get();
+    if (lastProgress == 0 || out_.size() < lastSize) lastProgress = now;
     lastSize = out_.size();
     if (now - lastProgress >= fossil::stallLimitNs()) {
       r.ax = static_cast<std::uint16_t>(status() | (fossil::status::TIMEOUT << 8));
@@ -178,13 +186,15 @@ void FossilPort::transmitWait(Registers& r) {
     idle();
   }
   store(byte);
-  service(monotonicNs());
+  LazyNow after;
+  service(after);
   r.ax = status();
 }
 
 void FossilPort::receiveWait(Registers& r) {
   for (;;) {
-    service(monotonicNs());
+    LazyNow pass;
+    service(pass);
     if (!in_.empty()) break;
     if (!line_->carrier()) {
       r.ax = static_cast<std::uint16_t>((status() | (fossil::status::TIMEOUT << 8)) & 0xFF00);
@@ -232,7 +242,8 @@ void FossilPort::driverInfo(Registers& r) {
 }
 
 void FossilPort::call(Registers& r) {
-  service(monotonicNs());
+  LazyNow now;
+  service(now);
   switch (r.ah()) {
     case fossil::SET_LINE:
       lineByte_ = r.al();
@@ -245,7 +256,7 @@ void FossilPort::call(Registers& r) {
       active_ = true;
       if (uart_) uart_->setHeldByFossil(true);
       line_->setDtr(true);
-      service(monotonicNs());
+      service(now);
       r.ax = fossil::SIGNATURE;
       r.bx = static_cast<std::uint16_t>((fossil::REVISION << 8) | fossil::MAX_FUNCTION);
       break;
@@ -265,7 +276,7 @@ void FossilPort::call(Registers& r) {
         r.ax = 0;
       } else {
         store(r.al());
-        service(monotonicNs());
+        service(now);
         r.ax = 1;
       }
       break;
@@ -273,7 +284,7 @@ void FossilPort::call(Registers& r) {
     case fossil::FLOW_CONTROL:
       flow_ = r.al();
       if (!(flow_ & fossil::flow::XON_TRANSMIT)) xoffReceived_ = false;
-      service(monotonicNs());
+      service(now);
       break;
     case fossil::DRIVER_INFO: driverInfo(r); break;
     default: break;  // not supported: registers unchanged

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "pc/idle.hpp"
 #include "pc/line.hpp"
 #include "pc/registers.hpp"
 #include "pc/ring.hpp"
@@ -105,6 +106,7 @@ class FossilPort {
   void call(Registers& r);  // one int 14h function for this port
 
   void service(std::int64_t nowNs);  // input in, output out (at the line rate with pace)
+  void service(LazyNow& now);
   std::int64_t deadlineNs() const;   // next paced byte in or out, 0 = none
   void finish();                     // at exit: what the program sent goes out
   bool active() const { return active_; }

@@ -76,12 +76,11 @@ void Line::pullIfDue(std::int64_t nowNs) {
   pull();
 }
 
-void Line::upkeepOnPoll(bool wantInput) {
+void Line::upkeepNow(bool wantInput) {
   if (wantInput && !lastPullEmpty_) {
     pull();
     return;
   }
-  if (++polls_ < POLLS_PER_UPKEEP) return;
   polls_ = 0;
   const std::int64_t now = monotonicNs();
   if (wantInput) pullIfDue(now);

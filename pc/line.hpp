@@ -72,7 +72,10 @@ class Line {
   // On a status register poll: input still flowing is read at once; otherwise, once in
   // POLLS_PER_UPKEEP polls, what is due by the clock (a read, stale output), so that a
   // program that polls and never idles gets its input and its output goes out.
-  void upkeepOnPoll(bool wantInput);
+  void upkeepOnPoll(bool wantInput) {
+    if ((!wantInput || lastPullEmpty_) && ++polls_ < POLLS_PER_UPKEEP) return;
+    upkeepNow(wantInput);
+  }
   // When the characters now waiting began to arrive after the input had run dry: none of
   // them can have been through the line before.
   std::int64_t burstStartNs() const { return burstStartNs_; }
@@ -135,6 +138,7 @@ class Line {
 
   void pushInput(RxChar c) { input_.push(c); }
   void fill();  // fillInput, noting when a burst begins
+  void upkeepNow(bool wantInput);
   std::size_t inputRoom() const { return input_.room(); }
   void putRaw(const std::string& bytes);  // telnet answers: not escaped
   void updateCongestion();

@@ -1,5 +1,7 @@
 #include "pc/pic8259.hpp"
 
+#include <bit>
+
 namespace pc {
 
 Pic8259::Pic8259(std::uint8_t vectorBase, std::uint8_t mask) : vectorBase_(vectorBase), imr_(mask) {}
@@ -102,13 +104,13 @@ void Pic8259::setLevel(int ir, bool high) {
 }
 
 int Pic8259::deliverable() const {
-  const std::uint8_t pending = static_cast<std::uint8_t>(irr_ & ~imr_);
-  for (int i = 0; i < 8; ++i) {
-    const std::uint8_t bit = static_cast<std::uint8_t>(1u << i);
-    if (isr_ & bit) return -1;  // this level and every lower one wait for its EOI
-    if (pending & bit) return i;
-  }
-  return -1;
+  // The lowest level that is requested (unmasked) or in service decides: a request there
+  // goes, one in service blocks it and every level below.
+  const unsigned pending = static_cast<std::uint8_t>(irr_ & ~imr_);
+  const unsigned first = pending | isr_;
+  if (first == 0) return -1;
+  const int level = std::countr_zero(first);
+  return (isr_ >> level) & 1u ? -1 : level;
 }
 
 std::uint8_t Pic8259::acknowledge(int ir) {

@@ -167,14 +167,16 @@ std::uint8_t Uart::readLsr(LazyNow& now) {
       if (rx_[(rxHead_ + i) % uart::FIFO_SIZE].errors) value |= lsr::FIFO_ERROR;
     }
   }
-  lsrErrors_ = 0;
-  updateIrq();
+  // Reading clears the latched errors; nothing else here changes the interrupt state.
+  if (lsrErrors_ != 0) {
+    lsrErrors_ = 0;
+    updateIrq();
+  }
   return value;
 }
 
 std::uint8_t Uart::readIir(LazyNow& now) {
-  pollLine(now);
-  updateIrq();
+  pollLine(now);  // every change of state has brought iir_ up to date
   const std::uint8_t value = iir_;
   if ((value & (iir::ID_MASK | iir::NO_INT)) == iir::THRI) {
     thrIpending_ = false;  // reading IIR clears THRE when it is the source reported
@@ -310,8 +312,7 @@ void Uart::writeMcr(std::uint8_t value) {
 
 // ---- receiver ----
 
-void Uart::takeFromLine(LazyNow& now) {
-  if (rxCount_ >= rxCapacity() || line_->inputWaiting() == 0) return;
+void Uart::fillReceiver(LazyNow& now) {
   if (!line_->options().inputAtLineRate) {
     while (rxCount_ < rxCapacity() && line_->inputWaiting() > 0) receive(line_->takeInput(), now);
     return;
@@ -408,7 +409,9 @@ void Uart::refreshModem() {
   if ((old ^ lines) & msr::DSR) deltas |= msr::DDSR;
   if ((old & msr::RI) && !(lines & msr::RI)) deltas |= msr::TERI;
   if ((old ^ lines) & msr::DCD) deltas |= msr::DDCD;
-  msr_ = static_cast<std::uint8_t>(lines | deltas);
+  const auto value = static_cast<std::uint8_t>(lines | deltas);
+  if (value == msr_) return;
+  msr_ = value;
   updateIrq();
 }
 
@@ -416,10 +419,9 @@ void Uart::refreshModem() {
 
 void Uart::updateIrq() {
   std::uint8_t id = iir::NO_INT;
-  const bool rxReady = fifoWorks() ? rxCount_ >= triggerLevel() : rxCount_ > 0;
   if ((ier_ & ier::ELSI) && (lsrErrors_ & lsr::ERRORS)) {
     id = iir::RLSI;
-  } else if ((ier_ & ier::ERBFI) && rxReady) {
+  } else if ((ier_ & ier::ERBFI) && rxCount_ > 0 && (!fifoWorks() || rxCount_ >= triggerLevel())) {
     id = iir::RDI;
   } else if ((ier_ & ier::ERBFI) && timeoutPending_) {
     id = iir::CTI;
@@ -432,7 +434,8 @@ void Uart::updateIrq() {
   if (fifoEnabled()) fifoBits = kind_ == UartKind::U16550A ? iir::FIFO_16550A : iir::FIFO_16550;
   iir_ = static_cast<std::uint8_t>(id | fifoBits);
   const bool line = id != iir::NO_INT && (mcr_ & mcr::OUT2);
-  if (pics_) pics_->setIrq(irq_, source_, line);
+  if (line != irqOut_ && pics_) pics_->setIrq(irq_, source_, line);
+  irqOut_ = line;
   // What waits on the clock is due at a delivery point, even with no port touched.
   if (timed() || (line_ && line_->inputWaiting() > 0)) core::noteDeviceDeadline(deadlineNs());
 }

@@ -148,7 +148,10 @@ class Uart : public IoDevice {
 
   // Fills the receiver from the line while it has room, each character no sooner than one
   // character time after the one before.
-  void takeFromLine(LazyNow& now);
+  void takeFromLine(LazyNow& now) {
+    if (rxCount_ < rxCapacity() && line_->inputWaiting() > 0) fillReceiver(now);
+  }
+  void fillReceiver(LazyNow& now);
   void pollLine(LazyNow& now);         // on status reads: pull input, catch up with time
   void receive(RxChar c, LazyNow& now);
   void latchTopErrors();
@@ -192,6 +195,7 @@ class Uart : public IoDevice {
   std::int64_t tsrDoneNs_ = 0;
 
   // Hidden latches.
+  bool irqOut_ = false;       // the interrupt output as the PIC last saw it
   bool thrIpending_ = false;  // THRE interrupt owed: set when THR empties or ETBEI rises
                               // while it is empty; cleared by THR write or IIR read
   bool rxInUse_ = false;      // the program has used the receiver (ERBFI, RBR or LSR):
