@@ -97,7 +97,7 @@ void statusTick() {
   if (!localMode && !CarrierDetect(port)) carrierExit();
   if (statusCalls > 1000) statusCalls = 0;
   // A redraw waits for the count, not the clock: the waits meanwhile must not sleep.
-  if (statusRedraw) pc::lookAgainAt(0);
+  if (statusRedraw && (statusMode == 2 || node != 0)) pc::lookAgainAt(0);
   if (statusCalls != 1) return;
 
   const int x = pc::console::whereX();

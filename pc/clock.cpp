@@ -152,6 +152,8 @@ std::int64_t pcNsOfTicks(std::uint32_t ticks) { return pcNsOfTickCount(ticks % T
 
 std::int64_t pcUnwrappedAt(std::int64_t hostNs) { return pcAt(hostNs); }
 
+std::int64_t nextTickPcNs(std::int64_t pcNs) { return pcNsOfTicksSinceStart(ticksSinceStartAt(pcNs) + 1); }
+
 std::int64_t takeLookHint() {
   std::int64_t hint = 0;
   if (clock.lookHintReached) {

@@ -69,6 +69,7 @@ void advanceVirtualTime(std::int64_t hostNs);
 void endVirtualTime();
 // PC time at a moment of the monotonic clock, counted on across midnights (ns).
 std::int64_t pcUnwrappedAt(std::int64_t hostNs);
+std::int64_t nextTickPcNs(std::int64_t pcNs);  // when the count next moves on
 // The earliest moment the program said it must look again (lookAgainAt), as PC time
 // counted on across midnights; 0 none, 1 already reached. idle takes it and clears it.
 std::int64_t takeLookHint();

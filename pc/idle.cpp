@@ -30,20 +30,26 @@ void earliest(std::int64_t& until, std::int64_t t) {
   if (t != 0 && t < until) until = t;
 }
 
-// When the wait started at `start` must end at the latest. The program's hint is PC time;
-// the host's moment for it is rounded up, so that the count has moved when it wakes.
+// The host moment at which PC time reaches pcNs, from a wait that started at `start`:
+// rounded up, so that the count has moved when it wakes.
+std::int64_t hostMomentOf(std::int64_t pcNs, std::int64_t start) {
+  const double pcLeft = static_cast<double>(pcNs - core::pcUnwrappedAt(start));
+  return start + std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(pcLeft / core::clockRate())) + 1);
+}
+
+// When the wait started at `start` must end at the latest: at the program's hint, else at
+// the end of a delay, else at the next tick.
 std::int64_t waitEnd(std::int64_t start, std::int64_t deadlineNs) {
   const std::int64_t hint = core::takeLookHint();
   std::int64_t until;
   if (hint == 1) {
     until = start;
   } else if (hint != 0) {
-    const double pcLeft = static_cast<double>(hint - core::pcUnwrappedAt(start));
-    until = start + std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(pcLeft / core::clockRate())) + 1);
+    until = hostMomentOf(hint, start);
   } else if (deadlineNs != 0) {
     until = deadlineNs;
   } else {
-    until = start + core::hostNsFor(core::TickNs, core::clockRate());
+    until = hostMomentOf(core::nextTickPcNs(core::pcUnwrappedAt(start)), start);
   }
   earliest(until, deadlineNs);
   earliest(until, detail::keyboardDeadlineNs());
