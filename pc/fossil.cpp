@@ -90,6 +90,11 @@ void FossilPort::intake(std::int64_t nowNs) {
     return;
   }
   const std::int64_t charTime = charTimeNs();
+  // The first byte after a quiet spell is there at once: a typed key is not held.
+  if (line_->bursts() != rxBurst_) {
+    rxBurst_ = line_->bursts();
+    nextRxNs_ = line_->burstStartNs();
+  }
   std::int64_t next = std::max(nextRxNs_, line_->burstStartNs());
   while (!in_.full() && line_->inputWaiting() > 0 && next <= nowNs) {
     takeInput(line_->takeInput());
@@ -137,7 +142,8 @@ std::int64_t FossilPort::deadlineNs() const {
   std::int64_t next = 0;
   if (!out_.empty() && line_->options().pace && !holding()) next = std::max<std::int64_t>(nextTxNs_, 1);
   if (intakeWaiting() && line_->options().inputAtLineRate) {
-    const std::int64_t in = std::max({nextRxNs_, line_->burstStartNs(), std::int64_t{1}});
+    const std::int64_t rx = line_->bursts() != rxBurst_ ? line_->burstStartNs() : nextRxNs_;
+    const std::int64_t in = std::max({rx, line_->burstStartNs(), std::int64_t{1}});
     if (next == 0 || in < next) next = in;
   }
   return next;

@@ -137,6 +137,7 @@ class FossilPort {
   std::uint8_t flow_ = 0;
   std::int64_t nextTxNs_ = 0;  // with pace: when the next byte may leave
   std::int64_t nextRxNs_ = 0;  // the next byte off the line is through no sooner
+  std::uint32_t rxBurst_ = 0;  // the line's burst it belongs to
 };
 
 // The FOSSIL of this PC: its ports and its vector.

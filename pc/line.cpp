@@ -55,7 +55,10 @@ void Line::fillInput() {
 void Line::fill() {
   const bool dry = input_.empty();
   fillInput();
-  if (dry && !input_.empty()) burstStartNs_ = monotonicNs();
+  if (dry && !input_.empty()) {
+    burstStartNs_ = monotonicNs();
+    ++bursts_;
+  }
 }
 
 void Line::pull() {

@@ -76,9 +76,11 @@ class Line {
     if ((!wantInput || lastPullEmpty_) && ++polls_ < POLLS_PER_UPKEEP) return;
     upkeepNow(wantInput);
   }
-  // When the characters now waiting began to arrive after the input had run dry: none of
-  // them can have been through the line before.
+  // A burst: what came after the input had run dry, until it runs dry again. Its first
+  // character follows a quiet spell; none of it can have been through the line before
+  // it arrived.
   std::int64_t burstStartNs() const { return burstStartNs_; }
+  std::uint32_t bursts() const { return bursts_; }
 
   // ---- output ----
   // Queues a byte (escaped when the line speaks telnet). False when the queue is full:
@@ -162,6 +164,7 @@ class Line {
   bool lastPullEmpty_ = false;  // the last read found nothing: wait before the next
   int polls_ = 0;               // register polls since the last upkeep
   std::int64_t burstStartNs_ = 0;
+  std::uint32_t bursts_ = 0;
   std::int64_t oldestUnflushedNs_ = 0;  // when the queue last went from empty to not empty
   std::int64_t lastWriteNs_ = 0;        // when bytes last went to the transport
   std::size_t sizeAtCheck_ = 0;         // queue size at the last flushIfStale

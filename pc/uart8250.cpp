@@ -67,7 +67,10 @@ std::int64_t Uart::deadlineNs() const {
   };
   if (tsrFull_) earliest(tsrDoneNs_);
   if (fifoWorks() && rxCount_ > 0 && !timeoutPending_) earliest(rxActivityNs_ + 4 * charTimeNs());
-  if (rxWaiting() && line_->options().inputAtLineRate) earliest(std::max<std::int64_t>(rxNextNs_, 1));
+  if (rxWaiting() && line_->options().inputAtLineRate) {
+    const std::int64_t rx = line_->bursts() != rxBurst_ ? line_->burstStartNs() : rxNextNs_;
+    earliest(std::max<std::int64_t>(rx, 1));
+  }
   return next;
 }
 
@@ -319,6 +322,11 @@ void Uart::fillReceiver(LazyNow& now) {
   }
   const std::int64_t t = now.get();
   const std::int64_t charTime = charTimeNs();
+  // The first character after a quiet spell is there at once: a typed key is not held.
+  if (line_->bursts() != rxBurst_) {
+    rxBurst_ = line_->bursts();
+    rxNextNs_ = line_->burstStartNs();
+  }
   // Characters that came in while nobody looked are there at once, as many as the
   // receiver has room for, but none before it reached the line.
   const std::int64_t room = rxCapacity() - rxCount_;

@@ -185,6 +185,7 @@ class Uart : public IoDevice {
   bool timeoutPending_ = false;  // character time-out indicated (FIFO mode)
   std::int64_t rxActivityNs_ = 0;  // last character in or out of the receive FIFO
   std::int64_t rxNextNs_ = 0;      // the next character off the line completes no sooner
+  std::uint32_t rxBurst_ = 0;      // the line's burst it belongs to
 
   // Transmitter: THR or the transmit FIFO, then the shift register. Without pace the
   // shift register hands each byte on at once and never holds one.
