@@ -72,15 +72,22 @@ std::int64_t hostNsOfPc(std::int64_t pcNs) {
   return host;
 }
 
-// The count read now, with the span of host time that keeps it (real clock).
+void storeTickCount(std::uint32_t ticks) {
+  std::uint8_t* bda = linear(0x40, 0x6C);
+  for (int i = 0; i < 4; ++i) bda[i] = static_cast<std::uint8_t>(ticks >> (8 * i));
+}
+
 void setLastTicks(std::int64_t ticks) {
   clock.lastTicks = ticks;
   clock.lastCount = static_cast<std::uint32_t>(ticks % TicksPerDay);
   clock.lastDayTicks = ticks - clock.lastCount;
 }
 
+// The count read now, into the BIOS data area, with the span of host time that keeps it
+// (real clock).
 void readTicks(std::int64_t host) {
   setLastTicks(ticksSinceStartAt(pcAt(host)));
+  storeTickCount(clock.lastCount);
   if (clock.fake) return;
   clock.sameFromHostNs = hostNsOfPc(pcNsOfTicksSinceStart(clock.lastTicks));
   clock.sameUntilHostNs = hostNsOfPc(pcNsOfTicksSinceStart(clock.lastTicks + 1));
@@ -95,19 +102,14 @@ std::int64_t localTimeOfDayNs() {
   return wrapDay(secs * 1'000'000'000 + now.tv_nsec);
 }
 
-void storeTickCount(std::uint32_t ticks) {
-  std::uint8_t* bda = linear(0x40, 0x6C);
-  for (int i = 0; i < 4; ++i) bda[i] = static_cast<std::uint8_t>(ticks >> (8 * i));
-}
-
 }  // namespace
 
 // One clock read serves the delivery point and the count.
 std::uint32_t tickCount() {
   const std::int64_t host = monotonicNs();
   core::deliveryPointAt(host);
+  // Within the same count the BIOS data area already holds it.
   if (clock.fake || host < clock.sameFromHostNs || host >= clock.sameUntilHostNs) readTicks(host);
-  storeTickCount(clock.lastCount);
   return clock.lastCount;
 }
 

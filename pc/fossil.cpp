@@ -130,7 +130,7 @@ void FossilPort::service(LazyNow& now) {
     }
     line_->put(out_.pop());  // a full queue drops it, as it would a UART's byte
   }
-  core::noteDeviceDeadline(deadlineNs());
+  if (pace || intakeWaiting()) core::noteDeviceDeadline(deadlineNs());
 }
 
 void FossilPort::finish() {
@@ -167,7 +167,7 @@ void FossilPort::store(std::uint8_t byte) {
     if (nextTxNs_ < now) nextTxNs_ = now;  // the transmitter was idle
   }
   out_.push(byte);
-  core::noteDeviceDeadline(deadlineNs());
+  if (line_->options().pace) core::noteDeviceDeadline(deadlineNs());
 }
 
 void FossilPort::transmitWait(Registers& r) {

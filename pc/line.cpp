@@ -15,12 +15,11 @@
 #include "pc/idle.hpp"
 
 namespace pc {
-namespace {
-volatile std::sig_atomic_t gCarriersDropped = 0;
-}  // namespace
+namespace detail {
+volatile std::sig_atomic_t carriersDroppedFlag = 0;
+}  // namespace detail
 
-bool carriersDropped() { return gCarriersDropped != 0; }
-void setCarriersDropped(bool on) { gCarriersDropped = on ? 1 : 0; }
+void setCarriersDropped(bool on) { detail::carriersDroppedFlag = on ? 1 : 0; }
 
 Line::Line(const LineOptions& options)
     : options_(options), input_(INPUT_SIZE), queue_(QUEUE_SIZE) {
@@ -176,8 +175,6 @@ std::string Line::takeQueued() {
   updateCongestion();
   return out;
 }
-
-bool Line::carrier() const { return open_ && far_.dcd && !carriersDropped(); }
 
 FarSignals Line::signals() const {
   FarSignals s = far_;

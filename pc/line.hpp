@@ -2,6 +2,7 @@
 // What a COM port is wired to: a byte stream to and from the far side, a carrier, the
 // modem lines the far side shows, and a bounded output queue that never stalls the PC
 // side. The UART model and the FOSSIL both sit on a Line.
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,12 @@
 #include "pc/telnet.hpp"
 
 namespace pc {
+
+// The global signal SIGHUP sets (async-signal-safe); lines read it.
+namespace detail {
+extern volatile std::sig_atomic_t carriersDroppedFlag;
+}
+inline bool carriersDropped() { return detail::carriersDroppedFlag != 0; }
 
 struct LineOptions {
   bool telnet = false;         // telnet protocol on the stream
@@ -96,7 +103,7 @@ class Line {
   std::string takeQueued();              // the far side reads the queue (scripted lines)
 
   // ---- modem lines ----
-  bool carrier() const;
+  bool carrier() const { return open_ && far_.dcd && !carriersDropped(); }
   FarSignals signals() const;  // cts includes the queue's congestion
   bool open() const { return open_; }
   void setDtr(bool on);        // dropping DTR hangs the line up
@@ -200,7 +207,6 @@ class FdLine : public Line {
 };
 
 // Wires the global signal: SIGHUP sets it (async-signal-safe), lines read it.
-bool carriersDropped();
 void setCarriersDropped(bool on);
 
 // ---- backends (one line each: "stdio", "fd:5", "connect:h:p", "listen:h:p", "tty:/dev/x",
