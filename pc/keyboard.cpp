@@ -248,7 +248,8 @@ void keyboardQuiet() {
 // An Esc with nothing after it becomes a key once the rest of a sequence is overdue: the
 // program must look again then, however long it meant to sleep.
 std::int64_t keyboardDeadlineNs() {
-  if (!keyboard::decoder.pending() || keyboard::source.ended) return 0;
+  keyboard::flushStaleSequence();
+  if (!keyboard::decoder.pending()) return 0;
   return keyboard::lastByteNs + keyboard::EscTimeoutNs;
 }
 
