@@ -46,12 +46,15 @@ bool TimerExpired(const EventTimer& T) {
     return true;
   // The answer turns at the first count past ExpireTicks, which after a midnight comes a
   // day earlier in the count.
-  const std::int64_t turn = static_cast<std::int64_t>(T.ExpireTicks) + 1 - (t < T.StartTicks ? TicksPerDay : 0);
+  const std::int64_t turn =
+      static_cast<std::int64_t>(T.ExpireTicks) + 1 - (t < T.StartTicks ? TicksPerDay : 0);
   if (t >= 0) lookAgainIn(t, turn - t);
   return false;
 }
 
-std::int32_t TicksLeft(const EventTimer& T) { return static_cast<std::int32_t>(ticksLeftAt(T, now())); }
+std::int32_t TicksLeft(const EventTimer& T) {
+  return static_cast<std::int32_t>(ticksLeftAt(T, now()));
+}
 
 std::int32_t SecsLeft(const EventTimer& T) {
   const std::int64_t t = now();

@@ -52,7 +52,9 @@ std::int64_t pcAt(std::int64_t hostNs) {
 }
 
 // The first PC time showing a count within a day (or the one after: TicksPerDay and up).
-std::int64_t pcNsOfTickCount(std::int64_t ticks) { return (ticks * TickDen + TickNum - 1) / TickNum; }
+std::int64_t pcNsOfTickCount(std::int64_t ticks) {
+  return (ticks * TickDen + TickNum - 1) / TickNum;
+}
 
 // The same for a count of ticks since the first midnight.
 std::int64_t pcNsOfTicksSinceStart(std::int64_t ticks) {
@@ -154,7 +156,9 @@ std::int64_t pcNsOfTicks(std::uint32_t ticks) { return pcNsOfTickCount(ticks % T
 
 std::int64_t pcUnwrappedAt(std::int64_t hostNs) { return pcAt(hostNs); }
 
-std::int64_t nextTickPcNs(std::int64_t pcNs) { return pcNsOfTicksSinceStart(ticksSinceStartAt(pcNs) + 1); }
+std::int64_t nextTickPcNs(std::int64_t pcNs) {
+  return pcNsOfTicksSinceStart(ticksSinceStartAt(pcNs) + 1);
+}
 
 std::int64_t takeLookHint() {
   std::int64_t hint = 0;

@@ -24,7 +24,6 @@ std::int64_t upkeepDueNs = 0;
 
 bool reached(std::int64_t due, std::int64_t now) { return due != 0 && now >= due; }
 
-
 // The flag as an interrupt leaves it: back on when the service returns (IRET), also when a
 // halt unwinds through the service.
 struct ServiceFrame {

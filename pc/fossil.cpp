@@ -140,7 +140,8 @@ void FossilPort::finish() {
 
 std::int64_t FossilPort::deadlineNs() const {
   std::int64_t next = 0;
-  if (!out_.empty() && line_->options().pace && !holding()) next = std::max<std::int64_t>(nextTxNs_, 1);
+  if (!out_.empty() && line_->options().pace && !holding())
+    next = std::max<std::int64_t>(nextTxNs_, 1);
   if (intakeWaiting() && line_->options().inputAtLineRate) {
     const std::int64_t rx = line_->bursts() != rxBurst_ ? line_->burstStartNs() : nextRxNs_;
     const std::int64_t in = std::max({rx, line_->burstStartNs(), std::int64_t{1}});

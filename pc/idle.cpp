@@ -34,7 +34,8 @@ void earliest(std::int64_t& until, std::int64_t t) {
 // rounded up, so that the count has moved when it wakes.
 std::int64_t hostMomentOf(std::int64_t pcNs, std::int64_t start) {
   const double pcLeft = static_cast<double>(pcNs - core::pcUnwrappedAt(start));
-  return start + std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(pcLeft / core::clockRate())) + 1);
+  const auto hostLeft = static_cast<std::int64_t>(std::ceil(pcLeft / core::clockRate()));
+  return start + std::max<std::int64_t>(0, hostLeft + 1);
 }
 
 // When the wait started at `start` must end at the latest: at the program's hint, else at

@@ -70,7 +70,8 @@ void attachIo(std::uint16_t base, std::uint16_t count, IoDevice* device) {
 }
 
 void detachIo(IoDevice* device) {
-  const auto end = std::remove_if(bus.list.begin(), bus.list.begin() + static_cast<std::ptrdiff_t>(bus.count),
+  const auto first = bus.list.begin();
+  const auto end = std::remove_if(first, first + static_cast<std::ptrdiff_t>(bus.count),
                                   [&](const Mapping& m) { return m.device == device; });
   bus.count = static_cast<std::size_t>(end - bus.list.begin());
   rebuildIndex();

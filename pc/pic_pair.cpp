@@ -20,7 +20,6 @@ void PicPair::cascadeChanged(void* self, bool high) {
 
 void PicPair::masterChanged(void*, bool high) { setIntrLine(high); }
 
-
 void PicPair::setIrq(int irq, int source, bool high) {
   if (irq < 0 || irq > 15) return;
   const std::uint32_t bit = 1u << source;

@@ -79,7 +79,8 @@ void WiredPort::tick(std::int64_t now) {
   const std::int64_t due = deadlineNs();
   // Input a program polls its own buffer for, and output left queued, are looked at
   // again after a while: upkeep, not the emulated hardware's timing.
-  if (line_->open() && (wantsInput || line_->queued() != 0)) core::noteUpkeep(now + Line::PULL_INTERVAL_NS);
+  if (line_->open() && (wantsInput || line_->queued() != 0))
+    core::noteUpkeep(now + Line::PULL_INTERVAL_NS);
   if (due == 0 && line_->queued() == 0 && !wantsInput) return;
   if (wantsInput) {
     // A program that only watches its own ring still sees what arrives.

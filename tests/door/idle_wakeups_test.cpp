@@ -111,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
     Clocks, IdleWakeups,
     testing::Values(Case{"RealRate", 1.0, 1000, 20, Ends::TimeLimit},
                     Case{"FastAcrossMidnight", 100.0, TicksPerDay - 100, 15, Ends::TimeLimit},
-                    Case{"KeyboardAcrossMidnight", 10.0, TicksPerDay - 50, 12, Ends::KeyboardTimeout}),
+                    Case{"KeyboardAcrossMidnight", 10.0, TicksPerDay - 50, 12,
+                         Ends::KeyboardTimeout}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

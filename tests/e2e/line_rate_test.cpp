@@ -148,7 +148,8 @@ TEST_P(Flooding, CannotKeepTheDoorFromItsEnding) {
   call.drop.minutes = "1";
   KeysFifo keys;
   // With the time limit a minute of PC time is a second here.
-  DoorProcess& door = startAtThePrompt(call, w, keys, {{"DOORPC_CLOCK", f.ending == Ending::TimeLimit ? ",x60" : ",x1"}});
+  const char* clock = f.ending == Ending::TimeLimit ? ",x60" : ",x1";
+  DoorProcess& door = startAtThePrompt(call, w, keys, {{"DOORPC_CLOCK", clock}});
   if (HasFailure()) return;
   const auto start = Clock::now();
   bool ended = false;
@@ -173,7 +174,8 @@ TEST_P(Flooding, CannotKeepTheDoorFromItsEnding) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    LineRate, Flooding, testing::Combine(testing::Values(kWirings[0], kWirings[1]), testing::ValuesIn(kFloods)),
+    LineRate, Flooding,
+    testing::Combine(testing::Values(kWirings[0], kWirings[1]), testing::ValuesIn(kFloods)),
     [](const testing::TestParamInfo<std::tuple<Wiring, Flood>>& info) {
       return wiringName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
     });
