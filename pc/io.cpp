@@ -36,16 +36,18 @@ void rebuildIndex() {
   }
 }
 
-const Mapping* find(std::uint16_t port) {
-  if (port < TABLE_PORTS) {
-    const std::uint8_t i = bus.index[port];
-    return i ? &bus.list[i - 1] : nullptr;
-  }
+const Mapping* findAbove(std::uint16_t port) {
   for (std::size_t i = 0; i < bus.count; ++i) {
     const Mapping& m = bus.list[i];
     if (port >= m.base && port - m.base < m.count) return &m;
   }
   return nullptr;
+}
+
+inline const Mapping* find(std::uint16_t port) {
+  if (port >= TABLE_PORTS) return findAbove(port);
+  const std::uint8_t i = bus.index[port];
+  return i ? &bus.list[i - 1] : nullptr;
 }
 
 }  // namespace
