@@ -1,7 +1,6 @@
 // The caller's line as a real one: a paste comes through the chat whole and in order, and a
 // caller flooding the line cannot keep the door from its time limit, F10 or SIGTERM,
 // through either driver and every chip.
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -129,13 +128,13 @@ class Flooder {
   }
 
  private:
+  // Tops the socket up as soon as any room shows, so that it never runs dry.
   void run(int fd) {
-    const std::string zeros(65536, '\0');
+    const std::string zeros(4096, '\0');
     while (!stop_) {
-      pollfd p{fd, POLLOUT, 0};
-      if (poll(&p, 1, 10) <= 0) continue;
-      if (p.revents & (POLLERR | POLLHUP)) return;
-      if (write(fd, zeros.data(), zeros.size()) < 0 && errno != EAGAIN && errno != EINTR) return;
+      if (write(fd, zeros.data(), zeros.size()) >= 0) continue;
+      if (errno != EAGAIN && errno != EINTR) return;
+      std::this_thread::sleep_for(50us);
     }
   }
   std::atomic<bool> stop_{false};
@@ -147,8 +146,9 @@ TEST_P(Flooding, CannotKeepTheDoorFromItsEnding) {
   Call call;
   call.drop.minutes = "1";
   KeysFifo keys;
-  // With the time limit a minute of PC time is a second here.
-  const char* clock = f.ending == Ending::TimeLimit ? ",x60" : ",x1";
+  // With the time limit a minute of PC time is two seconds here; the sysop's key and the
+  // signal come after as long, once the flood has filled every buffer on the way.
+  const char* clock = f.ending == Ending::TimeLimit ? ",x30" : ",x1";
   DoorProcess& door = startAtThePrompt(call, w, keys, {{"DOORPC_CLOCK", clock}});
   if (HasFailure()) return;
   const auto start = Clock::now();
@@ -157,7 +157,7 @@ TEST_P(Flooding, CannotKeepTheDoorFromItsEnding) {
     Flooder flood(door.callerFd());
     bool told = false;
     while (!ended && Clock::now() - start < 30s) {
-      if (!told && Clock::now() - start > 300ms) {
+      if (!told && Clock::now() - start > 2s) {
         told = true;
         if (f.ending == Ending::F10) keys.send("\x1b[21~");
         if (f.ending == Ending::Sigterm) kill(door.pid(), SIGTERM);
