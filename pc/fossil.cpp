@@ -175,15 +175,14 @@ void FossilPort::transmitWait(Registers& r) {
   const std::uint8_t byte = r.al();
   std::int64_t lastProgress = 0;  // read once the buffer is found full
   std::size_t lastSize = out_.size();
+  // call() has just brought the buffers up to date; each wait below does so again.
   for (;;) {
-    LazyNow pass;
-    service(pass);
     if (!line_->carrier()) {
       r.ax = static_cast<std::uint16_t>(status() | (fossil::status::TIMEOUT << 8));
       return;
     }
     if (!out_.full()) break;
-    const std::int64_t now = pass.get();
+    const std::int64_t now = monotonicNs();
     if (lastProgress == 0 || out_.size() < lastSize) lastProgress = now;
     lastSize = out_.size();
     if (now - lastProgress >= fossil::stallLimitNs()) {
@@ -191,6 +190,8 @@ void FossilPort::transmitWait(Registers& r) {
       return;
     }
     idle();
+    LazyNow pass;
+    service(pass);
   }
   store(byte);
   LazyNow after;
