@@ -9,6 +9,20 @@ TickSourceProc TickSource = pc::tickCount;
 
 namespace {
 std::int32_t now() { return static_cast<std::int32_t>(TickSource()); }
+
+// The PC need not wake the program before the count `t` + `ticks` (at most a day on).
+void lookAgainIn(std::int64_t t, std::int64_t ticks) {
+  if (ticks > TicksPerDay) ticks = TicksPerDay;
+  pc::lookAgainAt(static_cast<std::uint32_t>(t + ticks));
+}
+
+std::int64_t ticksLeftAt(const EventTimer& T, std::int64_t t) {
+  std::int64_t left = t >= T.StartTicks ? T.ExpireTicks - t : T.ExpireTicks - TicksPerDay - t;
+  if (left < 0) left = 0;
+  if (left > INT32_MAX) left = INT32_MAX;
+  return left;
+}
+
 }  // namespace
 
 void SetTimer(EventTimer& T, std::int32_t Ticks) {
@@ -27,19 +41,32 @@ bool TimerExpired(const EventTimer& T) {
   const std::int32_t t = now();
   if (t > T.ExpireTicks) return true;
   // Midnight has passed since the start: the count began again at 0.
-  return t < T.StartTicks && static_cast<std::int64_t>(T.ExpireTicks) <
-                                 static_cast<std::int64_t>(t) + TicksPerDay;
+  if (t < T.StartTicks &&
+      static_cast<std::int64_t>(T.ExpireTicks) < static_cast<std::int64_t>(t) + TicksPerDay)
+    return true;
+  // The answer turns at the first count past ExpireTicks, which after a midnight comes a
+  // day earlier in the count.
+  const std::int64_t turn =
+      static_cast<std::int64_t>(T.ExpireTicks) + 1 - (t < T.StartTicks ? TicksPerDay : 0);
+  if (t >= 0) lookAgainIn(t, turn - t);
+  return false;
 }
 
 std::int32_t TicksLeft(const EventTimer& T) {
-  const std::int64_t t = now();
-  std::int64_t left = t >= T.StartTicks ? T.ExpireTicks - t : T.ExpireTicks - TicksPerDay - t;
-  if (left < 0) left = 0;
-  if (left > INT32_MAX) left = INT32_MAX;
-  return static_cast<std::int32_t>(left);
+  return static_cast<std::int32_t>(ticksLeftAt(T, now()));
 }
 
-std::int32_t SecsLeft(const EventTimer& T) { return TicksToSecs(TicksLeft(T)); }
+std::int32_t SecsLeft(const EventTimer& T) {
+  const std::int64_t t = now();
+  const std::int64_t left = ticksLeftAt(T, t);
+  const std::int32_t secs = TicksToSecs(static_cast<std::int32_t>(left));
+  // One tick below the fewest ticks that still show `secs`, the answer is a second less.
+  if (secs > 0 && t >= 0) {
+    const std::int64_t fewest = (static_cast<std::int64_t>(secs) * 1675 + 91) / 92 - 9;
+    lookAgainIn(t, left - fewest + 1);
+  }
+  return secs;
+}
 
 // 1675 ticks are 92 seconds (18.2 a second); the 9 rounds a part second up from half.
 std::int32_t TicksToSecs(std::int32_t Ticks) {

@@ -12,6 +12,7 @@
 #include "door/session.hpp"
 #include "door/text.hpp"
 #include "door/watchdogs.hpp"
+#include "pc/bios.hpp"
 #include "pc/console.hpp"
 #include "terminal/output.hpp"
 
@@ -95,6 +96,8 @@ void statusTick() {
   if (TimerExpired(timeLimitTimer)) timeLimitExit();
   if (!localMode && !CarrierDetect(port)) carrierExit();
   if (statusCalls > 1000) statusCalls = 0;
+  // A redraw waits for the count, not the clock: the waits meanwhile must not sleep.
+  if (statusRedraw && (statusMode == 2 || node != 0)) pc::lookAgainAt(0);
   if (statusCalls != 1) return;
 
   const int x = pc::console::whereX();
@@ -133,9 +136,17 @@ std::string clockTextFor(std::int32_t s) {
 void clockTick() {
   if (clockWait > 0) {
     --clockWait;
+    pc::lookAgainAt(0);  // the skipped calls count passes, not time
     return;
   }
-  const std::string text = clockTextFor(SecsLeft(timeLimitTimer));
+  // The text for a number of seconds is made once: most calls find the same seconds.
+  static std::int32_t textSecs = -1;
+  static std::string text;
+  const std::int32_t secs = SecsLeft(timeLimitTimer);
+  if (secs != textSecs) {
+    textSecs = secs;
+    text = clockTextFor(secs);
+  }
   if (text == clockText) return;
   const std::size_t n = std::min<std::size_t>(text.size(), 9);
   for (std::size_t i = 0; i < n; ++i)

@@ -15,6 +15,20 @@ namespace pc::core {
 void resetCpu();            // empty vectors, flag on, no interrupt source
 void setFlag(bool on);      // the flag without a delivery point (the runner's own use)
 
+// What a delivery point looks at besides the INTR line and the signals, kept up to date by
+// the devices as their state changes. Times are monotonic host nanoseconds.
+// The devices' timed work (pace, FIFO time-outs, the next received character): runs at a
+// delivery point once a noted deadline is reached, and notes what is left.
+void setTimedService(void (*service)(std::int64_t nowNs));
+// The earliest deadline noted is kept until it is reached; only while one is kept does a
+// delivery point read the clock.
+void noteDeviceDeadline(std::int64_t ns);
+// Upkeep of the host side (stale output, input a program polls for), looked at only by the
+// delivery points that read the clock anyway.
+void noteUpkeep(std::int64_t ns);
+// A delivery point that already has the time (tick-count reads, idle).
+void deliveryPointAt(std::int64_t nowNs);
+
 // ---- memory (memory.cpp) ----
 void resetMemory();         // all zero (the BIOS services then write their ROM bytes)
 
@@ -42,8 +56,23 @@ std::uint32_t ticksAt(std::int64_t pcNs);   // the count at a PC time of day (ns
 std::int64_t pcNsOfTicks(std::uint32_t ticks);  // the first PC time showing that count
 void useRealClock(const Settings& s);  // from the host's clock with the settings' start and rate
 void useFakeClock(std::uint32_t ticks);
+void advanceFakeClock(std::int64_t pcNs);
+void setClockRate(double rate);
 bool fakeClock();
 double clockRate();
+// Virtual time (tests): the monotonic clock is a counter too, and idle, instead of
+// blocking, moves it and the fake PC clock on by the wait it would have made (the PC
+// clock at `rate`). Input ready on a descriptor still ends a wait at once.
+void useVirtualTime(std::int64_t hostNs, double rate);
+bool virtualTime();
+void advanceVirtualTime(std::int64_t hostNs);
+void endVirtualTime();
+// PC time at a moment of the monotonic clock, counted on across midnights (ns).
+std::int64_t pcUnwrappedAt(std::int64_t hostNs);
+std::int64_t nextTickPcNs(std::int64_t pcNs);  // when the count next moves on
+// The earliest moment the program said it must look again (lookAgainAt), as PC time
+// counted on across midnights; 0 none, 1 already reached. idle takes it and clears it.
+std::int64_t takeLookHint();
 std::int64_t hostNsFor(std::int64_t pcNs, double rate);  // host time a span of PC time takes
 
 // ---- idle (idle.cpp) ----

@@ -25,14 +25,16 @@ void setIntVec(std::uint8_t number, Vector proc);
 // An empty vector returns with the registers unchanged (an IRET stub).
 void intr(std::uint8_t number, Registers& regs);
 
-// A source of hardware interrupts (the 8259 pair). pendingVector() answers the vector
-// of the highest-priority request that may be delivered now and marks it in service,
-// or -1; the CPU runs that vector with the flag off and puts the flag back after.
+// A source of hardware interrupts (the 8259 pair). It drives the CPU's INTR input while it
+// has a request that may be delivered; pendingVector() is the acknowledge cycle: it
+// answers the vector of the highest-priority request and marks it in service, or -1. The
+// CPU runs that vector with the flag off and puts the flag back after.
 struct InterruptSource {
   virtual ~InterruptSource() = default;
   virtual int pendingVector() = 0;
 };
 void setInterruptSource(InterruptSource* source);  // nullptr: none (the default)
+void setIntrLine(bool high);                        // the CPU's INTR input
 
 // A delivery point: when the flag is on, delivers every pending request in turn.
 void deliveryPoint();

@@ -1,7 +1,9 @@
 #include "pc/fossil.hpp"
 
+#include <algorithm>
 #include <cstring>
 
+#include "pc/core.hpp"
 #include "pc/cpu.hpp"
 #include "pc/idle.hpp"
 #include "pc/memory.hpp"
@@ -82,10 +84,39 @@ void FossilPort::takeInput(const RxChar& c) {
   in_.push(c.data);
 }
 
-void FossilPort::service(std::int64_t nowNs) {
-  if (active_) {
-    if (line_->inputWaiting() == 0 && !in_.full()) line_->pullIfDue(nowNs);
+void FossilPort::intake(std::int64_t nowNs) {
+  if (!line_->options().inputAtLineRate) {
     while (!in_.full() && line_->inputWaiting() > 0) takeInput(line_->takeInput());
+    return;
+  }
+  const std::int64_t charTime = charTimeNs();
+  // The first byte after a quiet spell is there at once: a typed key is not held.
+  if (line_->bursts() != rxBurst_) {
+    rxBurst_ = line_->bursts();
+    nextRxNs_ = line_->burstStartNs();
+  }
+  std::int64_t next = std::max(nextRxNs_, line_->burstStartNs());
+  while (!in_.full() && line_->inputWaiting() > 0 && next <= nowNs) {
+    takeInput(line_->takeInput());
+    next += charTime;
+  }
+  // While the buffer is full the far side waits: it builds up no head start.
+  if (in_.full() && next < nowNs) next = nowNs;
+  nextRxNs_ = next;
+}
+
+void FossilPort::service(std::int64_t nowNs) {
+  LazyNow now(nowNs);
+  service(now);
+}
+
+// Reads the clock only for what needs it: paced bytes and the line's timing.
+void FossilPort::service(LazyNow& now) {
+  if (active_) {
+    line_->upkeepOnPoll(line_->inputWaiting() == 0 && !in_.full());
+    if (intakeWaiting()) intake(now.get());
+  } else {
+    line_->upkeepOnPoll(false);
   }
   if (!line_->carrier()) {
     out_.clear();  // nobody to send to
@@ -94,12 +125,12 @@ void FossilPort::service(std::int64_t nowNs) {
   const bool pace = line_->options().pace;
   while (!out_.empty() && !holding()) {
     if (pace) {
-      if (nowNs < nextTxNs_) break;
+      if (now.get() < nextTxNs_) break;
       nextTxNs_ += charTimeNs();
     }
     line_->put(out_.pop());  // a full queue drops it, as it would a UART's byte
   }
-  line_->flushIfStale(nowNs);
+  if (pace || intakeWaiting()) core::noteDeviceDeadline(deadlineNs());
 }
 
 void FossilPort::finish() {
@@ -108,8 +139,15 @@ void FossilPort::finish() {
 }
 
 std::int64_t FossilPort::deadlineNs() const {
-  if (!out_.empty() && line_->options().pace && !holding()) return nextTxNs_;
-  return 0;
+  std::int64_t next = 0;
+  if (!out_.empty() && line_->options().pace && !holding())
+    next = std::max<std::int64_t>(nextTxNs_, 1);
+  if (intakeWaiting() && line_->options().inputAtLineRate) {
+    const std::int64_t rx = line_->bursts() != rxBurst_ ? line_->burstStartNs() : nextRxNs_;
+    const std::int64_t in = std::max({rx, line_->burstStartNs(), std::int64_t{1}});
+    if (next == 0 || in < next) next = in;
+  }
+  return next;
 }
 
 std::uint16_t FossilPort::status() {
@@ -130,36 +168,41 @@ void FossilPort::store(std::uint8_t byte) {
     if (nextTxNs_ < now) nextTxNs_ = now;  // the transmitter was idle
   }
   out_.push(byte);
+  if (line_->options().pace) core::noteDeviceDeadline(deadlineNs());
 }
 
 void FossilPort::transmitWait(Registers& r) {
   const std::uint8_t byte = r.al();
-  std::int64_t lastProgress = monotonicNs();
+  std::int64_t lastProgress = 0;  // read once the buffer is found full
   std::size_t lastSize = out_.size();
+  // call() has just brought the buffers up to date; each wait below does so again.
   for (;;) {
-    service(monotonicNs());
     if (!line_->carrier()) {
       r.ax = static_cast<std::uint16_t>(status() | (fossil::status::TIMEOUT << 8));
       return;
     }
     if (!out_.full()) break;
     const std::int64_t now = monotonicNs();
-    if (out_.size() < lastSize) lastProgress = now;
+    if (lastProgress == 0 || out_.size() < lastSize) lastProgress = now;
     lastSize = out_.size();
     if (now - lastProgress >= fossil::stallLimitNs()) {
       r.ax = static_cast<std::uint16_t>(status() | (fossil::status::TIMEOUT << 8));
       return;
     }
     idle();
+    LazyNow pass;
+    service(pass);
   }
   store(byte);
-  service(monotonicNs());
+  LazyNow after;
+  service(after);
   r.ax = status();
 }
 
 void FossilPort::receiveWait(Registers& r) {
   for (;;) {
-    service(monotonicNs());
+    LazyNow pass;
+    service(pass);
     if (!in_.empty()) break;
     if (!line_->carrier()) {
       r.ax = static_cast<std::uint16_t>((status() | (fossil::status::TIMEOUT << 8)) & 0xFF00);
@@ -207,7 +250,8 @@ void FossilPort::driverInfo(Registers& r) {
 }
 
 void FossilPort::call(Registers& r) {
-  service(monotonicNs());
+  LazyNow now;
+  service(now);
   switch (r.ah()) {
     case fossil::SET_LINE:
       lineByte_ = r.al();
@@ -220,7 +264,7 @@ void FossilPort::call(Registers& r) {
       active_ = true;
       if (uart_) uart_->setHeldByFossil(true);
       line_->setDtr(true);
-      service(monotonicNs());
+      service(now);
       r.ax = fossil::SIGNATURE;
       r.bx = static_cast<std::uint16_t>((fossil::REVISION << 8) | fossil::MAX_FUNCTION);
       break;
@@ -240,7 +284,7 @@ void FossilPort::call(Registers& r) {
         r.ax = 0;
       } else {
         store(r.al());
-        service(monotonicNs());
+        service(now);
         r.ax = 1;
       }
       break;
@@ -248,7 +292,7 @@ void FossilPort::call(Registers& r) {
     case fossil::FLOW_CONTROL:
       flow_ = r.al();
       if (!(flow_ & fossil::flow::XON_TRANSMIT)) xoffReceived_ = false;
-      service(monotonicNs());
+      service(now);
       break;
     case fossil::DRIVER_INFO: driverInfo(r); break;
     default: break;  // not supported: registers unchanged

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "pc/idle.hpp"
 #include "pc/line.hpp"
 #include "pc/registers.hpp"
 #include "pc/ring.hpp"
@@ -105,7 +106,8 @@ class FossilPort {
   void call(Registers& r);  // one int 14h function for this port
 
   void service(std::int64_t nowNs);  // input in, output out (at the line rate with pace)
-  std::int64_t deadlineNs() const;   // next paced byte, 0 = none
+  void service(LazyNow& now);
+  std::int64_t deadlineNs() const;   // next paced byte in or out, 0 = none
   void finish();                     // at exit: what the program sent goes out
   bool active() const { return active_; }
   bool wantsInput() const { return active_ && !in_.full(); }
@@ -121,6 +123,8 @@ class FossilPort {
   bool holding() const;  // flow control holds the output
   std::int64_t charTimeNs() const;
   void takeInput(const RxChar& c);
+  void intake(std::int64_t nowNs);  // from the line into the buffer, at the line's rate
+  bool intakeWaiting() const { return active_ && !in_.full() && line_->inputWaiting() > 0; }
 
   Line* line_;
   Uart* uart_;
@@ -132,6 +136,8 @@ class FossilPort {
   std::uint8_t lineByte_;
   std::uint8_t flow_ = 0;
   std::int64_t nextTxNs_ = 0;  // with pace: when the next byte may leave
+  std::int64_t nextRxNs_ = 0;  // the next byte off the line is through no sooner
+  std::uint32_t rxBurst_ = 0;  // the line's burst it belongs to
 };
 
 // The FOSSIL of this PC: its ports and its vector.

@@ -23,4 +23,19 @@ void removeIdleWatch(IdleWatch* w);
 void idle();  // a delivery point
 std::int64_t monotonicNs();
 
+// The monotonic clock, read when first asked and then kept: a register access reads it at
+// most once, and not at all when nothing it does needs the time.
+class LazyNow {
+ public:
+  LazyNow() = default;
+  explicit LazyNow(std::int64_t known) : ns_(known) {}
+  std::int64_t get() {
+    if (ns_ == 0) ns_ = monotonicNs();
+    return ns_;
+  }
+
+ private:
+  std::int64_t ns_ = 0;
+};
+
 }  // namespace pc

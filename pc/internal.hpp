@@ -44,6 +44,7 @@ void consoleFlush();                    // bring the host terminal up to date (b
 int keyboardFd();                       // descriptor idle should watch for keys, or -1
 void keyboardService();                 // read what the keyboard descriptor has
 void keyboardQuiet();                   // idle's poll found the keyboard descriptor empty
+std::int64_t keyboardDeadlineNs();      // when a lone Esc counts as a key, 0 = none
 void consoleBell();                     // the speaker: the host terminal's bell
 // A line of the PC layer's own for the sysop (empty: take it away): on a tty console in
 // place of the screen, else on standard error where `stderrFree` (it leads to no caller).

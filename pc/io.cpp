@@ -2,7 +2,7 @@
 #include "pc/io.hpp"
 
 #include <algorithm>
-#include <vector>
+#include <array>
 
 #include "pc/cpu.hpp"
 
@@ -15,18 +15,39 @@ struct Mapping {
   IoDevice* device;
 };
 
-// Few devices (two 8259s and up to eight UARTs): a short list searched in order. Never
-// destroyed, so devices that go away at exit can still detach.
-std::vector<Mapping>& mappings() {
-  static auto* list = new std::vector<Mapping>;
-  return *list;
+// Few devices (two 8259s and up to eight UARTs): a short list, and for the ISA range below
+// 0x400, where nearly every access goes, a table from port to its entry in the list.
+// Plain data that needs no destructor, so devices that go away at exit can still detach.
+constexpr std::uint16_t TABLE_PORTS = 0x400;
+constexpr std::size_t MAX_DEVICES = 32;
+struct Bus {
+  std::array<Mapping, MAX_DEVICES> list;
+  std::size_t count;
+  std::array<std::uint8_t, TABLE_PORTS> index;  // 1 + entry in list, 0 none
+};
+Bus bus{};
+
+void rebuildIndex() {
+  bus.index.fill(0);
+  for (std::size_t i = bus.count; i-- > 0;) {
+    const Mapping& m = bus.list[i];
+    for (unsigned p = m.base; p < TABLE_PORTS && p < unsigned{m.base} + m.count; ++p)
+      bus.index[p] = static_cast<std::uint8_t>(i + 1);
+  }
 }
 
-const Mapping* find(std::uint16_t port) {
-  for (const Mapping& m : mappings()) {
+const Mapping* findAbove(std::uint16_t port) {
+  for (std::size_t i = 0; i < bus.count; ++i) {
+    const Mapping& m = bus.list[i];
     if (port >= m.base && port - m.base < m.count) return &m;
   }
   return nullptr;
+}
+
+inline const Mapping* find(std::uint16_t port) {
+  if (port >= TABLE_PORTS) return findAbove(port);
+  const std::uint8_t i = bus.index[port];
+  return i ? &bus.list[i - 1] : nullptr;
 }
 
 }  // namespace
@@ -45,13 +66,17 @@ void outb(std::uint16_t port, std::uint8_t value) {
 
 void attachIo(std::uint16_t base, std::uint16_t count, IoDevice* device) {
   detachIo(device);
-  mappings().push_back({base, count, device});
+  if (bus.count == MAX_DEVICES) return;  // more than any PC of this kind carries
+  bus.list[bus.count++] = {base, count, device};
+  rebuildIndex();
 }
 
 void detachIo(IoDevice* device) {
-  auto& list = mappings();
-  list.erase(std::remove_if(list.begin(), list.end(), [&](const Mapping& m) { return m.device == device; }),
-             list.end());
+  const auto first = bus.list.begin();
+  const auto end = std::remove_if(first, first + static_cast<std::ptrdiff_t>(bus.count),
+                                  [&](const Mapping& m) { return m.device == device; });
+  bus.count = static_cast<std::size_t>(end - bus.list.begin());
+  rebuildIndex();
 }
 
 }  // namespace pc

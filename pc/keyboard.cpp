@@ -57,11 +57,7 @@ constexpr std::int64_t QuietNs = 1'000'000;
 std::int64_t quietSinceNs = 0;
 bool quiet = false;
 
-std::int64_t nowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
+std::int64_t nowNs() { return monotonicNs(); }
 
 void feed(std::string_view bytes) {
   for (char c : bytes) decoder.feed(static_cast<std::uint8_t>(c), queue);
@@ -292,6 +288,14 @@ void keyboardService() {
 void keyboardQuiet() {
   keyboard::quiet = true;
   keyboard::quietSinceNs = keyboard::nowNs();
+}
+
+// An Esc with nothing after it becomes a key once the rest of a sequence is overdue: the
+// program must look again then, however long it meant to sleep.
+std::int64_t keyboardDeadlineNs() {
+  keyboard::flushStaleSequence();
+  if (!keyboard::decoder.pending()) return 0;
+  return keyboard::lastByteNs + keyboard::EscTimeoutNs;
 }
 
 }  // namespace pc::detail

@@ -16,13 +16,14 @@
 #include "pc/idle.hpp"
 
 namespace pc {
+namespace detail {
+volatile std::sig_atomic_t carriersDroppedFlag = 0;
+}  // namespace detail
 namespace {
-volatile std::sig_atomic_t gCarriersDropped = 0;
 constexpr std::uint8_t FormFeed = 12;
 }  // namespace
 
-bool carriersDropped() { return gCarriersDropped != 0; }
-void setCarriersDropped(bool on) { gCarriersDropped = on ? 1 : 0; }
+void setCarriersDropped(bool on) { detail::carriersDroppedFlag = on ? 1 : 0; }
 
 Line::Line(const LineOptions& options)
     : options_(options), input_(INPUT_SIZE), queue_(QUEUE_SIZE) {
@@ -62,6 +63,15 @@ void Line::fillInput() {
   if (!reply_.empty()) putRaw(reply_);
 }
 
+void Line::fill() {
+  const bool dry = input_.empty();
+  fillInput();
+  if (dry && !input_.empty()) {
+    burstStartNs_ = monotonicNs();
+    ++bursts_;
+  }
+}
+
 void Line::pull() {
   if (!open_ || input_.full()) return;
   if (carriersDropped()) {
@@ -69,7 +79,7 @@ void Line::pull() {
     return;
   }
   const std::size_t before = input_.size();
-  fillInput();
+  fill();
   lastPullEmpty_ = input_.size() == before;
 }
 
@@ -78,6 +88,17 @@ void Line::pullIfDue(std::int64_t nowNs) {
   if (lastPullEmpty_ && nowNs - lastPullNs_ < PULL_INTERVAL_NS) return;
   lastPullNs_ = nowNs;
   pull();
+}
+
+void Line::upkeepNow(bool wantInput) {
+  if (wantInput && !lastPullEmpty_) {
+    pull();
+    return;
+  }
+  polls_ = 0;
+  const std::int64_t now = monotonicNs();
+  if (wantInput) pullIfDue(now);
+  flushIfStale(now);
 }
 
 void Line::putRaw(const std::string& bytes) {
@@ -115,6 +136,8 @@ bool Line::put(std::uint8_t byte) {
   // burst waits for its batch or for idle.
   if ((wasEmpty && oldestUnflushedNs_ - lastWriteNs_ >= FLUSH_QUIET_NS) || queue_.size() >= BATCH)
     flush();
+  else if (wasEmpty)
+    core::noteUpkeep(oldestUnflushedNs_ + FLUSH_QUIET_NS);
   return true;
 }
 
@@ -172,8 +195,6 @@ std::string Line::takeQueued() {
   return out;
 }
 
-bool Line::carrier() const { return open_ && far_.dcd && !carriersDropped(); }
-
 FarSignals Line::signals() const {
   FarSignals s = far_;
   s.dcd = carrier();
@@ -225,7 +246,7 @@ void Line::service(short revents) {
   }
   refreshSignals();
   if (revents & (POLLIN | POLLHUP | POLLERR)) {
-    fillInput();
+    fill();
   } else {
     lastPullNs_ = monotonicNs();
     lastPullEmpty_ = true;

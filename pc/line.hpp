@@ -2,6 +2,7 @@
 // What a COM port is wired to: a byte stream to and from the far side, a carrier, the
 // modem lines the far side shows, and a bounded output queue that never stalls the PC
 // side. The UART model and the FOSSIL both sit on a Line.
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -14,11 +15,20 @@
 
 namespace pc {
 
+// The global signal SIGHUP sets (async-signal-safe); lines read it.
+namespace detail {
+extern volatile std::sig_atomic_t carriersDroppedFlag;
+}
+inline bool carriersDropped() { return detail::carriersDroppedFlag != 0; }
+
 struct LineOptions {
   bool telnet = false;         // telnet protocol on the stream
   bool pace = false;           // bytes move at the line rate
   std::uint32_t baud = 38400;  // the rate the BBS left the port at
   bool utf8 = false;           // the caller's terminal speaks UTF-8, not CP437
+  // Received characters reach the UART or the FOSSIL one character time apart, as over a
+  // real line. Off only for scripted test lines whose far side hands over a whole burst.
+  bool inputAtLineRate = true;
 };
 
 // A received character and the line errors that came with it (LSR bits PE, FE, BI).
@@ -47,6 +57,7 @@ class Line {
   // poll, and a door waking from idle for its tick does not read again what the poll
   // just saw empty. A door that idles is woken by the poll itself.
   static constexpr std::int64_t PULL_INTERVAL_NS = 1'000'000;
+  static constexpr int POLLS_PER_UPKEEP = 16;
   // A byte put after FLUSH_QUIET_NS without a write goes out at once (an echo). For
   // programs that poll without ever calling idle, output goes out at a delivery point
   // once nothing has been added for FLUSH_QUIET_NS, or once its oldest byte is
@@ -68,6 +79,18 @@ class Line {
   void dropInput() { input_.clear(); }
   void pull();                         // reads what the far side has now, never blocks
   void pullIfDue(std::int64_t nowNs);  // the same, rate-limited
+  // On a status register poll: input still flowing is read at once; otherwise, once in
+  // POLLS_PER_UPKEEP polls, what is due by the clock (a read, stale output), so that a
+  // program that polls and never idles gets its input and its output goes out.
+  void upkeepOnPoll(bool wantInput) {
+    if ((!wantInput || lastPullEmpty_) && ++polls_ < POLLS_PER_UPKEEP) return;
+    upkeepNow(wantInput);
+  }
+  // A burst: what came after the input had run dry, until it runs dry again. Its first
+  // character follows a quiet spell; none of it can have been through the line before
+  // it arrived.
+  std::int64_t burstStartNs() const { return burstStartNs_; }
+  std::uint32_t bursts() const { return bursts_; }
 
   // ---- output ----
   // Queues a byte (escaped when the line speaks telnet; with utf8, a byte from 80h up as
@@ -85,7 +108,7 @@ class Line {
   std::string takeQueued();              // the far side reads the queue (scripted lines)
 
   // ---- modem lines ----
-  bool carrier() const;
+  bool carrier() const { return open_ && far_.dcd && !carriersDropped(); }
   FarSignals signals() const;  // cts includes the queue's congestion
   bool open() const { return open_; }
   void setDtr(bool on);        // dropping DTR hangs the line up
@@ -128,6 +151,8 @@ class Line {
   virtual void fillInput();                          // default: readSome through telnet
 
   void pushInput(RxChar c) { input_.push(c); }
+  void fill();  // fillInput, noting when a burst begins
+  void upkeepNow(bool wantInput);
   std::size_t inputRoom() const { return input_.room(); }
   void putRaw(const std::string& bytes);  // telnet answers: not escaped
   void updateCongestion();
@@ -150,6 +175,9 @@ class Line {
   std::uint64_t writeCalls_ = 0;
   std::int64_t lastPullNs_ = 0;
   bool lastPullEmpty_ = false;  // the last read found nothing: wait before the next
+  int polls_ = 0;               // register polls since the last upkeep
+  std::int64_t burstStartNs_ = 0;
+  std::uint32_t bursts_ = 0;
   std::int64_t oldestUnflushedNs_ = 0;  // when the queue last went from empty to not empty
   std::int64_t lastWriteNs_ = 0;        // when bytes last went to the transport
   std::size_t sizeAtCheck_ = 0;         // queue size at the last flushIfStale
@@ -185,7 +213,6 @@ class FdLine : public Line {
 };
 
 // Wires the global signal: SIGHUP sets it (async-signal-safe), lines read it.
-bool carriersDropped();
 void setCarriersDropped(bool on);
 
 // Told by a backend that is about to wait at start for its far side what it waits for

@@ -213,6 +213,8 @@ int runProgram(int argc, char** argv, void (*programMain)()) {
 
 void reset(const Settings& s) {
   boot(s, {"PROGRAM"});
+  core::endVirtualTime();
+  core::setClockRate(s.clockRate);
   core::useFakeClock(s.clockStart.value_or(0));
   hangupPending.store(false);
   terminatePending.store(false);

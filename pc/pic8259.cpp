@@ -1,8 +1,24 @@
 #include "pc/pic8259.hpp"
 
+#include <bit>
+
 namespace pc {
 
 Pic8259::Pic8259(std::uint8_t vectorBase, std::uint8_t mask) : vectorBase_(vectorBase), imr_(mask) {}
+
+void Pic8259::connectInt(OutputPin pin, void* context) {
+  pin_ = pin;
+  pinContext_ = context;
+  if (pin_) pin_(pinContext_, int_);
+}
+
+// Every change of the requests, the mask or the in-service state ends here.
+void Pic8259::updateInt() {
+  const bool high = deliverable() >= 0;
+  if (high == int_) return;
+  int_ = high;
+  if (pin_) pin_(pinContext_, high);
+}
 
 std::uint8_t Pic8259::read(std::uint16_t offset) {
   if (offset == pic::DATA) return imr_;
@@ -12,6 +28,7 @@ std::uint8_t Pic8259::read(std::uint16_t offset) {
 void Pic8259::write(std::uint16_t offset, std::uint8_t value) {
   if (offset == pic::COMMAND) {
     command(value);
+    updateInt();
     return;
   }
   switch (icwStep_) {
@@ -27,6 +44,7 @@ void Pic8259::write(std::uint16_t offset, std::uint8_t value) {
       return;
     default:
       imr_ = value;  // OCW1
+      updateInt();
       return;
   }
 }
@@ -82,22 +100,24 @@ void Pic8259::setLevel(int ir, bool high) {
     level_ = static_cast<std::uint8_t>(level_ & ~bit);
     irr_ = static_cast<std::uint8_t>(irr_ & ~bit);
   }
+  updateInt();
 }
 
 int Pic8259::deliverable() const {
-  const std::uint8_t pending = static_cast<std::uint8_t>(irr_ & ~imr_);
-  for (int i = 0; i < 8; ++i) {
-    const std::uint8_t bit = static_cast<std::uint8_t>(1u << i);
-    if (isr_ & bit) return -1;  // this level and every lower one wait for its EOI
-    if (pending & bit) return i;
-  }
-  return -1;
+  // The lowest level that is requested (unmasked) or in service decides: a request there
+  // goes, one in service blocks it and every level below.
+  const unsigned pending = static_cast<std::uint8_t>(irr_ & ~imr_);
+  const unsigned first = pending | isr_;
+  if (first == 0) return -1;
+  const int level = std::countr_zero(first);
+  return (isr_ >> level) & 1u ? -1 : level;
 }
 
 std::uint8_t Pic8259::acknowledge(int ir) {
   const std::uint8_t bit = static_cast<std::uint8_t>(1u << ir);
   irr_ = static_cast<std::uint8_t>(irr_ & ~bit);
   isr_ |= bit;
+  updateInt();
   return static_cast<std::uint8_t>(vectorBase_ + ir);
 }
 

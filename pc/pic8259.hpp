@@ -46,8 +46,10 @@ class Pic8259 : public IoDevice {
   // INTA: moves request `ir` to in-service and answers its vector.
   std::uint8_t acknowledge(int ir);
 
-  // The INT output: a request is deliverable.
-  bool intOutput() const { return deliverable() >= 0; }
+  // The INT output: a request is deliverable. `pin` is told each time it changes.
+  bool intOutput() const { return int_; }
+  using OutputPin = void (*)(void* context, bool high);
+  void connectInt(OutputPin pin, void* context);
 
   std::uint8_t irr() const { return irr_; }
   std::uint8_t isr() const { return isr_; }
@@ -56,6 +58,7 @@ class Pic8259 : public IoDevice {
  private:
   void command(std::uint8_t value);
   void endOfInterrupt(int level);  // -1: the highest in service
+  void updateInt();                // rebuilds the INT output from the state
 
   std::uint8_t vectorBase_;
   std::uint8_t irr_ = 0;    // requests latched on a rising edge and still raised
@@ -67,6 +70,9 @@ class Pic8259 : public IoDevice {
   int icwStep_ = 0;
   bool needIcw3_ = false;
   bool needIcw4_ = false;
+  bool int_ = false;
+  OutputPin pin_ = nullptr;
+  void* pinContext_ = nullptr;
 };
 
 }  // namespace pc

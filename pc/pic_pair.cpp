@@ -5,20 +5,20 @@ namespace pc {
 PicPair::PicPair()
     : master_(picport::MASTER_VECTORS, picport::MASTER_BOOT_MASK),
       slave_(picport::SLAVE_VECTORS, picport::SLAVE_BOOT_MASK) {
-  masterPort_.pair = this;
-  masterPort_.chip = &master_;
-  slavePort_.pair = this;
-  slavePort_.chip = &slave_;
+  connect();
 }
 
-std::uint8_t PicPair::Port::read(std::uint16_t offset) { return chip->read(offset); }
-
-void PicPair::Port::write(std::uint16_t offset, std::uint8_t value) {
-  chip->write(offset, value);
-  pair->updateCascade();
+// The slave's INT output drives the master's IR2; the master's drives the CPU's INTR.
+void PicPair::connect() {
+  slave_.connectInt(cascadeChanged, this);
+  master_.connectInt(masterChanged, this);
 }
 
-void PicPair::updateCascade() { master_.setLevel(picport::CASCADE_IRQ, slave_.intOutput()); }
+void PicPair::cascadeChanged(void* self, bool high) {
+  static_cast<PicPair*>(self)->master_.setLevel(picport::CASCADE_IRQ, high);
+}
+
+void PicPair::masterChanged(void*, bool high) { setIntrLine(high); }
 
 void PicPair::setIrq(int irq, int source, bool high) {
   if (irq < 0 || irq > 15) return;
@@ -31,37 +31,34 @@ void PicPair::setIrq(int irq, int source, bool high) {
     master_.setLevel(irq, now);
   } else {
     slave_.setLevel(irq - 8, now);
-    updateCascade();
   }
 }
 
 int PicPair::pendingVector() {
-  if (beforeDelivery_) beforeDelivery_();
   const int ir = master_.deliverable();
   if (ir < 0) return -1;
   if (ir != picport::CASCADE_IRQ) return master_.acknowledge(ir);
   const int sir = slave_.deliverable();
   if (sir < 0) return -1;  // the cascade line is kept in step, so this does not happen
   master_.acknowledge(ir);
-  const std::uint8_t vector = slave_.acknowledge(sir);
-  updateCascade();
-  return vector;
+  return slave_.acknowledge(sir);
 }
 
 void PicPair::reset() {
   master_ = Pic8259(picport::MASTER_VECTORS, picport::MASTER_BOOT_MASK);
   slave_ = Pic8259(picport::SLAVE_VECTORS, picport::SLAVE_BOOT_MASK);
   for (std::uint32_t& s : sources_) s = 0;
+  connect();
 }
 
 void PicPair::attach() {
-  attachIo(picport::MASTER, 2, &masterPort_);
-  attachIo(picport::SLAVE, 2, &slavePort_);
+  attachIo(picport::MASTER, 2, &master_);
+  attachIo(picport::SLAVE, 2, &slave_);
 }
 
 void PicPair::detach() {
-  detachIo(&masterPort_);
-  detachIo(&slavePort_);
+  detachIo(&master_);
+  detachIo(&slave_);
 }
 
 PicPair& picPair() {

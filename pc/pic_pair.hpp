@@ -32,9 +32,6 @@ class PicPair : public InterruptSource {
   int pendingVector() override;
   bool irqLevel(int irq) const { return irq >= 0 && irq < 16 && sources_[irq] != 0; }
 
-  // Run before each delivery decision: lets timed devices catch up with the clock.
-  void setBeforeDelivery(void (*hook)()) { beforeDelivery_ = hook; }
-
   Pic8259& master() { return master_; }
   Pic8259& slave() { return slave_; }
 
@@ -43,21 +40,13 @@ class PicPair : public InterruptSource {
   void detach();
 
  private:
-  // Device ports go through here so the cascade line follows every slave change.
-  struct Port : IoDevice {
-    PicPair* pair;
-    Pic8259* chip;
-    std::uint8_t read(std::uint16_t offset) override;
-    void write(std::uint16_t offset, std::uint8_t value) override;
-  };
-  void updateCascade();
+  static void cascadeChanged(void* self, bool high);
+  static void masterChanged(void* self, bool high);
+  void connect();
 
   Pic8259 master_;
   Pic8259 slave_;
-  Port masterPort_;
-  Port slavePort_;
   std::uint32_t sources_[16] = {};
-  void (*beforeDelivery_)() = nullptr;
 };
 
 // The pair of this PC.

@@ -2,6 +2,7 @@
 #include <array>
 #include <memory>
 
+#include "pc/core.hpp"
 #include "pc/fossil.hpp"
 #include "pc/io.hpp"
 #include "pc/pic_pair.hpp"
@@ -15,11 +16,11 @@ namespace {
 // running in an unknown order with the bus and idle's list.
 auto& ports = *new std::array<std::unique_ptr<WiredPort>, PORTS>;
 
-// Before each delivery decision: pace, FIFO time-outs and stale output move on with the
-// clock even while the program touches none of the ports.
-void beforeDelivery() {
+// At a delivery point whose time has come: pace, FIFO time-outs, received characters and
+// stale output move on with the clock even while the program touches none of the ports.
+void timedService(std::int64_t nowNs) {
   for (auto& p : ports)
-    if (p) p->tick();
+    if (p) p->tick(nowNs);
 }
 
 }  // namespace
@@ -32,6 +33,7 @@ WiredPort::WiredPort(int index, std::unique_ptr<Line> line, UartKind kind)
   theFossil().attach(index, line_.get(), uart_.get());
   line_->setListener(onLineChanged, this);
   addIdleWatch(this);
+  core::noteUpkeep(1);  // from the first delivery point that has the time
 }
 
 WiredPort::~WiredPort() {
@@ -71,12 +73,15 @@ void WiredPort::sync() {
   if (FossilPort* f = fossilPort()) f->service(now);
 }
 
-void WiredPort::tick() {
+void WiredPort::tick(std::int64_t now) {
   FossilPort* f = fossilPort();
   const bool wantsInput = uart_->wantsInput() || (f && f->wantsInput());
   const std::int64_t due = deadlineNs();
+  // Input a program polls its own buffer for, and output left queued, are looked at
+  // again after a while: upkeep, not the emulated hardware's timing.
+  if (line_->open() && (wantsInput || line_->queued() != 0))
+    core::noteUpkeep(now + Line::PULL_INTERVAL_NS);
   if (due == 0 && line_->queued() == 0 && !wantsInput) return;
-  const std::int64_t now = monotonicNs();
   if (wantsInput) {
     // A program that only watches its own ring still sees what arrives.
     const std::size_t before = line_->inputWaiting();
@@ -89,6 +94,8 @@ void WiredPort::tick() {
   if (due != 0 && now >= due) {
     uart_->advance(now);
     if (f) f->service(now);
+  } else if (due != 0) {
+    core::noteDeviceDeadline(due);
   }
   line_->flushIfStale(now);
 }
@@ -120,8 +127,9 @@ void unwireAll() {
 void installPics() {
   PicPair& pics = picPair();
   pics.attach();
-  pics.setBeforeDelivery(beforeDelivery);
+  core::setTimedService(timedService);
   setInterruptSource(&pics);
+  setIntrLine(pics.master().intOutput());
 }
 
 }  // namespace pc::serial

@@ -53,7 +53,15 @@ serial::WiredPort* portOf(const Line* line) {
   return nullptr;
 }
 
-LineOptions toLineOptions(const test::WireOptions& o) { return LineOptions{o.telnet, o.pace, o.baud, o.utf8}; }
+LineOptions toLineOptions(const test::WireOptions& o, bool atLineRate) {
+  LineOptions options;
+  options.telnet = o.telnet;
+  options.pace = o.pace;
+  options.baud = o.baud;
+  options.utf8 = o.utf8;
+  options.inputAtLineRate = atLineRate;
+  return options;
+}
 
 int indexOf(int com) { return com >= 1 && com <= serial::PORTS ? com - 1 : -1; }
 
@@ -129,7 +137,7 @@ bool ScriptedLine::carrier() const { return line_->carrier(); }
 ScriptedLine& wireScriptedLine(int com, UartKind kind, const WireOptions& options) {
   const int i = indexOf(com);
   if (i < 0) throw std::out_of_range("wireScriptedLine: COM1..COM8 only");
-  auto line = std::make_unique<ScriptedTransport>(toLineOptions(options));
+  auto line = std::make_unique<ScriptedTransport>(toLineOptions(options, options.inputAtLineRate));
   Line* raw = line.get();
   serial::wire(i, std::move(line), kind);
   handles[i].emplace(raw);
@@ -139,7 +147,7 @@ ScriptedLine& wireScriptedLine(int com, UartKind kind, const WireOptions& option
 void wireSocket(int com, int fd, const WireOptions& options, UartKind kind) {
   const int i = indexOf(com);
   if (i < 0) throw std::out_of_range("wireSocket: COM1..COM8 only");
-  serial::wire(i, adoptFdLine(fd, toLineOptions(options)), kind);
+  serial::wire(i, adoptFdLine(fd, toLineOptions(options, true)), kind);
   handles[i].reset();
 }
 

@@ -22,7 +22,8 @@ constexpr std::uint8_t FRAMING = 0x08;
 }  // namespace rxerr
 
 // The far side of a scripted line, and the modem lines it drives. Bytes sent wait on the
-// line and reach the UART (or the FOSSIL) as its receiver has room, so nothing is lost;
+// line and reach the UART (or the FOSSIL) as its receiver has room, so nothing is lost
+// (at the line's rate when the wiring asks for it);
 // what the PC transmits collects in the line's output queue (64 KiB) until taken.
 class ScriptedLine {
  public:
@@ -65,6 +66,9 @@ struct WireOptions {
   bool pace = false;
   std::uint32_t baud = 38400;
   bool utf8 = false;
+  // Scripted lines only: bytes sent by hand reach the receiver one character time apart,
+  // as from a real line (a descriptor's line always does). Off: a burst is there at once.
+  bool inputAtLineRate = false;
 };
 
 // Wires COM `com` (1..8) to a scripted line: a UART of `kind` at the port's address and

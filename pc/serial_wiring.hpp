@@ -39,7 +39,7 @@ class WiredPort : public IdleWatch {
   void beforeBlock() override;
 
   void sync();                       // after the line changed outside a register access
-  void tick();                       // at a delivery point: catch up with the clock
+  void tick(std::int64_t nowNs);     // at a delivery point: catch up with the clock
   void shutdown();                   // what is sent goes out; the line closes
 
   Line& line() { return *line_; }

@@ -1,5 +1,8 @@
 #include "pc/uart8250.hpp"
 
+#include <algorithm>
+
+#include "pc/core.hpp"
 #include "pc/idle.hpp"
 #include "pc/pic_pair.hpp"
 
@@ -53,12 +56,20 @@ bool Uart::timed() const {
   return tsrFull_ || (fifoWorks() && rxCount_ > 0 && !timeoutPending_);
 }
 
+bool Uart::rxWaiting() const {
+  return rxAllowed() && rxCount_ < rxCapacity() && line_->inputWaiting() > 0;
+}
+
 std::int64_t Uart::deadlineNs() const {
   std::int64_t next = 0;
-  if (tsrFull_) next = tsrDoneNs_;
-  if (fifoWorks() && rxCount_ > 0 && !timeoutPending_) {
-    const std::int64_t t = rxActivityNs_ + 4 * charTimeNs();
+  auto earliest = [&next](std::int64_t t) {
     if (next == 0 || t < next) next = t;
+  };
+  if (tsrFull_) earliest(tsrDoneNs_);
+  if (fifoWorks() && rxCount_ > 0 && !timeoutPending_) earliest(rxActivityNs_ + 4 * charTimeNs());
+  if (rxWaiting() && line_->options().inputAtLineRate) {
+    const std::int64_t rx = line_->bursts() != rxBurst_ ? line_->burstStartNs() : rxNextNs_;
+    earliest(std::max<std::int64_t>(rx, 1));
   }
   return next;
 }
@@ -66,17 +77,18 @@ std::int64_t Uart::deadlineNs() const {
 // ---- register access ----
 
 std::uint8_t Uart::read(std::uint16_t offset) {
+  LazyNow now;
   switch (offset) {
     case uart::RBR:
       if (lcr_ & lcr::DLAB) return dll_;
-      return readRbr();
+      return readRbr(now);
     case uart::IER:
       if (lcr_ & lcr::DLAB) return dlm_;
       return ier_;
-    case uart::IIR: return readIir();
+    case uart::IIR: return readIir(now);
     case uart::LCR: return lcr_;
     case uart::MCR: return mcr_;
-    case uart::LSR: return readLsr();
+    case uart::LSR: return readLsr(now);
     case uart::MSR: return readMsr();
     default:
       // The 8250B has no scratch register: nothing drives the bus there.
@@ -111,17 +123,17 @@ void Uart::write(std::uint16_t offset, std::uint8_t value) {
   }
 }
 
-void Uart::pollLine() {
-  if (timed()) advance(monotonicNs());
-  if (rxAllowed() && rxCount_ < rxCapacity()) {
-    if (line_->inputWaiting() == 0) line_->pullIfDue(monotonicNs());
-    takeFromLine();
-  }
+void Uart::pollLine(LazyNow& now) {
+  if (timed()) advance(now.get());
+  if (!line_) return;
+  const bool wants = rxAllowed() && rxCount_ < rxCapacity();
+  line_->upkeepOnPoll(wants && line_->inputWaiting() == 0);
+  if (wants) takeFromLine(now);
 }
 
-std::uint8_t Uart::readRbr() {
+std::uint8_t Uart::readRbr(LazyNow& now) {
   rxInUse_ = true;
-  if (timed()) advance(monotonicNs());
+  if (timed()) advance(now.get());
   if (rxCount_ > 0) {
     rbr_ = rx_[rxHead_].data;
     rxHead_ = (rxHead_ + 1) % uart::FIFO_SIZE;
@@ -129,21 +141,21 @@ std::uint8_t Uart::readRbr() {
     latchTopErrors();
     if (fifoWorks()) {
       timeoutPending_ = false;
-      rxActivityNs_ = monotonicNs();
+      rxActivityNs_ = now.get();
     }
   }
-  // The receiver has room again: the next character comes in at once.
+  // The receiver has room again: the next character comes in as soon as it is through.
   if (rxAllowed()) {
-    if (line_->inputWaiting() == 0) line_->pullIfDue(monotonicNs());
-    takeFromLine();
+    line_->upkeepOnPoll(line_->inputWaiting() == 0);
+    takeFromLine(now);
   }
   updateIrq();
   return rbr_;
 }
 
-std::uint8_t Uart::readLsr() {
+std::uint8_t Uart::readLsr(LazyNow& now) {
   rxInUse_ = true;
-  pollLine();
+  pollLine(now);
   std::uint8_t value = lsrErrors_;
   if (rxCount_ > 0) value |= lsr::DR;
   if (thrEmpty()) {
@@ -158,14 +170,16 @@ std::uint8_t Uart::readLsr() {
       if (rx_[(rxHead_ + i) % uart::FIFO_SIZE].errors) value |= lsr::FIFO_ERROR;
     }
   }
-  lsrErrors_ = 0;
-  updateIrq();
+  // Reading clears the latched errors; nothing else here changes the interrupt state.
+  if (lsrErrors_ != 0) {
+    lsrErrors_ = 0;
+    updateIrq();
+  }
   return value;
 }
 
-std::uint8_t Uart::readIir() {
-  pollLine();
-  updateIrq();
+std::uint8_t Uart::readIir(LazyNow& now) {
+  pollLine(now);  // every change of state has brought iir_ up to date
   const std::uint8_t value = iir_;
   if ((value & (iir::ID_MASK | iir::NO_INT)) == iir::THRI) {
     thrIpending_ = false;  // reading IIR clears THRE when it is the source reported
@@ -188,7 +202,8 @@ void Uart::writeIer(std::uint8_t value) {
   if (!(old & ier::ETBEI) && (ier_ & ier::ETBEI) && thrEmpty()) thrIpending_ = true;
   if (ier_ & ier::ERBFI) {
     rxInUse_ = true;
-    if (rxAllowed()) takeFromLine();
+    LazyNow now;
+    if (rxAllowed()) takeFromLine(now);
   }
   updateIrq();
 }
@@ -225,6 +240,12 @@ void Uart::loadShiftRegister(std::int64_t startNs) {
 
 void Uart::advance(std::int64_t nowNs) {
   bool changed = false;
+  if (rxWaiting()) {
+    LazyNow now(nowNs);
+    const int before = rxCount_;
+    takeFromLine(now);
+    changed = rxCount_ != before;
+  }
   while (tsrFull_ && nowNs >= tsrDoneNs_) {
     tsrFull_ = false;
     transmit(tsr_);
@@ -242,7 +263,8 @@ void Uart::advance(std::int64_t nowNs) {
 
 void Uart::transmit(std::uint8_t byte) {
   if (loopback()) {
-    receive(RxChar{byte, 0});
+    LazyNow now;
+    receive(RxChar{byte, 0}, now);
     return;
   }
   if (!line_) return;
@@ -261,7 +283,8 @@ void Uart::writeFcr(std::uint8_t value) {
     txHead_ = txCount_ = 0;
     thrIpending_ = true;
   }
-  if (rxAllowed()) takeFromLine();
+  LazyNow now;
+  if (rxAllowed()) takeFromLine(now);
   updateIrq();
 }
 
@@ -285,17 +308,37 @@ void Uart::writeMcr(std::uint8_t value) {
     if (wasLoop) line_->setBreak((lcr_ & lcr::BREAK) != 0);
   }
   refreshModem();
-  if (wasLoop && !loopback() && rxAllowed()) takeFromLine();
+  LazyNow now;
+  if (wasLoop && !loopback() && rxAllowed()) takeFromLine(now);
   updateIrq();
 }
 
 // ---- receiver ----
 
-void Uart::takeFromLine() {
-  while (rxCount_ < rxCapacity() && line_->inputWaiting() > 0) receive(line_->takeInput());
+void Uart::fillReceiver(LazyNow& now) {
+  if (!line_->options().inputAtLineRate) {
+    while (rxCount_ < rxCapacity() && line_->inputWaiting() > 0) receive(line_->takeInput(), now);
+    return;
+  }
+  const std::int64_t t = now.get();
+  const std::int64_t charTime = charTimeNs();
+  // The first character after a quiet spell is there at once: a typed key is not held.
+  if (line_->bursts() != rxBurst_) {
+    rxBurst_ = line_->bursts();
+    rxNextNs_ = line_->burstStartNs();
+  }
+  // Characters that came in while nobody looked are there at once, as many as the
+  // receiver has room for, but none before it reached the line.
+  const std::int64_t room = rxCapacity() - rxCount_;
+  std::int64_t next = std::max({rxNextNs_, t - (room - 1) * charTime, line_->burstStartNs()});
+  while (rxCount_ < rxCapacity() && line_->inputWaiting() > 0 && next <= t) {
+    receive(line_->takeInput(), now);
+    next += charTime;
+  }
+  rxNextNs_ = next;
 }
 
-void Uart::receive(RxChar c) {
+void Uart::receive(RxChar c, LazyNow& now) {
   if (rxCount_ >= rxCapacity()) {
     lsrErrors_ |= lsr::OE;
     // Without the FIFO the new character replaces the one in RBR; a full FIFO keeps
@@ -307,7 +350,7 @@ void Uart::receive(RxChar c) {
   rx_[(rxHead_ + rxCount_) % uart::FIFO_SIZE] = c;
   ++rxCount_;
   if (rxCount_ == 1) latchTopErrors();
-  if (fifoWorks()) rxActivityNs_ = monotonicNs();
+  if (fifoWorks()) rxActivityNs_ = now.get();
   updateIrq();
 }
 
@@ -322,7 +365,8 @@ void Uart::latchTopErrors() {
 void Uart::lineChanged() {
   if (inLineChange_) return;
   inLineChange_ = true;
-  if (rxAllowed()) takeFromLine();
+  LazyNow now;
+  if (rxAllowed()) takeFromLine(now);
   refreshModem();
   updateIrq();
   inLineChange_ = false;
@@ -335,7 +379,8 @@ void Uart::overrun() {
 
 void Uart::setHeldByFossil(bool held) {
   heldByFossil_ = held;
-  if (rxAllowed()) takeFromLine();
+  LazyNow now;
+  if (rxAllowed()) takeFromLine(now);
   updateIrq();
 }
 
@@ -372,7 +417,9 @@ void Uart::refreshModem() {
   if ((old ^ lines) & msr::DSR) deltas |= msr::DDSR;
   if ((old & msr::RI) && !(lines & msr::RI)) deltas |= msr::TERI;
   if ((old ^ lines) & msr::DCD) deltas |= msr::DDCD;
-  msr_ = static_cast<std::uint8_t>(lines | deltas);
+  const auto value = static_cast<std::uint8_t>(lines | deltas);
+  if (value == msr_) return;
+  msr_ = value;
   updateIrq();
 }
 
@@ -380,10 +427,9 @@ void Uart::refreshModem() {
 
 void Uart::updateIrq() {
   std::uint8_t id = iir::NO_INT;
-  const bool rxReady = fifoWorks() ? rxCount_ >= triggerLevel() : rxCount_ > 0;
   if ((ier_ & ier::ELSI) && (lsrErrors_ & lsr::ERRORS)) {
     id = iir::RLSI;
-  } else if ((ier_ & ier::ERBFI) && rxReady) {
+  } else if ((ier_ & ier::ERBFI) && rxCount_ > 0 && (!fifoWorks() || rxCount_ >= triggerLevel())) {
     id = iir::RDI;
   } else if ((ier_ & ier::ERBFI) && timeoutPending_) {
     id = iir::CTI;
@@ -396,7 +442,10 @@ void Uart::updateIrq() {
   if (fifoEnabled()) fifoBits = kind_ == UartKind::U16550A ? iir::FIFO_16550A : iir::FIFO_16550;
   iir_ = static_cast<std::uint8_t>(id | fifoBits);
   const bool line = id != iir::NO_INT && (mcr_ & mcr::OUT2);
-  if (pics_) pics_->setIrq(irq_, source_, line);
+  if (line != irqOut_ && pics_) pics_->setIrq(irq_, source_, line);
+  irqOut_ = line;
+  // What waits on the clock is due at a delivery point, even with no port touched.
+  if (timed() || (line_ && line_->inputWaiting() > 0)) core::noteDeviceDeadline(deadlineNs());
 }
 
 }  // namespace pc

@@ -4,6 +4,7 @@
 // IRQ output goes to the 8259 pair through OUT2.
 #include <cstdint>
 
+#include "pc/idle.hpp"
 #include "pc/io.hpp"
 #include "pc/line.hpp"
 #include "pc/settings.hpp"
@@ -113,7 +114,7 @@ class Uart : public IoDevice {
 
   // ---- line side ----
   void lineChanged();                  // the line's input or signals changed
-  void advance(std::int64_t nowNs);    // timed events due by now (pace, time-out)
+  void advance(std::int64_t nowNs);    // timed events due by now (pace, time-out, input)
   std::int64_t deadlineNs() const;     // the next timed event, 0 = none
   bool wantsInput() const { return rxAllowed() && rxCount_ < rxCapacity(); }
   void setHeldByFossil(bool held);     // the FOSSIL owns the line's input meanwhile
@@ -133,10 +134,11 @@ class Uart : public IoDevice {
   bool thrEmpty() const { return txCount_ == 0; }
   bool rxAllowed() const;
   bool timed() const;                  // something waits on the clock
+  bool rxWaiting() const;              // a character on the line the receiver has room for
 
-  std::uint8_t readRbr();
-  std::uint8_t readLsr();
-  std::uint8_t readIir();
+  std::uint8_t readRbr(LazyNow& now);
+  std::uint8_t readLsr(LazyNow& now);
+  std::uint8_t readIir(LazyNow& now);
   std::uint8_t readMsr();
   void writeThr(std::uint8_t value);
   void writeIer(std::uint8_t value);
@@ -144,9 +146,14 @@ class Uart : public IoDevice {
   void writeMcr(std::uint8_t value);
   void writeLcr(std::uint8_t value);
 
-  void takeFromLine();                 // fill the receiver from the line while it has room
-  void pollLine();                     // on status reads: pull input, catch up with time
-  void receive(RxChar c);
+  // Fills the receiver from the line while it has room, each character no sooner than one
+  // character time after the one before.
+  void takeFromLine(LazyNow& now) {
+    if (rxCount_ < rxCapacity() && line_->inputWaiting() > 0) fillReceiver(now);
+  }
+  void fillReceiver(LazyNow& now);
+  void pollLine(LazyNow& now);         // on status reads: pull input, catch up with time
+  void receive(RxChar c, LazyNow& now);
   void latchTopErrors();
   void transmit(std::uint8_t byte);    // a character leaves the shift register
   void loadShiftRegister(std::int64_t startNs);
@@ -177,6 +184,8 @@ class Uart : public IoDevice {
   int rxHead_ = 0, rxCount_ = 0;
   bool timeoutPending_ = false;  // character time-out indicated (FIFO mode)
   std::int64_t rxActivityNs_ = 0;  // last character in or out of the receive FIFO
+  std::int64_t rxNextNs_ = 0;      // the next character off the line completes no sooner
+  std::uint32_t rxBurst_ = 0;      // the line's burst it belongs to
 
   // Transmitter: THR or the transmit FIFO, then the shift register. Without pace the
   // shift register hands each byte on at once and never holds one.
@@ -187,6 +196,7 @@ class Uart : public IoDevice {
   std::int64_t tsrDoneNs_ = 0;
 
   // Hidden latches.
+  bool irqOut_ = false;       // the interrupt output as the PIC last saw it
   bool thrIpending_ = false;  // THRE interrupt owed: set when THR empties or ETBEI rises
                               // while it is empty; cleared by THR write or IIR read
   bool rxInUse_ = false;      // the program has used the receiver (ERBFI, RBR or LSR):

@@ -142,6 +142,12 @@ void DoorProcess::send(const std::string& bytes) {
 
 void DoorProcess::hangUp() { closeFd(sock_); }
 
+bool DoorProcess::running() {
+  if (exited_) return false;
+  pump(0);
+  return waitpid(pid_, &status_, WNOHANG) != pid_ || (exited_ = true, false);
+}
+
 int DoorProcess::wait(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!exited_) {

@@ -49,6 +49,8 @@ class DoorProcess {
   // Waits for the program to end; the exit code, -1 when killed by a signal or still
   // running at the limit (it is then killed).
   int wait(std::chrono::milliseconds limit = 20s);
+  bool running();  // not ended yet (looks without waiting)
+  int callerFd() const { return sock_; }  // the caller's end of the line (non-blocking)
   bool timedOut() const { return timedOut_; }
   pid_t pid() const { return pid_; }
 

@@ -16,13 +16,19 @@
 
 namespace {
 
-// Requests waiting at a fake interrupt controller; each one delivered is taken off.
+// Requests waiting at a fake interrupt controller, which holds the CPU's INTR line up
+// while it has any; each one delivered is taken off.
 struct FakePic : pc::InterruptSource {
   std::deque<int> requests;
+  void raise(int vector) {
+    requests.push_back(vector);
+    pc::setIntrLine(true);
+  }
   int pendingVector() override {
     if (requests.empty()) return -1;
     int v = requests.front();
     requests.pop_front();
+    pc::setIntrLine(!requests.empty());
     return v;
   }
 };
@@ -115,7 +121,7 @@ TEST_F(Cpu, RestorePutsBackExactlyTheSavedState) {
 }
 
 TEST_F(Cpu, NothingIsDeliveredWhileTheFlagIsOff) {
-  pic.requests = {0x0C};
+  pic.raise(0x0C);
   pc::FlagState outer = pc::saveAndDisable();
   pc::deliveryPoint();
   pc::tickCount();
@@ -128,7 +134,7 @@ TEST_F(Cpu, NothingIsDeliveredWhileTheFlagIsOff) {
 }
 
 TEST_F(Cpu, RequestsWaitForADeliveryPoint) {
-  pic.requests = {0x0C, 0x0B};
+  pic.raise(0x0C); pic.raise(0x0B);
   pc::Registers r;
   r.ax = 0x3000;
   pc::intr(0x21, r);  // a software interrupt is not a delivery point
@@ -155,18 +161,18 @@ TEST_F(Cpu, DeliveryPoints) {
   for (const Point& p : points) {
     SCOPED_TRACE(p.name);
     trace.clear();
-    pic.requests = {0x0C};
+    pic.raise(0x0C);
     p.run();
     EXPECT_EQ(trace, "A");
   }
   trace.clear();
-  pic.requests = {0x0C};
+  pic.raise(0x0C);
   pc::peekb(0x40, 0x10);  // other memory is no delivery point
   EXPECT_EQ(trace, "");
 }
 
 TEST_F(Cpu, TheServiceRunsWithTheFlagOffAndItComesBackOn) {
-  pic.requests = {0x0C};
+  pic.raise(0x0C);
   pc::deliveryPoint();
   EXPECT_EQ(trace, "A");
   EXPECT_FALSE(flagSeenInService);
@@ -182,7 +188,7 @@ void isrNesting(pc::Registers&) {
 
 TEST_F(Cpu, AServiceThatEnablesInterruptsMayBeInterrupted) {
   pc::setIntVec(0x0D, isrNesting);
-  pic.requests = {0x0D, 0x0B};
+  pic.raise(0x0D); pic.raise(0x0B);
   pc::deliveryPoint();
   EXPECT_EQ(trace, "[B]");
 }
@@ -194,7 +200,7 @@ TEST_F(Cpu, AHaltFromAServiceLeavesTheFlagOnForTheExitChain) {
   static bool flagInExitProc = false;
   int code = pc::runInProcess({}, [] {
     pc::exitProc() = [] { flagInExitProc = pc::interruptsEnabled(); };
-    pic.requests = {0x0C};
+    pic.raise(0x0C);
     pc::deliveryPoint();
     ADD_FAILURE() << "the halt did not end the program";
   });
@@ -219,7 +225,7 @@ TEST_F(Cpu, ASignalInsideAServiceIsActedOnBackInTheMainLine) {
   static bool afterService = false, afterTick = false;
   afterService = afterTick = false;
   int code = pc::runInProcess({}, [] {
-    pic.requests = {0x0D};
+    pic.raise(0x0D);
     pc::deliveryPoint();
     afterService = true;
     pc::tickCount();

@@ -3,8 +3,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "pc/bios.hpp"
+#include "pc/core.hpp"
 #include "pc/cpu.hpp"
 #include "pc/idle.hpp"
 #include "pc/machine.hpp"
@@ -112,6 +116,82 @@ TEST_F(Idle, WithTheHostClockTheWaitEndsAtInputOrADeadline) {
   w.log.clear();
   pc::idle();
   EXPECT_EQ(w.log, "bsx");
+  pc::test::setTicks(0);
+}
+
+// What the program says of its next look (lookAgainAt) sets how long a wait sleeps; in
+// virtual time the sleep shows as the clock moved on.
+class IdleHints : public Idle {
+ protected:
+  void SetUp() override {
+    Idle::SetUp();
+    pc::core::useVirtualTime(1'000'000'000, 1.0);
+  }
+  // The count after one wait that starts at `start` with the hints given.
+  static std::uint32_t afterWait(std::uint32_t start, std::initializer_list<std::uint32_t> hints) {
+    pc::test::setTicks(start);
+    pc::tickCount();
+    for (std::uint32_t h : hints) pc::lookAgainAt(h);
+    pc::idle();
+    return pc::tickCount();
+  }
+};
+
+TEST_F(IdleHints, AWaitSleepsUntilTheEarliestHintAndOneTickWithout) {
+  const struct {
+    std::uint32_t start;
+    std::initializer_list<std::uint32_t> hints;
+    std::uint32_t after;
+  } cases[] = {
+      {1000, {}, 1001},                 // no word from the program: one tick
+      {1000, {1182}, 1182},             // a second on, exactly at its first tick
+      {1000, {5000, 1050, 3000}, 1050}, // the earliest of several
+      {1000, {1000}, 1000},             // reached: back at once
+      {1000, {20, 5000}, 1000},         // one reached is enough
+      {pc::TicksPerDay - 2, {pc::TicksPerDay + 3}, 3},  // past midnight, the count from 0
+  };
+  for (const auto& c : cases) EXPECT_EQ(afterWait(c.start, c.hints), c.after) << c.start;
+}
+
+TEST_F(IdleHints, HintsAreForTheNextWaitOnlyAndScaleWithTheClockRate) {
+  EXPECT_EQ(afterWait(500, {900}), 900u);
+  pc::idle();  // nothing said since: one tick
+  EXPECT_EQ(pc::tickCount(), 901u);
+
+  pc::core::useVirtualTime(pc::monotonicNs(), 100.0);
+  const std::int64_t host = pc::monotonicNs();
+  EXPECT_EQ(afterWait(500, {1500}), 1500u);
+  // A thousand ticks of PC time took a hundredth of their length in host time.
+  EXPECT_NEAR(static_cast<double>(pc::monotonicNs() - host), 1000.0 * pc::core::TickNs / 100, 1e6);
+}
+
+TEST_F(IdleHints, InputEndsALongSleepAtOnce) {
+  PipeWatch w;
+  pc::addIdleWatch(&w);
+  pc::test::setTicks(100);
+  pc::tickCount();
+  pc::lookAgainAt(100 + 3600 * 18);  // an hour away
+  ASSERT_EQ(::write(w.fds[1], "k", 1), 1);
+  pc::idle();
+  EXPECT_EQ(w.log, "bsk");
+  EXPECT_EQ(pc::tickCount(), 100u);  // no time went by
+}
+
+// The same with the host's own clock: a key typed during an hour's sleep ends it.
+TEST_F(Idle, AKeyEndsAnHoursSleepWithTheHostClock) {
+  PipeWatch w;
+  pc::addIdleWatch(&w);
+  pc::test::useRealClock();
+  pc::lookAgainAt(pc::tickCount() + 3600 * 18);
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(::write(w.fds[1], "k", 1), 1);
+  });
+  const auto t0 = std::chrono::steady_clock::now();
+  pc::idle();
+  typist.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
+  EXPECT_EQ(w.log, "bsk");
   pc::test::setTicks(0);
 }
 

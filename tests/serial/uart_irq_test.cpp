@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "pc/bios.hpp"
 #include "pc/cpu.hpp"
 #include "pc/idle.hpp"
 #include "pc/io.hpp"
@@ -115,7 +116,7 @@ TEST_F(UartIrq, ArrivalsReachTheServiceAtDeliveryPointsWithoutIdle) {
   pc::enableInterrupts();
   ASSERT_EQ(write(sv[1], "late", 4), 4);
   for (int i = 0; i < 1000 && received.size() < 4; ++i) {
-    pc::deliveryPoint();
+    pc::tickCount();
     usleep(1000);
   }
   EXPECT_EQ(received, "late");
