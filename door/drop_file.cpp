@@ -16,10 +16,18 @@ namespace {
 
 // A value beyond the field's range reads as the field's largest value: wrapping it could
 // turn a bad port number into a local call or a bad record number into another player.
+// A number parseDecimal refuses only for its size (blanks, a sign, digits): beyond 32 bits.
+bool beyond32Bits(const std::string& text) {
+  std::size_t i = text.find_first_not_of(' ');
+  if (i == std::string::npos) return false;
+  if (text[i] == '+' || text[i] == '-') ++i;
+  return i < text.size() && text.find_first_not_of("0123456789", i) == std::string::npos;
+}
+
 template <class T>
 T numberField(const std::string& text) {
   const auto v = parseDecimal(text);
-  if (!v) return 0;
+  if (!v) return beyond32Bits(text) ? std::numeric_limits<T>::max() : 0;
   if (*v < std::numeric_limits<T>::min() || *v > std::numeric_limits<T>::max())
     return std::numeric_limits<T>::max();
   return static_cast<T>(*v);

@@ -79,10 +79,14 @@ TEST_F(DropFileTest, Numbers) {
       {"0300", 300}, {"  12", 12}, {"+4", 4}, {"12 ", 0}, {"abc", 0}, {"", 0}, {"1x", 0},
       {"65535", 65535},
       {"65536", 65535},  // out of range: the largest value, never a wrapped one
-      {"-1", 65535},      {"99999999999", 0},  // beyond 32 bits: no number
+      {"-1", 65535},
+      {"99999999999", 65535}, {"2147483648", 65535}, {" -99999999999", 65535},  // beyond 32 bits
+      {"+", 0}, {"  ", 0}, {"9999999999x", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(parse({c.text}).recordNumber, c.record) << c.text;
   EXPECT_EQ(parse({"", "", "", "", "", "", "", "", "256"}).commPort, 255);  // never local
+  EXPECT_EQ(parse({"", "", "", "", "", "", "", "", "99999999999"}).commPort, 255);
+  EXPECT_EQ(parse({"", "", "", "", "", "", "", "", "", "19999999999"}).connectSpeed, 2147483647);
   EXPECT_EQ(parse({"", "", "", "", "", "", "", "", "", "-19200"}).connectSpeed, -19200);
   parse({"", "", "", "", "0300"});
   EXPECT_EQ(minutes, 300);
