@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up and runs every test: a normal build and a sanitizer build (ASan + UBSan).
+# Sets up and runs every test: a normal build and a sanitizer build (ASan + UBSan), and
+# each fuzz target for its fixed number of inputs (clang, ASan + UBSan).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -8,8 +9,10 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILRY_SANITIZE=ON -DQUILRY_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
+scripts/fuzz.sh --build-only
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 ctest --test-dir build --output-on-failure -j "$jobs" || status=1
 ctest --test-dir build-asan --output-on-failure -j "$jobs" || status=1
+ctest --test-dir build-fuzz --output-on-failure -j "$jobs" || status=1
 exit $status
