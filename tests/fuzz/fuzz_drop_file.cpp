@@ -40,29 +40,9 @@ std::string readFile(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-// The fourteen lines as DOS reads text: up to LF, one CR before it dropped, the text ending
-// at Ctrl-Z; missing lines empty.
-std::vector<std::string> textLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::string line;
-  bool open = false;
-  for (char c : bytes) {
-    if (c == '\x1a') break;
-    if (c == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-      line.clear();
-      open = false;
-      if (lines.size() == 14) break;
-      continue;
-    }
-    line += c;
-    open = true;
-  }
-  if (open && lines.size() < 14) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
+// The fourteen lines, missing ones empty, each cut at 255.
+std::vector<std::string> dropLines(const std::string& bytes) {
+  std::vector<std::string> lines = fuzz::dosTextLines(bytes);
   lines.resize(14);
   for (std::string& l : lines)
     if (l.size() > 255) l.resize(255);
@@ -149,7 +129,7 @@ bool same(const DropInfo& a, const DropInfo& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool booted = [] {
+  fuzz::once([] {
     fs::create_directories(lordFolder());
     fs::create_directories(currentFolder());
     fs::current_path(currentFolder());
@@ -157,16 +137,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.drive['C' - 'A'] = fuzz::scratchFolder().string();
     pc::reset(s);
     nodeText = "1";
-    return true;
-  }();
-  (void)booted;
+  });
 
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   writeFile(lordFolder() / "INFO.1", bytes);
   const Read first = readFrom("C:\\LORD\\INFO.1");
   if (!first.done) fuzz::fail("a drop file that is there is read", pc::test::consoleOutput());
 
-  const std::vector<std::string> lines = textLines(bytes);
+  const std::vector<std::string> lines = dropLines(bytes);
   const DropInfo& d = first.info;
   if (d.line6Text != lines[5] || d.nameFirst != lines[6] || d.nameLast != lines[7] || d.hostLine13 != lines[12])
     fuzz::fail("texts as the lines held them");

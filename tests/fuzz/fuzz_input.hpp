@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fuzz {
 
@@ -60,6 +61,34 @@ inline std::string show(std::string_view bytes) {
     }
   }
   return out;
+}
+
+// Runs `boot` on the first call only: a target's one-time set-up of the PC.
+template <class Boot>
+void once(Boot&& boot) {
+  static const bool done = (boot(), true);
+  (void)done;
+}
+
+// The lines of a file as DOS reads text: up to LF, one CR before it dropped, the text
+// ending at Ctrl-Z; nothing after the last line end is no line, but an empty file is one
+// empty line.
+inline std::vector<std::string> dosTextLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : bytes) {
+    if (c == '\x1a') break;
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+      line.clear();
+      continue;
+    }
+    line += c;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!line.empty() || lines.empty()) lines.push_back(line);
+  return lines;
 }
 
 // A folder of our own under the system's temporary folder, removed when the process ends.

@@ -36,26 +36,6 @@ std::string readFile() {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-// The lines as DOS reads text: up to LF, one CR before it dropped, the text ending at
-// Ctrl-Z; nothing after the last line end is no line, but an empty file is one empty line.
-std::vector<std::string> textLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (char c : bytes) {
-    if (c == '\x1a') break;
-    if (c == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-      line.clear();
-      continue;
-    }
-    line += c;
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (!line.empty() || lines.empty()) lines.push_back(line);
-  return lines;
-}
-
 std::string joined(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& l : lines) out += l + "\r\n";
@@ -71,7 +51,7 @@ bool quilinst(const std::string& keys) {
 
 void uninstallOnce(const std::string& before) {
   if (!quilinst("U\rC:\\LORD\r ")) fuzz::fail("uninstalling ends with exit code 0", pc::test::consoleOutput());
-  std::vector<std::string> lines = textLines(before);
+  std::vector<std::string> lines = fuzz::dosTextLines(before);
   std::size_t entry = 0;
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (lines[i].find("QUILRY") != std::string::npos) entry = i + 1;
@@ -98,14 +78,12 @@ void installOnce(const std::string& before) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool booted = [] {
+  fuzz::once([] {
     fs::create_directories(listFile().parent_path());
     pc::Settings s;
     s.drive['C' - 'A'] = fuzz::scratchFolder().string();
     pc::reset(s);
-    return true;
-  }();
-  (void)booted;
+  });
   fuzz::Input in(data, size);
   const int action = in.below(3);
   const std::string before = in.rest();
@@ -121,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     uninstallOnce(installed);
     // A last line of a lone CR was no line before; completed by the install, it is one.
     const std::string completed = !before.empty() && before.back() == '\r' ? before + "\n" : before;
-    if (before.find('\x1a') == std::string::npos && textLines(readFile()) != textLines(completed))
+    if (before.find('\x1a') == std::string::npos && fuzz::dosTextLines(readFile()) != fuzz::dosTextLines(completed))
       fuzz::fail("installing, then uninstalling, gives back the lines there were");
   }
   return 0;

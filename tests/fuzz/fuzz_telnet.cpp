@@ -112,11 +112,7 @@ void toCaller(const std::string& data) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool booted = [] {
-    pc::reset();
-    return true;
-  }();
-  (void)booted;
+  fuzz::once([] { pc::reset(); });
   fuzz::Input in(data, size);
   const std::uint8_t splitSeed = in.byte();
   const std::string bytes = in.rest();

@@ -304,11 +304,7 @@ void step(fuzz::Input& input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool booted = [] {
-    pc::reset();
-    return true;
-  }();
-  (void)booted;
+  fuzz::once([] { pc::reset(); });
   fuzz::Input input(data, size);
   m = Model{};
   const std::uint8_t setup = input.byte();
