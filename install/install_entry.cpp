@@ -14,9 +14,10 @@
 namespace install {
 namespace {
 
-// True when the file's last byte is not a line end. Appended there, our command line
-// would run on into the last line (another module's menu text) and spoil both entries.
-bool endsInsideALine(const std::string& fileName) {
+// What the file's last line lacks of its CR LF. Appended without it, our command line
+// would run on into the last line (another module's menu text) and spoil both entries;
+// after a lone CR, a whole CR LF would leave that line ending in a stray CR.
+std::string missingLineEnd(const std::string& fileName) {
   pc::File file;
   checkIo(file.open(fileName, pc::File::Mode::Read), fileName);
   std::uint8_t last = '\n';  // an empty file needs no line end either
@@ -27,7 +28,8 @@ bool endsInsideALine(const std::string& fileName) {
     last = byte;
   }
   checkIo(file.close(), fileName);
-  return last != '\n';
+  if (last == '\n') return "";
+  return last == '\r' ? "\n" : "\r\n";
 }
 
 }  // namespace
@@ -40,11 +42,11 @@ void installEntry() {
   const std::string moduleDir = pc::keyboard::readLine();
 
   const std::string fileName = moduleListName(lordDir);
-  const bool lastLineOpen = endsInsideALine(fileName);
+  const std::string lineEnd = missingLineEnd(fileName);
   // Written whole: a full disk or a kill half way leaves LORD's list as it was.
   pc::File file;
   checkIo(file.replaceAppend(fileName), fileName);
-  if (lastLineOpen) checkIo(file.writeLine(""), fileName);
+  if (!lineEnd.empty()) checkIo(file.write(lineEnd.data(), lineEnd.size()), fileName);
   checkIo(file.writeLine(entryCommandLine(moduleDir, lordDir)), fileName);
   checkIo(file.writeLine(MenuText), fileName);
   checkIo(file.close(), fileName);

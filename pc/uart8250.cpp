@@ -209,9 +209,11 @@ void Uart::writeIer(std::uint8_t value) {
 }
 
 void Uart::writeThr(std::uint8_t value) {
-  thrIpending_ = false;
   const std::int64_t now = line_ && line_->options().pace ? monotonicNs() : 0;
   if (now) advance(now);
+  // After catching up: a character that left meanwhile may have emptied THR, but this
+  // write fills it again.
+  thrIpending_ = false;
   if (!line_ || !line_->options().pace) {
     transmit(value);  // through the shift register at once
     thrIpending_ = true;

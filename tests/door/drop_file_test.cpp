@@ -84,6 +84,7 @@ TEST_F(DropFileTest, Numbers) {
       // Beyond 32 bits, however long: still the largest value, never the first player.
       {"2147483648", 65535}, {"4294967296", 65535}, {"99999999999", 65535},
       {"-99999999999", 65535}, {manyNines.c_str(), 65535},
+      {" -99999999999", 65535}, {"+", 0}, {"  ", 0}, {"9999999999x", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(parse({c.text}).recordNumber, c.record) << c.text;
   EXPECT_EQ(parse({"", "", "", "", "", "", "", "", "256"}).commPort, 255);  // never local
@@ -91,6 +92,7 @@ TEST_F(DropFileTest, Numbers) {
   EXPECT_EQ(parse({"", "", "", "", "", "", "", "", "", "4294967296"}).connectSpeed, 2147483647);
   EXPECT_EQ(parse({"", "", "", "", "", "", "", "", "", "", "-2147483649"}).line11Number,
             2147483647);
+  EXPECT_EQ(parse({"", "", "", "", "", "", "", "", "", "19999999999"}).connectSpeed, 2147483647);
   EXPECT_EQ(parse({"", "", "", "", "", "", "", "", "", "-19200"}).connectSpeed, -19200);
   parse({"", "", "", "", "0300"});
   EXPECT_EQ(minutes, 300);

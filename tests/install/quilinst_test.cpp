@@ -86,6 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
         InstallCase{"LastLineWithoutLineEnd", "C:\\BAR\\BARD.EXE * C:\\LORD\r\n`0B`2ard",
                     "C:\\LORD\\QUIL", "C:\\BAR\\BARD.EXE * C:\\LORD\r\n`0B`2ard\r\n" + Ours},
         InstallCase{"LastLineEndedByLfOnly", "a\n", "C:\\LORD\\QUIL", "a\n" + Ours},
+        // A CR LF cut after its CR is completed, not followed by a second CR.
+        InstallCase{"LastLineEndedByCrOnly", OtherA + "`0B`2ard\r", "C:\\LORD\\QUIL",
+                    OtherA + "`0B`2ard\r\n" + Ours},
         // Not checked, and written whole though the command line passes 255 characters.
         InstallCase{"LongMissingModuleDirectory", OtherA, LongModuleDir,
                     OtherA + LongModuleDir + "\\QUILRY.EXE * C:\\LORD\r\n`0Q`2uillery\r\n"}),

@@ -278,4 +278,16 @@ TEST(Uart, PacedThreInterruptComesAfterACharacterTime) {
   });
 }
 
+TEST(Uart, PacedWriteAfterTheLineMovedOnLeavesNoThreInterrupt) {
+  // 'a' leaves while nobody looks; the write of 'c' first lets 'b' move on (emptying THR),
+  // then fills THR again: no THRE interrupt may be left pending.
+  auto& line = wireCom1(UartKind::U16450, 110, true);
+  run(line, {
+      out(IER, 0x02), out(THR, 'a'), out(THR, 'b'), in(IIR, 0x01),
+      sleepMs(130),
+      out(THR, 'c'), in(IIR, 0x01), in(LSR, 0x00), irq(false),
+      sent("a"),
+  });
+}
+
 }  // namespace

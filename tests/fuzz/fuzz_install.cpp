@@ -1,0 +1,106 @@
+// QUILINST's work on 3RDPARTY.DAT, run as the sysop runs it (menu, typed paths) on a
+// scratch LORD folder: whatever the file holds, uninstalling keeps every line it does not
+// remove (the last line naming the program and the menu line after it) and touches no
+// file without one; installing keeps every byte there was and adds the two lines of the
+// entry; and uninstalling after installing gives back the lines there were.
+//
+// Input: the first byte picks install, uninstall, or both in turn; the rest is the file.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fuzz_input.hpp"
+#include "install/installer.hpp"
+#include "pc/console.hpp"
+#include "pc/dos.hpp"
+#include "pc/keyboard.hpp"
+#include "pc/machine.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Entry = "C:\\LORD\\QUIL\\QUILRY.EXE * C:\\LORD\r\n`0Q`2uillery\r\n";
+
+const fs::path& listFile() {
+  static const fs::path p = fuzz::scratchFolder() / "LORD" / "3RDPARTY.DAT";
+  return p;
+}
+
+void writeFile(const std::string& bytes) { std::ofstream(listFile(), std::ios::binary | std::ios::trunc) << bytes; }
+std::string readFile() {
+  std::ifstream f(listFile(), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+// Runs QUILINST with these keys typed; false when it did not end with exit code 0.
+bool quilinst(const std::string& keys) {
+  while (pc::keyboard::keyPressed()) pc::keyboard::readKey();  // the key for a pause not shown
+  pc::test::typeKeys(keys);
+  return pc::runInProcess({}, install::installerMain) == 0;
+}
+
+void uninstallOnce(const std::string& before) {
+  if (!quilinst("U\rC:\\LORD\r ")) fuzz::fail("uninstalling ends with exit code 0", pc::test::consoleOutput());
+  std::vector<std::string> lines = fuzz::dosTextLines(before);
+  std::size_t entry = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].find("QUILRY") != std::string::npos) entry = i + 1;
+  const std::string after = readFile();
+  if (entry == 0) {
+    if (after != before) fuzz::fail("a file without the entry is left alone");
+    return;
+  }
+  lines.erase(lines.begin() + static_cast<long>(entry - 1),
+              lines.begin() + static_cast<long>(entry < lines.size() ? entry + 1 : entry));
+  if (after != joined(lines)) fuzz::fail("uninstalling keeps every line it does not remove", fuzz::show(after));
+}
+
+void installOnce(const std::string& before) {
+  if (!quilinst("I\rC:\\LORD\rC:\\LORD\\QUIL\r")) fuzz::fail("installing ends with exit code 0", pc::test::consoleOutput());
+  const std::string after = readFile();
+  // The last line's CR LF completed first, where it lacks one.
+  std::string lineEnd = "\r\n";
+  if (before.empty() || before.back() == '\n') lineEnd = "";
+  if (!before.empty() && before.back() == '\r') lineEnd = "\n";
+  if (after != before + lineEnd + Entry) fuzz::fail("installing only adds the entry", fuzz::show(after) + "\n" + pc::test::consoleOutput());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::once([] {
+    fs::create_directories(listFile().parent_path());
+    pc::Settings s;
+    s.drive['C' - 'A'] = fuzz::scratchFolder().string();
+    pc::reset(s);
+  });
+  fuzz::Input in(data, size);
+  const int action = in.below(3);
+  const std::string before = in.rest();
+  writeFile(before);
+  pc::console::clrScr();
+  if (action == 0) {
+    uninstallOnce(before);
+  } else if (action == 1) {
+    installOnce(before);
+  } else {
+    installOnce(before);
+    const std::string installed = readFile();
+    uninstallOnce(installed);
+    // A last line of a lone CR was no line before; completed by the install, it is one.
+    const std::string completed = !before.empty() && before.back() == '\r' ? before + "\n" : before;
+    if (before.find('\x1a') == std::string::npos && fuzz::dosTextLines(readFile()) != fuzz::dosTextLines(completed))
+      fuzz::fail("installing, then uninstalling, gives back the lines there were");
+  }
+  return 0;
+}
