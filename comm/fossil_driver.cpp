@@ -352,31 +352,35 @@ void SetUart(std::uint8_t, std::uint16_t, std::uint8_t, std::uint8_t) {
 }  // namespace fossil
 
 void InstallFossil() {
-  PortDriver.InitPort = fossil::InitPort;
-  PortDriver.InitPortKeep = fossil::InitPortKeep;
-  PortDriver.DonePort = fossil::DonePort;
-  PortDriver.SetLine = fossil::SetLine;
-  PortDriver.GetLine = fossil::GetLine;
-  PortDriver.SetModem = fossil::SetModem;
-  PortDriver.GetModem = fossil::GetModem;
-  PortDriver.GetChar = fossil::GetChar;
-  PortDriver.PutChar = fossil::PutChar;
-  PortDriver.CharReady = fossil::CharReady;
-  PortDriver.TransmitReady = fossil::TransmitReady;
-  PortDriver.SendBreak = fossil::SendBreak;
-  PortDriver.ActivatePort = fossil::ActivatePort;
-  PortDriver.DeactivatePort = fossil::DeactivatePort;
-  PortDriver.SavePortState = fossil::SavePortState;
-  PortDriver.RestorePortState = fossil::RestorePortState;
-  PortDriver.GotError = GotError;
-  PortDriver.GetLineStatus = fossil::GetLineStatus;
-  PortDriver.GetModemStatus = fossil::GetModemStatus;
-  PortDriver.SetHWFlow = fossil::SetHWFlow;
-  PortDriver.HWFlowState = fossil::HWFlowState;
-  PortDriver.SetSWFlow = fossil::SetSWFlow;
-  PortDriver.SWFlowState = fossil::SWFlowState;
-  PortDriver.SetFlowChars = fossil::SetFlowChars;
-  PortDriver.GetBufferStatus = fossil::GetBufferStatus;
-  PortDriver.PurgeBuffers = fossil::PurgeBuffers;
-  PortDriver.SetUart = fossil::SetUart;
+  PortDriver = {
+      .InitPort = fossil::InitPort,
+      .InitPortKeep = fossil::InitPortKeep,
+      .DonePort = fossil::DonePort,
+      .SetLine = fossil::SetLine,
+      .GetLine = fossil::GetLine,
+      .SetModem = fossil::SetModem,
+      .GetModem = fossil::GetModem,
+      .GetChar = fossil::GetChar,
+      .PeekChar = PortDriver.PeekChar,  // not offered: the slot keeps what it held
+      .PutChar = fossil::PutChar,
+      .StartTransmit = PortDriver.StartTransmit,  // not offered either
+      .CharReady = fossil::CharReady,
+      .TransmitReady = fossil::TransmitReady,
+      .SendBreak = fossil::SendBreak,
+      .ActivatePort = fossil::ActivatePort,
+      .DeactivatePort = fossil::DeactivatePort,
+      .SavePortState = fossil::SavePortState,
+      .RestorePortState = fossil::RestorePortState,
+      .GotError = GotError,
+      .GetLineStatus = fossil::GetLineStatus,
+      .GetModemStatus = fossil::GetModemStatus,
+      .SetHWFlow = fossil::SetHWFlow,
+      .HWFlowState = fossil::HWFlowState,
+      .SetSWFlow = fossil::SetSWFlow,
+      .SWFlowState = fossil::SWFlowState,
+      .SetFlowChars = fossil::SetFlowChars,
+      .GetBufferStatus = fossil::GetBufferStatus,
+      .PurgeBuffers = fossil::PurgeBuffers,
+      .SetUart = fossil::SetUart,
+  };
 }

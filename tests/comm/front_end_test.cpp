@@ -76,22 +76,97 @@ TEST_F(FrontEnd, EveryNoDriverOperationAnswers8905AndLeavesItsVariables) {
   EXPECT_EQ(ComStatus, 4711) << "GotError is the real one from the start";
 }
 
-TEST_F(FrontEnd, InstallersFillTheirSlots) {
+// The table takes its operations by slot name only: a list by position, the one way to
+// put CharReady's operation into TransmitReady's slot unseen, does not compile.
+template <class... Ops>
+concept FillsByPosition = requires(Ops*... ops) { PortDriverTable{ops...}; } ||
+                          requires(Ops*... ops) { PortDriverTable{{}, ops...}; };
+template <class Op>
+concept FillsByName = requires(Op* o) { PortDriverTable{.CharReady = o}; };
+static_assert(FillsByName<op::CharReady>);
+static_assert(!FillsByPosition<op::InitPort, op::InitPortKeep, op::DonePort, op::SetLine,
+                               op::GetLine, op::SetModem, op::GetModem, op::GetChar,
+                               op::PeekChar, op::PutChar, op::StartTransmit, op::CharReady,
+                               op::TransmitReady, op::SendBreak, op::ActivatePort,
+                               op::DeactivatePort, op::SavePortState, op::RestorePortState,
+                               op::GotError, op::GetLineStatus, op::GetModemStatus,
+                               op::SetHWFlow, op::HWFlowState, op::SetSWFlow, op::SWFlowState,
+                               op::SetFlowChars, op::GetBufferStatus, op::PurgeBuffers,
+                               op::SetUart>);
+
+// Every slot holds the installed driver's operation of the slot's own name. The FOSSIL
+// driver offers no PeekChar and no StartTransmit, so those two keep what they held;
+// GotError is the common one under every driver.
+TEST_F(FrontEnd, EachInstallerFillsEverySlotWithItsOperationOfThatName) {
   InstallUart();
-  EXPECT_EQ(PortDriver.PeekChar, uart::PeekChar);
-  EXPECT_EQ(PortDriver.SetUart, uart::SetUart);
-  EXPECT_EQ(PortDriver.GotError, GotError);
+  const PortDriverTable uartTable = PortDriver;
+  InstallFossil();
+  const PortDriverTable fossilOverUart = PortDriver;
   InstallDefaults();
-  EXPECT_EQ(PortDriver.InitPortKeep, nodriver::InitPortKeep);
-  EXPECT_EQ(PortDriver.GotError, GotError) << "InstallDefaults keeps GotError";
+  const PortDriverTable defaults = PortDriver;
   InstallFossil();
-  EXPECT_EQ(PortDriver.InitPortKeep, fossil::InitPortKeep);
-  EXPECT_EQ(PortDriver.PeekChar, nodriver::PeekChar);
-  EXPECT_EQ(PortDriver.StartTransmit, nodriver::StartTransmit);
-  InstallUart();
-  InstallFossil();
-  EXPECT_EQ(PortDriver.PeekChar, uart::PeekChar) << "FOSSIL keeps what the slot held";
-  EXPECT_EQ(PortDriver.StartTransmit, uart::StartTransmit);
+  const PortDriverTable fossilOverDefaults = PortDriver;
+
+  int slots = 0;
+  const auto offered = [&](const char* name, auto slot, auto* uartOp, auto* fossilOp,
+                           auto* noDriverOp) {
+    ++slots;
+    EXPECT_EQ(uartTable.*slot, uartOp) << "InstallUart: " << name;
+    EXPECT_EQ(fossilOverUart.*slot, fossilOp) << "InstallFossil: " << name;
+    EXPECT_EQ(fossilOverDefaults.*slot, fossilOp) << "InstallFossil: " << name;
+    EXPECT_EQ(defaults.*slot, noDriverOp) << "InstallDefaults: " << name;
+  };
+  const auto uartOnly = [&](const char* name, auto slot, auto* uartOp, auto* noDriverOp) {
+    ++slots;
+    EXPECT_EQ(uartTable.*slot, uartOp) << "InstallUart: " << name;
+    EXPECT_EQ(fossilOverUart.*slot, uartOp) << "InstallFossil keeps " << name;
+    EXPECT_EQ(defaults.*slot, noDriverOp) << "InstallDefaults: " << name;
+    EXPECT_EQ(fossilOverDefaults.*slot, noDriverOp) << "InstallFossil keeps " << name;
+  };
+  using T = PortDriverTable;
+  offered("InitPort", &T::InitPort, uart::InitPort, fossil::InitPort, nodriver::InitPort);
+  offered("InitPortKeep", &T::InitPortKeep, uart::InitPortKeep, fossil::InitPortKeep,
+          nodriver::InitPortKeep);
+  offered("DonePort", &T::DonePort, uart::DonePort, fossil::DonePort, nodriver::DonePort);
+  offered("SetLine", &T::SetLine, uart::SetLine, fossil::SetLine, nodriver::SetLine);
+  offered("GetLine", &T::GetLine, uart::GetLine, fossil::GetLine, nodriver::GetLine);
+  offered("SetModem", &T::SetModem, uart::SetModem, fossil::SetModem, nodriver::SetModem);
+  offered("GetModem", &T::GetModem, uart::GetModem, fossil::GetModem, nodriver::GetModem);
+  offered("GetChar", &T::GetChar, uart::GetChar, fossil::GetChar, nodriver::GetChar);
+  uartOnly("PeekChar", &T::PeekChar, uart::PeekChar, nodriver::PeekChar);
+  offered("PutChar", &T::PutChar, uart::PutChar, fossil::PutChar, nodriver::PutChar);
+  uartOnly("StartTransmit", &T::StartTransmit, uart::StartTransmit, nodriver::StartTransmit);
+  offered("CharReady", &T::CharReady, uart::CharReady, fossil::CharReady, nodriver::CharReady);
+  offered("TransmitReady", &T::TransmitReady, uart::TransmitReady, fossil::TransmitReady,
+          nodriver::TransmitReady);
+  offered("SendBreak", &T::SendBreak, uart::SendBreak, fossil::SendBreak, nodriver::SendBreak);
+  offered("ActivatePort", &T::ActivatePort, uart::ActivatePort, fossil::ActivatePort,
+          nodriver::ActivatePort);
+  offered("DeactivatePort", &T::DeactivatePort, uart::DeactivatePort, fossil::DeactivatePort,
+          nodriver::DeactivatePort);
+  offered("SavePortState", &T::SavePortState, uart::SavePortState, fossil::SavePortState,
+          nodriver::SavePortState);
+  offered("RestorePortState", &T::RestorePortState, uart::RestorePortState,
+          fossil::RestorePortState, nodriver::RestorePortState);
+  offered("GotError", &T::GotError, GotError, GotError, GotError);
+  offered("GetLineStatus", &T::GetLineStatus, uart::GetLineStatus, fossil::GetLineStatus,
+          nodriver::GetLineStatus);
+  offered("GetModemStatus", &T::GetModemStatus, uart::GetModemStatus, fossil::GetModemStatus,
+          nodriver::GetModemStatus);
+  offered("SetHWFlow", &T::SetHWFlow, uart::SetHWFlow, fossil::SetHWFlow, nodriver::SetHWFlow);
+  offered("HWFlowState", &T::HWFlowState, uart::HWFlowState, fossil::HWFlowState,
+          nodriver::HWFlowState);
+  offered("SetSWFlow", &T::SetSWFlow, uart::SetSWFlow, fossil::SetSWFlow, nodriver::SetSWFlow);
+  offered("SWFlowState", &T::SWFlowState, uart::SWFlowState, fossil::SWFlowState,
+          nodriver::SWFlowState);
+  offered("SetFlowChars", &T::SetFlowChars, uart::SetFlowChars, fossil::SetFlowChars,
+          nodriver::SetFlowChars);
+  offered("GetBufferStatus", &T::GetBufferStatus, uart::GetBufferStatus,
+          fossil::GetBufferStatus, nodriver::GetBufferStatus);
+  offered("PurgeBuffers", &T::PurgeBuffers, uart::PurgeBuffers, fossil::PurgeBuffers,
+          nodriver::PurgeBuffers);
+  offered("SetUart", &T::SetUart, uart::SetUart, fossil::SetUart, nodriver::SetUart);
+  EXPECT_EQ(slots, PortDriverSlots) << "a row for every slot";
 }
 
 TEST_F(FrontEnd, DonePortOnAnEmptyReferenceDoesNothing) {
