@@ -94,6 +94,10 @@ static_assert(!FillsByPosition<op::InitPort, op::InitPortKeep, op::DonePort, op:
                                op::SetFlowChars, op::GetBufferStatus, op::PurgeBuffers,
                                op::SetUart>);
 
+// The FOSSIL column of a slot whose operation that driver does not offer.
+template <class Op>
+constexpr Op* kept = nullptr;
+
 // Every slot holds the installed driver's operation of the slot's own name. The FOSSIL
 // driver offers no PeekChar and no StartTransmit, so those two keep what they held;
 // GotError is the common one under every driver.
@@ -108,64 +112,60 @@ TEST_F(FrontEnd, EachInstallerFillsEverySlotWithItsOperationOfThatName) {
   const PortDriverTable fossilOverDefaults = PortDriver;
 
   int slots = 0;
-  const auto offered = [&](const char* name, auto slot, auto* uartOp, auto* fossilOp,
-                           auto* noDriverOp) {
+  const auto expect = [&](const char* name, auto slot, auto* uartOp, auto* fossilOp,
+                          auto* noDriverOp) {
     ++slots;
     EXPECT_EQ(uartTable.*slot, uartOp) << "InstallUart: " << name;
-    EXPECT_EQ(fossilOverUart.*slot, fossilOp) << "InstallFossil: " << name;
-    EXPECT_EQ(fossilOverDefaults.*slot, fossilOp) << "InstallFossil: " << name;
+    EXPECT_EQ(fossilOverUart.*slot, fossilOp != nullptr ? fossilOp : uartOp)
+        << "InstallFossil: " << name;
     EXPECT_EQ(defaults.*slot, noDriverOp) << "InstallDefaults: " << name;
-  };
-  const auto uartOnly = [&](const char* name, auto slot, auto* uartOp, auto* noDriverOp) {
-    ++slots;
-    EXPECT_EQ(uartTable.*slot, uartOp) << "InstallUart: " << name;
-    EXPECT_EQ(fossilOverUart.*slot, uartOp) << "InstallFossil keeps " << name;
-    EXPECT_EQ(defaults.*slot, noDriverOp) << "InstallDefaults: " << name;
-    EXPECT_EQ(fossilOverDefaults.*slot, noDriverOp) << "InstallFossil keeps " << name;
+    EXPECT_EQ(fossilOverDefaults.*slot, fossilOp != nullptr ? fossilOp : noDriverOp)
+        << "InstallFossil: " << name;
   };
   using T = PortDriverTable;
-  offered("InitPort", &T::InitPort, uart::InitPort, fossil::InitPort, nodriver::InitPort);
-  offered("InitPortKeep", &T::InitPortKeep, uart::InitPortKeep, fossil::InitPortKeep,
-          nodriver::InitPortKeep);
-  offered("DonePort", &T::DonePort, uart::DonePort, fossil::DonePort, nodriver::DonePort);
-  offered("SetLine", &T::SetLine, uart::SetLine, fossil::SetLine, nodriver::SetLine);
-  offered("GetLine", &T::GetLine, uart::GetLine, fossil::GetLine, nodriver::GetLine);
-  offered("SetModem", &T::SetModem, uart::SetModem, fossil::SetModem, nodriver::SetModem);
-  offered("GetModem", &T::GetModem, uart::GetModem, fossil::GetModem, nodriver::GetModem);
-  offered("GetChar", &T::GetChar, uart::GetChar, fossil::GetChar, nodriver::GetChar);
-  uartOnly("PeekChar", &T::PeekChar, uart::PeekChar, nodriver::PeekChar);
-  offered("PutChar", &T::PutChar, uart::PutChar, fossil::PutChar, nodriver::PutChar);
-  uartOnly("StartTransmit", &T::StartTransmit, uart::StartTransmit, nodriver::StartTransmit);
-  offered("CharReady", &T::CharReady, uart::CharReady, fossil::CharReady, nodriver::CharReady);
-  offered("TransmitReady", &T::TransmitReady, uart::TransmitReady, fossil::TransmitReady,
-          nodriver::TransmitReady);
-  offered("SendBreak", &T::SendBreak, uart::SendBreak, fossil::SendBreak, nodriver::SendBreak);
-  offered("ActivatePort", &T::ActivatePort, uart::ActivatePort, fossil::ActivatePort,
-          nodriver::ActivatePort);
-  offered("DeactivatePort", &T::DeactivatePort, uart::DeactivatePort, fossil::DeactivatePort,
-          nodriver::DeactivatePort);
-  offered("SavePortState", &T::SavePortState, uart::SavePortState, fossil::SavePortState,
-          nodriver::SavePortState);
-  offered("RestorePortState", &T::RestorePortState, uart::RestorePortState,
-          fossil::RestorePortState, nodriver::RestorePortState);
-  offered("GotError", &T::GotError, GotError, GotError, GotError);
-  offered("GetLineStatus", &T::GetLineStatus, uart::GetLineStatus, fossil::GetLineStatus,
-          nodriver::GetLineStatus);
-  offered("GetModemStatus", &T::GetModemStatus, uart::GetModemStatus, fossil::GetModemStatus,
-          nodriver::GetModemStatus);
-  offered("SetHWFlow", &T::SetHWFlow, uart::SetHWFlow, fossil::SetHWFlow, nodriver::SetHWFlow);
-  offered("HWFlowState", &T::HWFlowState, uart::HWFlowState, fossil::HWFlowState,
-          nodriver::HWFlowState);
-  offered("SetSWFlow", &T::SetSWFlow, uart::SetSWFlow, fossil::SetSWFlow, nodriver::SetSWFlow);
-  offered("SWFlowState", &T::SWFlowState, uart::SWFlowState, fossil::SWFlowState,
-          nodriver::SWFlowState);
-  offered("SetFlowChars", &T::SetFlowChars, uart::SetFlowChars, fossil::SetFlowChars,
-          nodriver::SetFlowChars);
-  offered("GetBufferStatus", &T::GetBufferStatus, uart::GetBufferStatus,
-          fossil::GetBufferStatus, nodriver::GetBufferStatus);
-  offered("PurgeBuffers", &T::PurgeBuffers, uart::PurgeBuffers, fossil::PurgeBuffers,
-          nodriver::PurgeBuffers);
-  offered("SetUart", &T::SetUart, uart::SetUart, fossil::SetUart, nodriver::SetUart);
+  expect("InitPort", &T::InitPort, uart::InitPort, fossil::InitPort, nodriver::InitPort);
+  expect("InitPortKeep", &T::InitPortKeep, uart::InitPortKeep, fossil::InitPortKeep,
+         nodriver::InitPortKeep);
+  expect("DonePort", &T::DonePort, uart::DonePort, fossil::DonePort, nodriver::DonePort);
+  expect("SetLine", &T::SetLine, uart::SetLine, fossil::SetLine, nodriver::SetLine);
+  expect("GetLine", &T::GetLine, uart::GetLine, fossil::GetLine, nodriver::GetLine);
+  expect("SetModem", &T::SetModem, uart::SetModem, fossil::SetModem, nodriver::SetModem);
+  expect("GetModem", &T::GetModem, uart::GetModem, fossil::GetModem, nodriver::GetModem);
+  expect("GetChar", &T::GetChar, uart::GetChar, fossil::GetChar, nodriver::GetChar);
+  expect("PeekChar", &T::PeekChar, uart::PeekChar, kept<op::PeekChar>, nodriver::PeekChar);
+  expect("PutChar", &T::PutChar, uart::PutChar, fossil::PutChar, nodriver::PutChar);
+  expect("StartTransmit", &T::StartTransmit, uart::StartTransmit, kept<op::StartTransmit>,
+         nodriver::StartTransmit);
+  expect("CharReady", &T::CharReady, uart::CharReady, fossil::CharReady, nodriver::CharReady);
+  expect("TransmitReady", &T::TransmitReady, uart::TransmitReady, fossil::TransmitReady,
+         nodriver::TransmitReady);
+  expect("SendBreak", &T::SendBreak, uart::SendBreak, fossil::SendBreak, nodriver::SendBreak);
+  expect("ActivatePort", &T::ActivatePort, uart::ActivatePort, fossil::ActivatePort,
+         nodriver::ActivatePort);
+  expect("DeactivatePort", &T::DeactivatePort, uart::DeactivatePort, fossil::DeactivatePort,
+         nodriver::DeactivatePort);
+  expect("SavePortState", &T::SavePortState, uart::SavePortState, fossil::SavePortState,
+         nodriver::SavePortState);
+  expect("RestorePortState", &T::RestorePortState, uart::RestorePortState,
+         fossil::RestorePortState, nodriver::RestorePortState);
+  expect("GotError", &T::GotError, GotError, GotError, GotError);
+  expect("GetLineStatus", &T::GetLineStatus, uart::GetLineStatus, fossil::GetLineStatus,
+         nodriver::GetLineStatus);
+  expect("GetModemStatus", &T::GetModemStatus, uart::GetModemStatus, fossil::GetModemStatus,
+         nodriver::GetModemStatus);
+  expect("SetHWFlow", &T::SetHWFlow, uart::SetHWFlow, fossil::SetHWFlow, nodriver::SetHWFlow);
+  expect("HWFlowState", &T::HWFlowState, uart::HWFlowState, fossil::HWFlowState,
+         nodriver::HWFlowState);
+  expect("SetSWFlow", &T::SetSWFlow, uart::SetSWFlow, fossil::SetSWFlow, nodriver::SetSWFlow);
+  expect("SWFlowState", &T::SWFlowState, uart::SWFlowState, fossil::SWFlowState,
+         nodriver::SWFlowState);
+  expect("SetFlowChars", &T::SetFlowChars, uart::SetFlowChars, fossil::SetFlowChars,
+         nodriver::SetFlowChars);
+  expect("GetBufferStatus", &T::GetBufferStatus, uart::GetBufferStatus,
+         fossil::GetBufferStatus, nodriver::GetBufferStatus);
+  expect("PurgeBuffers", &T::PurgeBuffers, uart::PurgeBuffers, fossil::PurgeBuffers,
+         nodriver::PurgeBuffers);
+  expect("SetUart", &T::SetUart, uart::SetUart, fossil::SetUart, nodriver::SetUart);
   EXPECT_EQ(slots, PortDriverSlots) << "a row for every slot";
 }
 
