@@ -1,5 +1,5 @@
 #pragma once
-// The port record shared by both drivers, the saved UART state, option bits and the
+// The port record shared by both drivers, the saved UART state, option and flow bits and the
 // layer's status codes.
 #include <cstdint>
 
