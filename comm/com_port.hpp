@@ -1,5 +1,5 @@
 #pragma once
-// The port record shared by both drivers, the saved UART state, option bits and the
+// The port record shared by both drivers, the saved UART state, option and flow bits and the
 // layer's status codes.
 #include <cstdint>
 
@@ -84,9 +84,38 @@ constexpr std::uint16_t OptWaitSend = 0x2000;
 constexpr std::uint16_t OptExactFree = 0x4000;
 constexpr std::uint16_t OptOutFix = 0x8000;
 
-constexpr std::uint16_t DefaultOptions = 0x0077;
-constexpr std::uint16_t FossilOptions = 0xA000;
-constexpr std::uint16_t ProtectedOptions = 0x1000;
+// A port opens with these; the low three bits carry no behaviour.
+constexpr std::uint16_t DefaultOptions = 0x0007 | OptRestoreState | OptDropLines | OptRaiseLines;
+constexpr std::uint16_t FossilOptions = OptWaitSend | OptOutFix;  // added on a FOSSIL port
+constexpr std::uint16_t ProtectedOptions = OptSlaveIrq;           // ClearOption keeps them
+static_assert(DefaultOptions == 0x0077 && FossilOptions == 0xA000 && ProtectedOptions == 0x1000);
+
+// Bits of SWFlowOptions, as SetSWFlow's Options gives them.
+namespace swflow {
+constexpr std::uint8_t Receive = 0x01;   // hold the remote: XOFF and XON for our own input
+constexpr std::uint8_t Transmit = 0x02;  // obey XOFF and XON from the remote
+}  // namespace swflow
+
+// Bits of SetHWFlow's Options: the lines that hold the remote, the lines that must have
+// their level before we send, and for each the opposite sense.
+namespace hwflow {
+constexpr std::uint16_t HoldDtr = 0x01;     // DTR is toggled to hold the remote
+constexpr std::uint16_t HoldRts = 0x02;     // RTS is toggled to hold the remote
+constexpr std::uint16_t WatchDsr = 0x04;    // send only while DSR has its level
+constexpr std::uint16_t WatchCts = 0x08;    // send only while CTS has its level
+constexpr std::uint16_t DtrDropped = 0x10;  // DTR is normally dropped, raised to hold
+constexpr std::uint16_t RtsDropped = 0x20;  // RTS is normally dropped, raised to hold
+constexpr std::uint16_t DsrAbsent = 0x40;   // DSR must be absent to send
+constexpr std::uint16_t CtsAbsent = 0x80;   // CTS must be absent to send
+constexpr std::uint16_t HoldLines = HoldDtr | HoldRts;
+}  // namespace hwflow
+
+// Values of ComPort::TxHeld: why sending is held.
+namespace txheld {
+constexpr std::uint8_t NotHeld = 0;
+constexpr std::uint8_t ByLines = 1;  // CTS or DSR lack their level
+constexpr std::uint8_t ByXoff = 2;
+}  // namespace txheld
 
 // Parity codes of ComPort::Parity.
 enum ParityCode : std::uint8_t { None = 0, Odd = 1, Even = 2, Mark = 3, Space = 4 };

@@ -4,6 +4,7 @@
 #include "comm/memory.hpp"
 #include "comm/port_driver.hpp"
 #include "comm/port_table.hpp"
+#include "comm/uart_regs.hpp"
 #include "pc/cpu.hpp"
 
 pc::Registers FossilRegs;
@@ -20,6 +21,23 @@ constexpr std::uint8_t SetLine = 0x00, TransmitWait = 0x01, ReceiveWait = 0x02, 
                        Init = 0x04, Deinit = 0x05, Dtr = 0x06, PurgeOut = 0x09,
                        PurgeIn = 0x0A, TransmitNoWait = 0x0B, Flow = 0x0F, Info = 0x1B;
 }
+
+// The status in AH of functions 01h, 02h and 03h, in the LSR's layout.
+namespace status {
+constexpr std::uint8_t DataReady = 0x01, RoomForOutput = 0x20;
+constexpr std::uint8_t RxError = 0x07;  // all three set by function 02h: a receive error
+}  // namespace status
+
+// The flow mask of function 0Fh.
+namespace flow {
+constexpr std::uint8_t XonTransmit = 0x01;  // obey XOFF and XON from the remote
+constexpr std::uint8_t CtsRts = 0x02;
+constexpr std::uint8_t XonReceive = 0x08;  // send XOFF and XON for our own input
+}  // namespace flow
+
+// Where the fields read from the driver information record sit in it.
+constexpr int InfoInSize = 8, InfoInFree = 10, InfoOutSize = 12, InfoOutFree = 14;
+constexpr int InfoLineByte = 18;  // its top three bits are the rate code
 
 // Where the information buffer stands as a far pointer in ES:DI; the PC layer takes the
 // buffer itself from the register block's pointer.
@@ -53,8 +71,8 @@ std::uint16_t infoWord(int offset) {
 
 // The XON/XOFF part of a function 0Fh mask.
 std::uint8_t swFlowBits(std::uint8_t options) {
-  return static_cast<std::uint8_t>(((options & 0x02) != 0 ? 0x01 : 0) |
-                                   ((options & 0x01) != 0 ? 0x08 : 0));
+  return static_cast<std::uint8_t>(((options & swflow::Transmit) != 0 ? flow::XonTransmit : 0) |
+                                   ((options & swflow::Receive) != 0 ? flow::XonReceive : 0));
 }
 
 // P may be the PortTable entry itself (CommExit): take the record out of it first.
@@ -121,7 +139,7 @@ void InitPortKeep(ComPortRef& P, std::uint8_t ComNum, std::uint16_t, std::uint16
   port->HWWatchMask = 0;
   port->HWLineMask = 0;
   port->RxHeld = false;
-  port->TxHeld = 0;
+  port->TxHeld = txheld::NotHeld;
   port->XonChar = 0x11;
   port->XoffChar = 0x13;
   port->TxBuffered = false;
@@ -201,7 +219,7 @@ void GetLine(ComPortRef P, std::int32_t& Baud, std::uint8_t& Parity, std::uint8_
     return;
   }
   readInfo(P);
-  Baud = BaudOfCode(FossilInfo[18] >> 5);
+  Baud = BaudOfCode(FossilInfo[InfoLineByte] >> 5);
   // The format is not read back; the door line runs 8N1.
   Parity = None;
   DataBits = 8;
@@ -212,8 +230,8 @@ void SetModem(ComPortRef P, bool DTR, bool RTS) {
   FossilRegs.setAl(DTR ? 1 : 0);
   call(fn::Dtr, P->ComNum);
   // The FOSSIL has no call for RTS: it is only recorded.
-  P->ModemControl = static_cast<std::uint8_t>((P->ModemControl & ~0x03) | (DTR ? 0x01 : 0) |
-                                              (RTS ? 0x02 : 0));
+  P->ModemControl = static_cast<std::uint8_t>((P->ModemControl & ~(mcr::DTR | mcr::RTS)) |
+                                              (DTR ? mcr::DTR : 0) | (RTS ? mcr::RTS : 0));
 }
 
 void GetModem(ComPortRef P, bool& DTR, bool& RTS) {
@@ -224,7 +242,7 @@ void GetModem(ComPortRef P, bool& DTR, bool& RTS) {
 
 bool CharReady(ComPortRef P) {
   statusRefresh(P);
-  return (P->LineStatus & 0x01) != 0;
+  return (P->LineStatus & status::DataReady) != 0;
 }
 
 void GetChar(ComPortRef P, std::uint8_t& Ch) {
@@ -234,7 +252,7 @@ void GetChar(ComPortRef P, std::uint8_t& Ch) {
     return;
   }
   call(fn::ReceiveWait, P->ComNum);
-  if ((FossilRegs.ah() & 7) == 7) {
+  if ((FossilRegs.ah() & status::RxError) == status::RxError) {
     Ch = 0xFF;
     GotError(P, comerr::FossilRxError);
     return;
@@ -245,7 +263,7 @@ void GetChar(ComPortRef P, std::uint8_t& Ch) {
 
 bool TransmitReady(ComPortRef P) {
   statusRefresh(P);
-  return (P->LineStatus & 0x20) != 0;
+  return (P->LineStatus & status::RoomForOutput) != 0;
 }
 
 void PutChar(ComPortRef P, std::uint8_t Ch) {
@@ -283,11 +301,13 @@ void SetHWFlow(ComPortRef P, bool Enable, std::uint16_t, std::uint16_t, std::uin
   ComStatus = comerr::Ok;
   const std::uint8_t sw = swFlowBits(P->SWFlowOptions);
   if (Enable) {
-    if ((Options & 0x0A) != 0x0A) {
+    // The driver has one kind of hardware flow: RTS held, CTS watched.
+    constexpr std::uint16_t rtsCts = hwflow::HoldRts | hwflow::WatchCts;
+    if ((Options & rtsCts) != rtsCts) {
       GotError(P, comerr::FossilBadFlow);
       return;
     }
-    FossilRegs.setAl(static_cast<std::uint8_t>(0x02 | sw));
+    FossilRegs.setAl(static_cast<std::uint8_t>(flow::CtsRts | sw));
     call(fn::Flow, P->ComNum);
     P->HWLineMask = 1;
   } else {
@@ -301,7 +321,7 @@ std::uint8_t HWFlowState(ComPortRef P) { return P->HWLineMask == 1 ? 1 : 0; }
 
 void SetSWFlow(ComPortRef P, bool Enable, std::uint16_t, std::uint16_t, std::uint8_t Options) {
   ComStatus = comerr::Ok;
-  const std::uint8_t hw = P->HWLineMask == 1 ? 0x02 : 0x00;
+  const std::uint8_t hw = P->HWLineMask == 1 ? flow::CtsRts : 0;
   if (Enable) {
     FossilRegs.setAl(static_cast<std::uint8_t>(swFlowBits(Options) | hw));
     call(fn::Flow, P->ComNum);
@@ -322,10 +342,10 @@ void SetFlowChars(ComPortRef P, std::uint8_t, std::uint8_t, bool) {
 void GetBufferStatus(ComPortRef P, std::uint16_t& InFree, std::uint16_t& OutFree,
                      std::uint16_t& InUsed, std::uint16_t& OutUsed) {
   readInfo(P);
-  const std::uint16_t ibufr = infoWord(8);
-  const std::uint16_t ifree = infoWord(10);
-  const std::uint16_t obufr = infoWord(12);
-  const std::uint16_t ofree = infoWord(14);
+  const std::uint16_t ibufr = infoWord(InfoInSize);
+  const std::uint16_t ifree = infoWord(InfoInFree);
+  const std::uint16_t obufr = infoWord(InfoOutSize);
+  const std::uint16_t ofree = infoWord(InfoOutFree);
   const bool exact = (P->Options & OptExactFree) != 0;
   const bool outFix = (P->Options & OptOutFix) != 0;
   InFree = ifree;
@@ -352,31 +372,35 @@ void SetUart(std::uint8_t, std::uint16_t, std::uint8_t, std::uint8_t) {
 }  // namespace fossil
 
 void InstallFossil() {
-  PortDriver.InitPort = fossil::InitPort;
-  PortDriver.InitPortKeep = fossil::InitPortKeep;
-  PortDriver.DonePort = fossil::DonePort;
-  PortDriver.SetLine = fossil::SetLine;
-  PortDriver.GetLine = fossil::GetLine;
-  PortDriver.SetModem = fossil::SetModem;
-  PortDriver.GetModem = fossil::GetModem;
-  PortDriver.GetChar = fossil::GetChar;
-  PortDriver.PutChar = fossil::PutChar;
-  PortDriver.CharReady = fossil::CharReady;
-  PortDriver.TransmitReady = fossil::TransmitReady;
-  PortDriver.SendBreak = fossil::SendBreak;
-  PortDriver.ActivatePort = fossil::ActivatePort;
-  PortDriver.DeactivatePort = fossil::DeactivatePort;
-  PortDriver.SavePortState = fossil::SavePortState;
-  PortDriver.RestorePortState = fossil::RestorePortState;
-  PortDriver.GotError = GotError;
-  PortDriver.GetLineStatus = fossil::GetLineStatus;
-  PortDriver.GetModemStatus = fossil::GetModemStatus;
-  PortDriver.SetHWFlow = fossil::SetHWFlow;
-  PortDriver.HWFlowState = fossil::HWFlowState;
-  PortDriver.SetSWFlow = fossil::SetSWFlow;
-  PortDriver.SWFlowState = fossil::SWFlowState;
-  PortDriver.SetFlowChars = fossil::SetFlowChars;
-  PortDriver.GetBufferStatus = fossil::GetBufferStatus;
-  PortDriver.PurgeBuffers = fossil::PurgeBuffers;
-  PortDriver.SetUart = fossil::SetUart;
+  PortDriver = {
+      .InitPort = fossil::InitPort,
+      .InitPortKeep = fossil::InitPortKeep,
+      .DonePort = fossil::DonePort,
+      .SetLine = fossil::SetLine,
+      .GetLine = fossil::GetLine,
+      .SetModem = fossil::SetModem,
+      .GetModem = fossil::GetModem,
+      .GetChar = fossil::GetChar,
+      .PeekChar = PortDriver.PeekChar,  // not offered: the slot keeps what it held
+      .PutChar = fossil::PutChar,
+      .StartTransmit = PortDriver.StartTransmit,  // not offered either
+      .CharReady = fossil::CharReady,
+      .TransmitReady = fossil::TransmitReady,
+      .SendBreak = fossil::SendBreak,
+      .ActivatePort = fossil::ActivatePort,
+      .DeactivatePort = fossil::DeactivatePort,
+      .SavePortState = fossil::SavePortState,
+      .RestorePortState = fossil::RestorePortState,
+      .GotError = GotError,
+      .GetLineStatus = fossil::GetLineStatus,
+      .GetModemStatus = fossil::GetModemStatus,
+      .SetHWFlow = fossil::SetHWFlow,
+      .HWFlowState = fossil::HWFlowState,
+      .SetSWFlow = fossil::SetSWFlow,
+      .SWFlowState = fossil::SWFlowState,
+      .SetFlowChars = fossil::SetFlowChars,
+      .GetBufferStatus = fossil::GetBufferStatus,
+      .PurgeBuffers = fossil::PurgeBuffers,
+      .SetUart = fossil::SetUart,
+  };
 }

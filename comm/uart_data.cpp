@@ -21,19 +21,20 @@ void GetChar(ComPortRef P, std::uint8_t& Ch) {
 
   // A line error or a loss is reported with the next byte taken: it happened since the
   // last report.
-  std::uint16_t code = 0;
+  std::uint16_t code = comerr::Ok;
   if ((P->LineStatus & lsr::OE) != 0)
-    code = 2901;
+    code = comerr::Overrun;
   else if ((P->LineStatus & lsr::PE) != 0)
-    code = 2902;
+    code = comerr::ParityError;
   else if ((P->LineStatus & lsr::FE) != 0)
-    code = 2903;
-  if (code != 0) P->LineStatus = static_cast<std::uint8_t>(P->LineStatus & ~lsr::Errors);
-  if (code == 0 && P->LostCount > 0) {
-    code = 2921;
+    code = comerr::FramingError;
+  if (code != comerr::Ok)
+    P->LineStatus = static_cast<std::uint8_t>(P->LineStatus & ~lsr::Errors);
+  if (code == comerr::Ok && P->LostCount > 0) {
+    code = comerr::BufferFull;
     P->LostCount = 0;
   }
-  if (code != 0) GotError(P, static_cast<std::uint16_t>(code + 10000));
+  if (code != comerr::Ok) GotError(P, code);
 
   if (P->HWLineMask != 0 && P->RxHeld && P->InCount < P->HWStartLevel) {
     P->ModemControl = static_cast<std::uint8_t>(P->ModemControl ^ P->HWLineMask);

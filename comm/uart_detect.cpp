@@ -5,6 +5,8 @@
 #include "pc/io.hpp"
 
 namespace {
+constexpr std::uint8_t ScratchPattern = 0xF0;  // reads back only where there is an SCR
+
 std::uint16_t at(std::uint16_t base, std::uint16_t offset) {
   return static_cast<std::uint16_t>(base + offset);
 }
@@ -12,9 +14,9 @@ std::uint16_t at(std::uint16_t base, std::uint16_t offset) {
 
 bool CheckUartBits(std::uint16_t Base) {
   // Bits that read 0 on every chip of the family; a bus with nothing on it reads 0xFF.
-  if ((pc::inb(at(Base, reg::IER)) & 0xF0) != 0) return false;
-  if ((pc::inb(at(Base, reg::IIR)) & 0x30) != 0) return false;
-  return (pc::inb(at(Base, reg::MCR)) & 0xE0) == 0;
+  if ((pc::inb(at(Base, reg::IER)) & ier::Unused) != 0) return false;
+  if ((pc::inb(at(Base, reg::IIR)) & iir::Unused) != 0) return false;
+  return (pc::inb(at(Base, reg::MCR)) & mcr::Unused) == 0;
 }
 
 bool CheckIerWrite(std::uint16_t Base) {
@@ -27,17 +29,17 @@ bool CheckIerWrite(std::uint16_t Base) {
 
 std::uint8_t DetectUart(std::uint16_t Base) {
   const std::uint8_t scratch = pc::inb(at(Base, reg::SCR));
-  pc::outb(at(Base, reg::SCR), 0xF0);
-  if (pc::inb(at(Base, reg::SCR)) != 0xF0) return Uart8250B;
+  pc::outb(at(Base, reg::SCR), ScratchPattern);
+  if (pc::inb(at(Base, reg::SCR)) != ScratchPattern) return Uart8250B;
   pc::outb(at(Base, reg::SCR), scratch);
 
   const std::uint8_t before = pc::inb(at(Base, reg::IIR));
-  pc::outb(at(Base, reg::FCR), 0xC1);  // FIFO on, receive trigger 14
+  pc::outb(at(Base, reg::FCR), fcr::Enable | fcr::Trigger14);
   const std::uint8_t after = pc::inb(at(Base, reg::IIR));
   if ((before & iir::Fifo) != iir::Fifo) {
     // The FIFO was off before the test: leave it off.
-    pc::outb(at(Base, reg::FCR), 0x01);
-    pc::outb(at(Base, reg::FCR), 0x00);
+    pc::outb(at(Base, reg::FCR), fcr::Enable);
+    pc::outb(at(Base, reg::FCR), 0);
   }
   switch (after >> 6) {
     case 2: return Uart16550;
@@ -74,8 +76,9 @@ void RestoreUart(std::uint16_t Base, PortState& State) {
   pc::outb(at(Base, reg::DLM), State.DivHigh);
   pc::outb(at(Base, reg::LCR), State.LCR);
   if (DetectUart(Base) == Uart16550A) {
-    pc::outb(at(Base, reg::FCR), 0x01);
-    pc::outb(at(Base, reg::FCR), (State.FifoState & iir::Fifo) == iir::Fifo ? 0x81 : 0x00);
+    pc::outb(at(Base, reg::FCR), fcr::Enable);
+    const bool fifoWasOn = (State.FifoState & iir::Fifo) == iir::Fifo;
+    pc::outb(at(Base, reg::FCR), fifoWasOn ? fcr::Enable | fcr::Trigger8 : 0);
   }
   for (const UartPortEntry& e : UartPortTable)
     if (e.Base == Base) pc::setIntVec(e.Vector, State.OldVector);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "comm/com_port.hpp"
+#include "comm/port_ops.hpp"
 
 // Where COM1..COM8 are found: base address, IRQ line, CPU interrupt vector.
 struct UartPortEntry {
@@ -48,41 +49,32 @@ void RestoreUart(std::uint16_t Base, PortState& State);
 
 // The driver's operations, as InstallUart puts them into PortDriver.
 namespace uart {
-void InitPort(ComPortRef& P, std::uint8_t ComNum, std::int32_t Baud, std::uint8_t Parity,
-              std::uint8_t DataBits, std::uint8_t StopBits, std::uint16_t InSize,
-              std::uint16_t OutSize, std::uint16_t Options);
-void InitPortKeep(ComPortRef& P, std::uint8_t ComNum, std::uint16_t InSize,
-                  std::uint16_t OutSize);
-void DonePort(ComPortRef& P);
-void SetLine(ComPortRef P, std::int32_t Baud, std::uint8_t Parity, std::uint8_t DataBits,
-             std::uint8_t StopBits);
-void GetLine(ComPortRef P, std::int32_t& Baud, std::uint8_t& Parity, std::uint8_t& DataBits,
-             std::uint8_t& StopBits, bool FromHardware);
-void SetModem(ComPortRef P, bool DTR, bool RTS);
-void GetModem(ComPortRef P, bool& DTR, bool& RTS);
-void GetChar(ComPortRef P, std::uint8_t& Ch);
-void PeekChar(ComPortRef P, std::uint8_t& Ch, std::uint16_t Index);
-void PutChar(ComPortRef P, std::uint8_t Ch);
-void StartTransmit(ComPortRef P);
-bool CharReady(ComPortRef P);
-bool TransmitReady(ComPortRef P);
-void SendBreak(ComPortRef P);
-void ActivatePort(ComPortRef P, bool SetVector);
-void DeactivatePort(ComPortRef P, bool SetVector);
-void SavePortState(ComPortRef P, PortState& S);
-void RestorePortState(ComPortRef P, PortState& S);
-std::uint8_t GetLineStatus(ComPortRef P);
-std::uint8_t GetModemStatus(ComPortRef P);
-void SetHWFlow(ComPortRef P, bool Enable, std::uint16_t StopLevel, std::uint16_t StartLevel,
-               std::uint16_t Options);
-std::uint8_t HWFlowState(ComPortRef P);
-void SetSWFlow(ComPortRef P, bool Enable, std::uint16_t StopLevel, std::uint16_t StartLevel,
-               std::uint8_t Options);
-std::uint8_t SWFlowState(ComPortRef P);
-void SetFlowChars(ComPortRef P, std::uint8_t XonChar, std::uint8_t XoffChar, bool Resume);
-void GetBufferStatus(ComPortRef P, std::uint16_t& InFree, std::uint16_t& OutFree,
-                     std::uint16_t& InUsed, std::uint16_t& OutUsed);
-void PurgeBuffers(ComPortRef P, bool Input, bool Output);
-void SetUart(std::uint8_t ComNum, std::uint16_t BaseAddr, std::uint8_t IRQ,
-             std::uint8_t Vector);
+op::InitPort InitPort;
+op::InitPortKeep InitPortKeep;
+op::DonePort DonePort;
+op::SetLine SetLine;
+op::GetLine GetLine;
+op::SetModem SetModem;
+op::GetModem GetModem;
+op::GetChar GetChar;
+op::PeekChar PeekChar;
+op::PutChar PutChar;
+op::StartTransmit StartTransmit;
+op::CharReady CharReady;
+op::TransmitReady TransmitReady;
+op::SendBreak SendBreak;
+op::ActivatePort ActivatePort;
+op::DeactivatePort DeactivatePort;
+op::SavePortState SavePortState;
+op::RestorePortState RestorePortState;
+op::GetLineStatus GetLineStatus;
+op::GetModemStatus GetModemStatus;
+op::SetHWFlow SetHWFlow;
+op::HWFlowState HWFlowState;
+op::SetSWFlow SetSWFlow;
+op::SWFlowState SWFlowState;
+op::SetFlowChars SetFlowChars;
+op::GetBufferStatus GetBufferStatus;
+op::PurgeBuffers PurgeBuffers;
+op::SetUart SetUart;
 }  // namespace uart

@@ -32,27 +32,27 @@ void SetHWFlow(ComPortRef P, bool Enable, std::uint16_t StopLevel, std::uint16_t
     GotError(P, comerr::NoFlowLines);
     return;
   }
-  if ((Options & 0x03) != 0 &&
+  if ((Options & hwflow::HoldLines) != 0 &&
       (!inRange(StopLevel, MinLevel, P->InSize) || !inRange(StartLevel, MinLevel, StopLevel))) {
     GotError(P, comerr::BadFlowLevels);
     return;
   }
   std::uint8_t lineMask = 0, lineNormal = 0, watchMask = 0, watchLevel = 0;
-  if ((Options & 0x01) != 0) {
+  if ((Options & hwflow::HoldDtr) != 0) {
     lineMask |= mcr::DTR;
-    if ((Options & 0x10) == 0) lineNormal |= mcr::DTR;
+    if ((Options & hwflow::DtrDropped) == 0) lineNormal |= mcr::DTR;
   }
-  if ((Options & 0x02) != 0) {
+  if ((Options & hwflow::HoldRts) != 0) {
     lineMask |= mcr::RTS;
-    if ((Options & 0x20) == 0) lineNormal |= mcr::RTS;
+    if ((Options & hwflow::RtsDropped) == 0) lineNormal |= mcr::RTS;
   }
-  if ((Options & 0x04) != 0) {
+  if ((Options & hwflow::WatchDsr) != 0) {
     watchMask |= msr::DSR;
-    if ((Options & 0x40) == 0) watchLevel |= msr::DSR;
+    if ((Options & hwflow::DsrAbsent) == 0) watchLevel |= msr::DSR;
   }
-  if ((Options & 0x08) != 0) {
+  if ((Options & hwflow::WatchCts) != 0) {
     watchMask |= msr::CTS;
-    if ((Options & 0x80) == 0) watchLevel |= msr::CTS;
+    if ((Options & hwflow::CtsAbsent) == 0) watchLevel |= msr::CTS;
   }
   const pc::FlagState f = pc::saveAndDisable();
   P->HWLineMask = lineMask;
@@ -65,7 +65,8 @@ void SetHWFlow(ComPortRef P, bool Enable, std::uint16_t StopLevel, std::uint16_t
 }
 
 std::uint8_t HWFlowState(ComPortRef P) {
-  return flowState(P->HWLineMask != 0 || P->HWWatchMask != 0, P->RxHeld, P->TxHeld == 1);
+  return flowState(P->HWLineMask != 0 || P->HWWatchMask != 0, P->RxHeld,
+                   P->TxHeld == txheld::ByLines);
 }
 
 void SetSWFlow(ComPortRef P, bool Enable, std::uint16_t StopLevel, std::uint16_t StartLevel,
@@ -75,7 +76,7 @@ void SetSWFlow(ComPortRef P, bool Enable, std::uint16_t StopLevel, std::uint16_t
     P->SWFlowOptions = 0;
     return;
   }
-  if ((Options & 0x01) != 0 &&
+  if ((Options & swflow::Receive) != 0 &&
       (!inRange(StopLevel, MinLevel, P->InSize) || !inRange(StartLevel, MinLevel, StopLevel))) {
     GotError(P, comerr::BadFlowLevels);
     return;

@@ -21,7 +21,7 @@ void receive(ComPort* P, std::uint8_t id) {
   for (;;) {
     P->LastRx = uartIn(P, reg::RBR);
     bool flowByte = false;
-    if ((P->SWFlowOptions & 0x02) != 0) {
+    if ((P->SWFlowOptions & swflow::Transmit) != 0) {
       if (P->LastRx == P->XoffChar) {
         P->XoffReceived = true;
         flowByte = true;
@@ -34,11 +34,13 @@ void receive(ComPort* P, std::uint8_t id) {
     if (!flowByte) {
       // Both holds are tested before the byte is stored: the remote is held when a byte
       // arrives while the stop level already waits.
-      if ((P->SWFlowOptions & 0x01) != 0 && P->InCount >= P->SWStopLevel && !P->XoffSent) {
+      if ((P->SWFlowOptions & swflow::Receive) != 0 && P->InCount >= P->SWStopLevel &&
+          !P->XoffSent) {
         P->XoffSent = true;
         SendNow(P, P->XoffChar);
       }
-      if ((P->HWLineMask & 0x03) != 0 && P->InCount >= P->HWStopLevel && !P->RxHeld) {
+      if ((P->HWLineMask & (mcr::DTR | mcr::RTS)) != 0 && P->InCount >= P->HWStopLevel &&
+          !P->RxHeld) {
         P->ModemControl = static_cast<std::uint8_t>(P->ModemControl ^ P->HWLineMask);
         P->RxHeld = true;
         uartOut(P, reg::MCR, P->ModemControl);
@@ -89,7 +91,7 @@ void UartIsr(int k) {
       case iir::Thre:
         P->TxIdle = true;
         P->LineStatus = static_cast<std::uint8_t>(P->LineStatus | uartIn(P, reg::LSR));
-        if (P->OutCount > 0 && P->TxHeld == 0) {
+        if (P->OutCount > 0 && P->TxHeld == txheld::NotHeld) {
           TransmitNext(P);
         } else {
           uartOut(P, reg::IER, ier::Normal);
@@ -116,17 +118,17 @@ void UartIsr(int k) {
 void TransmitNext(ComPortRef P) {
   if (P->OutCount == 0) return;
   if (((P->ModemStatus ^ P->HWWatchLevel) & P->HWWatchMask) != 0) {
-    P->TxHeld = 1;
+    P->TxHeld = txheld::ByLines;
     return;
   }
-  if ((P->SWFlowOptions & 0x02) != 0) {
-    P->TxHeld = 2;
+  if ((P->SWFlowOptions & swflow::Transmit) != 0) {
+    P->TxHeld = txheld::ByXoff;
     if (P->XoffReceived) return;
   }
   uartOut(P, reg::IER, ier::Sending);
   P->TxActive = true;
   SendNow(P, *P->OutTail);
-  P->TxHeld = 0;
+  P->TxHeld = txheld::NotHeld;
   --P->OutCount;
   if (++P->OutTail == P->OutEnd) P->OutTail = P->OutBuf;
 }

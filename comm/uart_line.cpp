@@ -6,7 +6,13 @@
 #include "pc/cpu.hpp"
 
 namespace {
-constexpr std::uint8_t ParityBits[5] = {0x00, 0x08, 0x18, 0x28, 0x38};  // None..Space
+constexpr std::uint8_t ParityBits[5] = {
+    0,                                                   // None
+    lcr::ParityOn,                                       // Odd
+    lcr::ParityOn | lcr::EvenParity,                     // Even
+    lcr::ParityOn | lcr::StickParity,                    // Mark
+    lcr::ParityOn | lcr::EvenParity | lcr::StickParity,  // Space
+};
 constexpr std::uint8_t ParityOfBits[8] = {None, Odd, None, Even, None, Mark, None, Space};
 constexpr std::int32_t MinBaud = 110;
 constexpr std::int32_t MaxBaud = 115200;
@@ -43,7 +49,7 @@ void SetLine(ComPortRef P, std::int32_t Baud, std::uint8_t Parity, std::uint8_t 
     P->Baud = Baud;
   }
   P->LineControl = static_cast<std::uint8_t>(ParityBits[Parity] | (DataBits - 5) |
-                                             (StopBits == 2 ? 0x04 : 0x00));
+                                             (StopBits == 2 ? lcr::TwoStop : 0));
   uartOut(P, reg::LCR, P->LineControl);
   P->Parity = Parity;
   P->DataBits = DataBits;
@@ -80,8 +86,8 @@ void GetLine(ComPortRef P, std::int32_t& Baud, std::uint8_t& Parity, std::uint8_
 
   const unsigned divisor = high * 256u + low;
   Baud = divisor == 0 ? MaxBaud : static_cast<std::int32_t>(MaxBaud / divisor);
-  DataBits = static_cast<std::uint8_t>((lc & 3) + 5);
-  StopBits = (lc & 4) != 0 ? 2 : 1;
+  DataBits = static_cast<std::uint8_t>((lc & lcr::WordLength) + 5);
+  StopBits = (lc & lcr::TwoStop) != 0 ? 2 : 1;
   Parity = ParityOfBits[(lc >> 3) & 7];
   P->Baud = Baud;
   P->DataBits = DataBits;

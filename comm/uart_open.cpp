@@ -131,7 +131,7 @@ void InitPortKeep(ComPortRef& P, std::uint8_t ComNum, std::uint16_t InSize,
   P->HWLineNormal = 0;
   P->HWLineMask = 0;
   P->RxHeld = false;
-  P->TxHeld = 0;
+  P->TxHeld = txheld::NotHeld;
   P->InCount = 0;
   P->OutCount = 0;
   P->InHead = P->InTail = P->InBuf;

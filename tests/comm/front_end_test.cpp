@@ -76,22 +76,97 @@ TEST_F(FrontEnd, EveryNoDriverOperationAnswers8905AndLeavesItsVariables) {
   EXPECT_EQ(ComStatus, 4711) << "GotError is the real one from the start";
 }
 
-TEST_F(FrontEnd, InstallersFillTheirSlots) {
+// The table takes its operations by slot name only: a list by position, the one way to
+// put CharReady's operation into TransmitReady's slot unseen, does not compile.
+template <class... Ops>
+concept FillsByPosition = requires(Ops*... ops) { PortDriverTable{ops...}; } ||
+                          requires(Ops*... ops) { PortDriverTable{{}, ops...}; };
+template <class Op>
+concept FillsByName = requires(Op* o) { PortDriverTable{.CharReady = o}; };
+static_assert(FillsByName<op::CharReady>);
+static_assert(!FillsByPosition<op::InitPort, op::InitPortKeep, op::DonePort, op::SetLine,
+                               op::GetLine, op::SetModem, op::GetModem, op::GetChar,
+                               op::PeekChar, op::PutChar, op::StartTransmit, op::CharReady,
+                               op::TransmitReady, op::SendBreak, op::ActivatePort,
+                               op::DeactivatePort, op::SavePortState, op::RestorePortState,
+                               op::GotError, op::GetLineStatus, op::GetModemStatus,
+                               op::SetHWFlow, op::HWFlowState, op::SetSWFlow, op::SWFlowState,
+                               op::SetFlowChars, op::GetBufferStatus, op::PurgeBuffers,
+                               op::SetUart>);
+
+// The FOSSIL column of a slot whose operation that driver does not offer.
+template <class Op>
+constexpr Op* kept = nullptr;
+
+// Every slot holds the installed driver's operation of the slot's own name. The FOSSIL
+// driver offers no PeekChar and no StartTransmit, so those two keep what they held;
+// GotError is the common one under every driver.
+TEST_F(FrontEnd, EachInstallerFillsEverySlotWithItsOperationOfThatName) {
   InstallUart();
-  EXPECT_EQ(PortDriver.PeekChar, uart::PeekChar);
-  EXPECT_EQ(PortDriver.SetUart, uart::SetUart);
-  EXPECT_EQ(PortDriver.GotError, GotError);
+  const PortDriverTable uartTable = PortDriver;
+  InstallFossil();
+  const PortDriverTable fossilOverUart = PortDriver;
   InstallDefaults();
-  EXPECT_EQ(PortDriver.InitPortKeep, nodriver::InitPortKeep);
-  EXPECT_EQ(PortDriver.GotError, GotError) << "InstallDefaults keeps GotError";
+  const PortDriverTable defaults = PortDriver;
   InstallFossil();
-  EXPECT_EQ(PortDriver.InitPortKeep, fossil::InitPortKeep);
-  EXPECT_EQ(PortDriver.PeekChar, nodriver::PeekChar);
-  EXPECT_EQ(PortDriver.StartTransmit, nodriver::StartTransmit);
-  InstallUart();
-  InstallFossil();
-  EXPECT_EQ(PortDriver.PeekChar, uart::PeekChar) << "FOSSIL keeps what the slot held";
-  EXPECT_EQ(PortDriver.StartTransmit, uart::StartTransmit);
+  const PortDriverTable fossilOverDefaults = PortDriver;
+
+  int slots = 0;
+  const auto expect = [&](const char* name, auto slot, auto* uartOp, auto* fossilOp,
+                          auto* noDriverOp) {
+    ++slots;
+    EXPECT_EQ(uartTable.*slot, uartOp) << "InstallUart: " << name;
+    EXPECT_EQ(fossilOverUart.*slot, fossilOp != nullptr ? fossilOp : uartOp)
+        << "InstallFossil: " << name;
+    EXPECT_EQ(defaults.*slot, noDriverOp) << "InstallDefaults: " << name;
+    EXPECT_EQ(fossilOverDefaults.*slot, fossilOp != nullptr ? fossilOp : noDriverOp)
+        << "InstallFossil: " << name;
+  };
+  using T = PortDriverTable;
+  expect("InitPort", &T::InitPort, uart::InitPort, fossil::InitPort, nodriver::InitPort);
+  expect("InitPortKeep", &T::InitPortKeep, uart::InitPortKeep, fossil::InitPortKeep,
+         nodriver::InitPortKeep);
+  expect("DonePort", &T::DonePort, uart::DonePort, fossil::DonePort, nodriver::DonePort);
+  expect("SetLine", &T::SetLine, uart::SetLine, fossil::SetLine, nodriver::SetLine);
+  expect("GetLine", &T::GetLine, uart::GetLine, fossil::GetLine, nodriver::GetLine);
+  expect("SetModem", &T::SetModem, uart::SetModem, fossil::SetModem, nodriver::SetModem);
+  expect("GetModem", &T::GetModem, uart::GetModem, fossil::GetModem, nodriver::GetModem);
+  expect("GetChar", &T::GetChar, uart::GetChar, fossil::GetChar, nodriver::GetChar);
+  expect("PeekChar", &T::PeekChar, uart::PeekChar, kept<op::PeekChar>, nodriver::PeekChar);
+  expect("PutChar", &T::PutChar, uart::PutChar, fossil::PutChar, nodriver::PutChar);
+  expect("StartTransmit", &T::StartTransmit, uart::StartTransmit, kept<op::StartTransmit>,
+         nodriver::StartTransmit);
+  expect("CharReady", &T::CharReady, uart::CharReady, fossil::CharReady, nodriver::CharReady);
+  expect("TransmitReady", &T::TransmitReady, uart::TransmitReady, fossil::TransmitReady,
+         nodriver::TransmitReady);
+  expect("SendBreak", &T::SendBreak, uart::SendBreak, fossil::SendBreak, nodriver::SendBreak);
+  expect("ActivatePort", &T::ActivatePort, uart::ActivatePort, fossil::ActivatePort,
+         nodriver::ActivatePort);
+  expect("DeactivatePort", &T::DeactivatePort, uart::DeactivatePort, fossil::DeactivatePort,
+         nodriver::DeactivatePort);
+  expect("SavePortState", &T::SavePortState, uart::SavePortState, fossil::SavePortState,
+         nodriver::SavePortState);
+  expect("RestorePortState", &T::RestorePortState, uart::RestorePortState,
+         fossil::RestorePortState, nodriver::RestorePortState);
+  expect("GotError", &T::GotError, GotError, GotError, GotError);
+  expect("GetLineStatus", &T::GetLineStatus, uart::GetLineStatus, fossil::GetLineStatus,
+         nodriver::GetLineStatus);
+  expect("GetModemStatus", &T::GetModemStatus, uart::GetModemStatus, fossil::GetModemStatus,
+         nodriver::GetModemStatus);
+  expect("SetHWFlow", &T::SetHWFlow, uart::SetHWFlow, fossil::SetHWFlow, nodriver::SetHWFlow);
+  expect("HWFlowState", &T::HWFlowState, uart::HWFlowState, fossil::HWFlowState,
+         nodriver::HWFlowState);
+  expect("SetSWFlow", &T::SetSWFlow, uart::SetSWFlow, fossil::SetSWFlow, nodriver::SetSWFlow);
+  expect("SWFlowState", &T::SWFlowState, uart::SWFlowState, fossil::SWFlowState,
+         nodriver::SWFlowState);
+  expect("SetFlowChars", &T::SetFlowChars, uart::SetFlowChars, fossil::SetFlowChars,
+         nodriver::SetFlowChars);
+  expect("GetBufferStatus", &T::GetBufferStatus, uart::GetBufferStatus,
+         fossil::GetBufferStatus, nodriver::GetBufferStatus);
+  expect("PurgeBuffers", &T::PurgeBuffers, uart::PurgeBuffers, fossil::PurgeBuffers,
+         nodriver::PurgeBuffers);
+  expect("SetUart", &T::SetUart, uart::SetUart, fossil::SetUart, nodriver::SetUart);
+  EXPECT_EQ(slots, PortDriverSlots) << "a row for every slot";
 }
 
 TEST_F(FrontEnd, DonePortOnAnEmptyReferenceDoesNothing) {
