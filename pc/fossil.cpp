@@ -42,7 +42,10 @@ void putWord(std::uint8_t* p, std::uint16_t v) {
   p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-void fossilVector(Registers& r) { theFossil().call(r); }
+void fossilVector(Registers& r) {
+  static Fossil& fossil = theFossil();
+  fossil.call(r);
+}
 
 // The AT BIOS serial service as a FOSSIL test sees it: no 1954h anywhere, and every
 // port reports a time-out.
