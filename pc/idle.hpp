@@ -33,7 +33,7 @@ extern VirtualClock virtualClock;
 }  // namespace detail
 inline std::int64_t monotonicNs() {
   if (detail::virtualClock.on) return detail::virtualClock.ns;
-  timespec now{};
+  timespec now;  // filled in by the call
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
