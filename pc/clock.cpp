@@ -109,7 +109,7 @@ std::int64_t localTimeOfDayNs() {
 // One clock read serves the delivery point and the count.
 std::uint32_t tickCount() {
   const std::int64_t host = monotonicNs();
-  core::deliveryPointAt(host);
+  core::quickDeliveryPointAt(host);
   // Within the same count the BIOS data area already holds it.
   if (clock.fake || host < clock.sameFromHostNs || host >= clock.sameUntilHostNs) readTicks(host);
   return clock.lastCount;

@@ -2,6 +2,7 @@
 // rules for each byte written. A display (display_*.cpp) shows the model on the host.
 #include "pc/console.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -57,8 +58,10 @@ void fill(int x1, int x2, int row, std::uint8_t attr) {
 }
 
 void scrollWindowUp() {
+  const int width = screen.x2 - screen.x1 + 1;
   for (int y = screen.y1; y < screen.y2; ++y) {
-    for (int x = screen.x1; x <= screen.x2; ++x) at(x, y) = at(x, y + 1);
+    const Cell* below = &at(screen.x1, y + 1);
+    std::copy(below, below + width, &at(screen.x1, y));
     touch(y);
   }
   fill(screen.x1, screen.x2, screen.y2, screen.attr);
@@ -144,9 +147,14 @@ void writeChar(std::uint8_t c) {
     default:
       break;
   }
-  std::string glyph;
-  appendCp437AsUtf8(glyph, c);
-  stream(glyph);
+  if (c >= 0x20 && c < 0x7F) {
+    const char ascii = static_cast<char>(c);  // its own glyph, one byte of UTF-8
+    stream(std::string_view(&ascii, 1));
+  } else {
+    std::string glyph;
+    appendCp437AsUtf8(glyph, c);
+    stream(glyph);
+  }
   at(screen.cx, screen.cy) = Cell{c, screen.attr};
   touch(screen.cy);
   if (++screen.cx > screen.x2) {

@@ -29,6 +29,32 @@ void noteUpkeep(std::int64_t ns);
 // A delivery point that already has the time (tick-count reads, idle).
 void deliveryPointAt(std::int64_t nowNs);
 
+// What the delivery points look at, in one place so that the common case, nothing due,
+// is a few loads and compares where the point is (cpu.cpp keeps it).
+struct DeliveryState {
+  bool interruptFlag = true;
+  bool intrLine = false;         // the interrupt controller has a request the CPU may take
+  std::int64_t deviceDueNs = 0;  // the devices' earliest deadline noted (0: none)
+  std::int64_t upkeepDueNs = 0;  // the host side's earliest upkeep noted (0: none)
+  std::int64_t nextDueNs = INT64_MAX;  // the earlier of the two (none: INT64_MAX)
+};
+extern DeliveryState delivery;
+extern std::atomic<bool> signalPending;
+void deliverDue(std::int64_t nowNs);  // nowNs 0: not read yet
+// deliveryPoint() and deliveryPointAt() without a call when nothing is due.
+inline void quickDeliveryPoint() {
+  if (!delivery.interruptFlag) return;
+  if (!delivery.intrLine && delivery.deviceDueNs == 0 && !signalPending.load(std::memory_order_relaxed))
+    return;
+  deliverDue(0);
+}
+inline void quickDeliveryPointAt(std::int64_t nowNs) {
+  if (!delivery.interruptFlag) return;
+  if (!delivery.intrLine && nowNs < delivery.nextDueNs && !signalPending.load(std::memory_order_relaxed))
+    return;
+  deliverDue(nowNs);
+}
+
 // ---- memory (memory.cpp) ----
 void resetMemory();         // all zero (the BIOS services then write their ROM bytes)
 
@@ -85,7 +111,7 @@ void idleUntil(std::int64_t deadlineNs);
 void inputArrived();
 
 // ---- signals and the runner (machine.cpp) ----
-extern std::atomic<bool> signalPending;   // set by a handler; acted on at a delivery point
+// signalPending (above): set by a handler; acted on at a delivery point.
 void onSignal(int signo);                 // what the handler does (async-signal-safe)
 void serviceSignals();                    // deliveryPoint() calls it while the flag is on
 

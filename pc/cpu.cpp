@@ -9,82 +9,66 @@
 
 namespace pc {
 
+namespace core {
+DeliveryState delivery;
+}  // namespace core
+
 namespace {
 
-bool interruptFlag = true;
+using core::delivery;
+
 std::array<Vector, 256> vectors{};
 InterruptSource* interruptSource = nullptr;
 int serviceDepth = 0;  // hardware interrupt services running, nested ones included
-bool intrLine = false;  // the interrupt controller has a request the CPU may take
 
-// The devices' timed work and when it is next due (0: nothing noted).
+// The devices' timed work, run once a noted deadline is reached.
 void (*timedService)(std::int64_t) = nullptr;
-std::int64_t deviceDueNs = 0;
-std::int64_t upkeepDueNs = 0;
 
 bool reached(std::int64_t due, std::int64_t now) { return due != 0 && now >= due; }
+
+void updateNextDue() {
+  std::int64_t next = INT64_MAX;
+  if (delivery.deviceDueNs != 0) next = delivery.deviceDueNs;
+  if (delivery.upkeepDueNs != 0 && delivery.upkeepDueNs < next) next = delivery.upkeepDueNs;
+  delivery.nextDueNs = next;
+}
 
 // The flag as an interrupt leaves it: back on when the service returns (IRET), also when a
 // halt unwinds through the service.
 struct ServiceFrame {
   ServiceFrame() {
-    interruptFlag = false;
+    delivery.interruptFlag = false;
     ++serviceDepth;
   }
   ~ServiceFrame() {
     --serviceDepth;
-    interruptFlag = true;
+    delivery.interruptFlag = true;
   }
   ServiceFrame(const ServiceFrame&) = delete;
   ServiceFrame& operator=(const ServiceFrame&) = delete;
 };
 
-// What is due now: the timed work first, so that an interrupt it raises goes out at once.
-void deliverDue(std::int64_t nowNs) {
-  // A signal is the main line's business: a halt must not leave an interrupt service
-  // half done (its controller never acknowledged).
-  if (serviceDepth == 0 && core::signalPending.load(std::memory_order_relaxed)) core::serviceSignals();
-  if (deviceDueNs != 0 || (nowNs != 0 && upkeepDueNs != 0)) {
-    if (nowNs == 0) nowNs = monotonicNs();
-    if (reached(deviceDueNs, nowNs) || reached(upkeepDueNs, nowNs)) {
-      deviceDueNs = 0;
-      upkeepDueNs = 0;
-      if (timedService) timedService(nowNs);
-    }
-  }
-  if (interruptSource == nullptr) return;
-  // A service that sets the flag again may be interrupted by a request of higher
-  // priority, which the interrupt controller alone decides, as on a real PC.
-  while (interruptFlag && intrLine) {
-    int vector = interruptSource->pendingVector();
-    if (vector < 0) break;
-    Registers scratch;
-    ServiceFrame frame;
-    if (Vector proc = vectors[static_cast<std::uint8_t>(vector)]) proc(scratch);
-  }
-}
-
 }  // namespace
 
 FlagState saveAndDisable() {
-  FlagState saved = interruptFlag;
-  interruptFlag = false;
+  FlagState saved = delivery.interruptFlag;
+  delivery.interruptFlag = false;
   return saved;
 }
 
 void restoreFlags(FlagState saved) {
-  interruptFlag = saved;
-  if (saved) deliveryPoint();
+  delivery.interruptFlag = saved;
+  core::quickDeliveryPoint();
 }
 
 void enableInterrupts() {
-  interruptFlag = true;
-  deliveryPoint();
+  delivery.interruptFlag = true;
+  core::quickDeliveryPoint();
 }
 
-void disableInterrupts() { interruptFlag = false; }
+void disableInterrupts() { delivery.interruptFlag = false; }
 
-bool interruptsEnabled() { return interruptFlag; }
+bool interruptsEnabled() { return delivery.interruptFlag; }
 
 Vector getIntVec(std::uint8_t number) { return vectors[number]; }
 
@@ -96,47 +80,65 @@ void intr(std::uint8_t number, Registers& regs) {
 
 void setInterruptSource(InterruptSource* source) { interruptSource = source; }
 
-void setIntrLine(bool high) { intrLine = high; }
+void setIntrLine(bool high) { delivery.intrLine = high; }
 
-// The common case, nothing due, is these few loads and compares.
-void deliveryPoint() {
-  if (!interruptFlag) return;
-  if (!intrLine && deviceDueNs == 0 && !core::signalPending.load(std::memory_order_relaxed)) return;
-  deliverDue(0);
-}
+void deliveryPoint() { core::quickDeliveryPoint(); }
 
 namespace core {
 
-void deliveryPointAt(std::int64_t nowNs) {
-  if (!interruptFlag) return;
-  if (!intrLine && !reached(deviceDueNs, nowNs) && !reached(upkeepDueNs, nowNs) &&
-      !signalPending.load(std::memory_order_relaxed))
-    return;
-  deliverDue(nowNs);
+// What is due now: the timed work first, so that an interrupt it raises goes out at once.
+void deliverDue(std::int64_t nowNs) {
+  // A signal is the main line's business: a halt must not leave an interrupt service
+  // half done (its controller never acknowledged).
+  if (serviceDepth == 0 && signalPending.load(std::memory_order_relaxed)) serviceSignals();
+  if (delivery.deviceDueNs != 0 || (nowNs != 0 && delivery.upkeepDueNs != 0)) {
+    if (nowNs == 0) nowNs = monotonicNs();
+    if (reached(delivery.deviceDueNs, nowNs) || reached(delivery.upkeepDueNs, nowNs)) {
+      delivery.deviceDueNs = 0;
+      delivery.upkeepDueNs = 0;
+      delivery.nextDueNs = INT64_MAX;
+      if (timedService) timedService(nowNs);
+    }
+  }
+  if (interruptSource == nullptr) return;
+  // A service that sets the flag again may be interrupted by a request of higher
+  // priority, which the interrupt controller alone decides, as on a real PC.
+  while (delivery.interruptFlag && delivery.intrLine) {
+    int vector = interruptSource->pendingVector();
+    if (vector < 0) break;
+    Registers scratch;
+    ServiceFrame frame;
+    if (Vector proc = vectors[static_cast<std::uint8_t>(vector)]) proc(scratch);
+  }
 }
+
+void deliveryPointAt(std::int64_t nowNs) { quickDeliveryPointAt(nowNs); }
 
 void setTimedService(void (*service)(std::int64_t)) { timedService = service; }
 
 void noteDeviceDeadline(std::int64_t ns) {
-  if (ns != 0 && (deviceDueNs == 0 || ns < deviceDueNs)) deviceDueNs = ns;
+  if (ns != 0 && (delivery.deviceDueNs == 0 || ns < delivery.deviceDueNs)) {
+    delivery.deviceDueNs = ns;
+    updateNextDue();
+  }
 }
 
 void noteUpkeep(std::int64_t ns) {
-  if (ns != 0 && (upkeepDueNs == 0 || ns < upkeepDueNs)) upkeepDueNs = ns;
+  if (ns != 0 && (delivery.upkeepDueNs == 0 || ns < delivery.upkeepDueNs)) {
+    delivery.upkeepDueNs = ns;
+    updateNextDue();
+  }
 }
 
 void resetCpu() {
   vectors.fill(nullptr);
-  interruptFlag = true;
+  delivery = DeliveryState{};
   interruptSource = nullptr;
   serviceDepth = 0;
-  intrLine = false;
   timedService = nullptr;
-  deviceDueNs = 0;
-  upkeepDueNs = 0;
 }
 
-void setFlag(bool on) { interruptFlag = on; }
+void setFlag(bool on) { delivery.interruptFlag = on; }
 
 }  // namespace core
 

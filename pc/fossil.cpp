@@ -42,7 +42,10 @@ void putWord(std::uint8_t* p, std::uint16_t v) {
   p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-void fossilVector(Registers& r) { theFossil().call(r); }
+void fossilVector(Registers& r) {
+  static Fossil& fossil = theFossil();
+  fossil.call(r);
+}
 
 // The AT BIOS serial service as a FOSSIL test sees it: no 1954h anywhere, and every
 // port reports a time-out.
@@ -112,12 +115,11 @@ void FossilPort::service(std::int64_t nowNs) {
 
 // Reads the clock only for what needs it: paced bytes and the line's timing.
 void FossilPort::service(LazyNow& now) {
-  if (active_) {
-    line_->upkeepOnPoll(line_->inputWaiting() == 0 && !in_.full());
-    if (intakeWaiting()) intake(now.get());
-  } else {
-    line_->upkeepOnPoll(false);
-  }
+  const bool room = active_ && !in_.full();
+  line_->upkeepOnPoll(room && line_->inputWaiting() == 0);
+  // Nothing taken in, nothing waiting: sending below does not change that.
+  const bool intakeDue = room && line_->inputWaiting() > 0;
+  if (intakeDue) intake(now.get());
   if (!line_->carrier()) {
     out_.clear();  // nobody to send to
     return;
@@ -130,7 +132,7 @@ void FossilPort::service(LazyNow& now) {
     }
     line_->put(out_.pop());  // a full queue drops it, as it would a UART's byte
   }
-  if (pace || intakeWaiting()) core::noteDeviceDeadline(deadlineNs());
+  if (pace || (intakeDue && intakeWaiting())) core::noteDeviceDeadline(deadlineNs());
 }
 
 void FossilPort::finish() {

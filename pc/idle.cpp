@@ -17,12 +17,15 @@
 
 namespace pc {
 
+namespace detail {
+VirtualClock virtualClock;
+}  // namespace detail
+
 namespace {
 
 std::vector<IdleWatch*> watches;
 bool arrivedSinceWait = false;
-bool virtualOn = false;
-std::int64_t virtualNs = 0;
+detail::VirtualClock& virt = detail::virtualClock;
 
 bool watched(IdleWatch* w) { return std::find(watches.begin(), watches.end(), w) != watches.end(); }
 
@@ -65,13 +68,6 @@ void addIdleWatch(IdleWatch* w) {
 
 void removeIdleWatch(IdleWatch* w) { std::erase(watches, w); }
 
-std::int64_t monotonicNs() {
-  if (virtualOn) return virtualNs;
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
 void idle() { core::idleUntil(0); }
 
 namespace core {
@@ -79,20 +75,20 @@ namespace core {
 void inputArrived() { arrivedSinceWait = true; }
 
 void useVirtualTime(std::int64_t hostNs, double rate) {
-  virtualOn = true;
-  virtualNs = std::max<std::int64_t>(hostNs, 1);  // 0 means "not read yet" to its readers
+  virt.on = true;
+  virt.ns = std::max<std::int64_t>(hostNs, 1);  // 0 means "not read yet" to its readers
   setClockRate(rate);
 }
 
-bool virtualTime() { return virtualOn; }
+bool virtualTime() { return virt.on; }
 
 void advanceVirtualTime(std::int64_t hostNs) {
-  if (!virtualOn || hostNs <= 0) return;
-  virtualNs += hostNs;
+  if (!virt.on || hostNs <= 0) return;
+  virt.ns += hostNs;
   advanceFakeClock(static_cast<std::int64_t>(std::ceil(static_cast<double>(hostNs) * clockRate())));
 }
 
-void endVirtualTime() { virtualOn = false; }
+void endVirtualTime() { virt.on = false; }
 
 void idleUntil(std::int64_t deadlineNs) {
   // A service may add or remove watches; work on the list as it was at the start.
@@ -106,7 +102,7 @@ void idleUntil(std::int64_t deadlineNs) {
   const std::int64_t start = monotonicNs();
   // The fake clock stands still, so waiting for the PC's time to pass would wait forever:
   // only the devices' own deadlines are waited for (virtual time moves it on instead).
-  const bool pcTimeStands = fakeClock() && !virtualOn;
+  const bool pcTimeStands = fakeClock() && !virt.on;
   std::int64_t until = pcTimeStands ? INT64_MAX : waitEnd(start, deadlineNs);
   if (pcTimeStands) takeLookHint();
   for (IdleWatch* w : now) earliest(until, w->deadlineNs());
@@ -117,14 +113,14 @@ void idleUntil(std::int64_t deadlineNs) {
   for (IdleWatch* w : now) w->beforeBlock();
   detail::consoleFlush();
 
-  const std::int64_t block = virtualOn ? 0 : wait;
+  const std::int64_t block = virt.on ? 0 : wait;
   timespec timeout{static_cast<time_t>(block / 1'000'000'000), static_cast<long>(block % 1'000'000'000)};
   // Negative descriptors are skipped by ppoll; an interrupted wait (a signal) simply ends
   // early and the signal is acted on at the delivery point below.
   const int ready = ppoll(fds.data(), fds.size(), &timeout, nullptr);
   if (ready < 0)
     for (pollfd& p : fds) p.revents = 0;
-  if (virtualOn && ready == 0 && !signalPending.load()) advanceVirtualTime(wait);
+  if (virt.on && ready == 0 && !signalPending.load()) advanceVirtualTime(wait);
 
   if (keyboard >= 0) {
     if (fds[0].revents != 0) {

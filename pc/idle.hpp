@@ -3,6 +3,7 @@
 // deadline passes, or one tick at most goes by. int 28h, int 2Fh AX=1680h and the
 // DESQview pause come here.
 #include <cstdint>
+#include <ctime>
 
 namespace pc {
 
@@ -21,7 +22,21 @@ void addIdleWatch(IdleWatch* w);
 void removeIdleWatch(IdleWatch* w);
 
 void idle();  // a delivery point
-std::int64_t monotonicNs();
+
+// The host's monotonic clock in nanoseconds, or the virtual one while tests run on it.
+namespace detail {
+struct VirtualClock {
+  bool on = false;
+  std::int64_t ns = 0;
+};
+extern VirtualClock virtualClock;
+}  // namespace detail
+inline std::int64_t monotonicNs() {
+  if (detail::virtualClock.on) return detail::virtualClock.ns;
+  timespec now;  // filled in by the call
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 // The monotonic clock, read when first asked and then kept: a register access reads it at
 // most once, and not at all when nothing it does needs the time.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "pc/core.hpp"
 #include "pc/cpu.hpp"
 
 namespace pc {
@@ -55,13 +56,13 @@ inline const Mapping* find(std::uint16_t port) {
 std::uint8_t inb(std::uint16_t port) {
   std::uint8_t value = 0xFF;  // nothing drives the bus
   if (const Mapping* m = find(port)) value = m->device->read(static_cast<std::uint16_t>(port - m->base));
-  deliveryPoint();
+  core::quickDeliveryPoint();
   return value;
 }
 
 void outb(std::uint16_t port, std::uint8_t value) {
   if (const Mapping* m = find(port)) m->device->write(static_cast<std::uint16_t>(port - m->base), value);
-  deliveryPoint();
+  core::quickDeliveryPoint();
 }
 
 void attachIo(std::uint16_t base, std::uint16_t count, IoDevice* device) {

@@ -114,6 +114,17 @@ void Line::putRaw(const std::string& bytes) {
 bool Line::put(std::uint8_t byte) {
   if (!open_) return true;  // a hung-up line takes everything into nowhere
   const bool wasEmpty = queue_.empty();
+  const bool asItIs = options_.utf8 ? byte < 0x80 && byte != FormFeed
+                                    : !(options_.telnet && byte == telnet::IAC);
+  if (asItIs) {
+    if (queue_.full()) {
+      ++dropped_;
+      return false;
+    }
+    if (wasEmpty) oldestUnflushedNs_ = monotonicNs();
+    queue_.push(byte);
+    return afterPut(wasEmpty);
+  }
   text_.assign(1, static_cast<char>(byte));
   if (options_.utf8 && byte == FormFeed) {
     text_ = "\x1b[2J\x1b[H";
@@ -129,6 +140,10 @@ bool Line::put(std::uint8_t byte) {
   }
   if (wasEmpty) oldestUnflushedNs_ = monotonicNs();
   for (char c : text_) queue_.push(static_cast<std::uint8_t>(c));
+  return afterPut(wasEmpty);
+}
+
+bool Line::afterPut(bool wasEmpty) {
   if (queue_.size() >= HIGH_WATER) updateCongestion();
   if (flushBlocked_) return true;
   // A transmitter that has been quiet starts on its first byte at once, so the echo of a

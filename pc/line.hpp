@@ -156,6 +156,7 @@ class Line {
   std::size_t inputRoom() const { return input_.room(); }
   void putRaw(const std::string& bytes);  // telnet answers: not escaped
   void updateCongestion();
+  bool afterPut(bool wasEmpty);  // after a put: congestion, and a flush when one is due
 
   FarSignals far_;
   bool open_ = true;

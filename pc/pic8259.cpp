@@ -78,13 +78,8 @@ void Pic8259::command(std::uint8_t value) {
 
 void Pic8259::endOfInterrupt(int level) {
   if (level < 0) {
-    for (int i = 0; i < 8; ++i) {
-      if (isr_ & (1u << i)) {
-        level = i;
-        break;
-      }
-    }
-    if (level < 0) return;
+    if (isr_ == 0) return;
+    level = std::countr_zero(static_cast<unsigned>(isr_));  // the highest priority in service
   }
   isr_ = static_cast<std::uint8_t>(isr_ & ~(1u << level));
 }

@@ -209,15 +209,19 @@ void Uart::writeIer(std::uint8_t value) {
 }
 
 void Uart::writeThr(std::uint8_t value) {
+  const bool owed = thrIpending_;  // before this write
   const std::int64_t now = line_ && line_->options().pace ? monotonicNs() : 0;
   if (now) advance(now);
   // After catching up: a character that left meanwhile may have emptied THR, but this
   // write fills it again.
   thrIpending_ = false;
   if (!line_ || !line_->options().pace) {
+    const std::uint8_t msrBefore = msr_;
     transmit(value);  // through the shift register at once
     thrIpending_ = true;
-    updateIrq();
+    // THRE owed before as after, the modem lines and the receiver as they were: the
+    // interrupt state has not changed.
+    if (!owed || msr_ != msrBefore || loopback()) updateIrq();
     return;
   }
   if (txCount_ < txCapacity()) {

@@ -78,6 +78,29 @@ TEST_F(Utf8Line, ConvertsBothWaysAndKeepsSplitCharacters) {
   EXPECT_EQ(uartReadFor(3), "\x82?\r");
 }
 
+// The bytes a program sends as each kind of line puts them on the wire: the plain and
+// the telnet line pass every byte but telnet's IAC, which the telnet line doubles; the
+// utf8 line turns the upper half and the form feed into characters, none of them IAC.
+TEST_F(Utf8Line, EachLineSendsTheBytesItsOptionsSay) {
+  const struct {
+    bool telnet, utf8;
+    std::string sent, wire;
+  } cases[] = {
+      {false, false, "a\xFF\x80\f", "a\xFF\x80\f"},
+      {true, false, "a\xFF\x80\f", "a\xFF\xFF\x80\f"},
+      {false, true, "a\xFF\x80\f", "a\xC2\xA0\xC3\x87\x1b[2J\x1b[H"},
+      {true, true, "a\xFF\x80\f", "a\xC2\xA0\xC3\x87\x1b[2J\x1b[H"},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    wire(c.telnet, c.utf8);
+    uartWrite(c.sent);
+    pc::idle();
+    EXPECT_EQ(readFor(sv[1], c.wire.size()), c.wire) << "telnet " << c.telnet << ", utf8 " << c.utf8;
+  }
+}
+
 TEST_F(Utf8Line, WithoutTheOptionTheBytesAreThePrograms) {
   wire(false, false);
   const std::string bytes = "\xDA\xC4\f\x82\x1b[2J";
