@@ -77,9 +77,21 @@ bool LinePeer::waitFor(const std::string& text, std::chrono::milliseconds limit,
   }
 }
 
-void LinePeer::send(const std::string& bytes) {
-  if (conn_ >= 0 && write(conn_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-    throw std::runtime_error("caller write");
+void LinePeer::send(const std::string& bytes, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::size_t done = 0;
+  while (conn_ >= 0 && done < bytes.size()) {
+    const ssize_t n =
+        ::send(conn_, bytes.data() + done, bytes.size() - done, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN && std::chrono::steady_clock::now() < deadline) {
+      pump(10);  // the program may be waiting for us to take its bytes
+    } else {
+      throw std::runtime_error("caller write");
+    }
   }
 }
 

@@ -20,7 +20,8 @@ class LinePeer {
   const std::string& received() const { return received_; }
   bool waitFor(const std::string& text, std::chrono::milliseconds limit = 10s,
                std::size_t from = 0);
-  void send(const std::string& bytes);
+  // The caller types; throws when the line is gone or will not take the bytes in time.
+  void send(const std::string& bytes, std::chrono::milliseconds limit = 10s);
   int fd() const { return conn_; }
 
  private:
