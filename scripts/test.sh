@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up and runs every test: a normal build and a sanitizer build (ASan + UBSan), with
 # warnings as errors (the presets "normal" and "sanitize" of CMakePresets.json); then a
-# build without Google Benchmark, as a user without it has, whose installed programs are
-# tried.
+# build without Google Benchmark, as a user without it has (the preset "nobench"), whose
+# installed programs are tried.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -14,8 +14,7 @@ cmake --build --preset sanitize -j "$jobs"
 status=0
 ctest --preset normal -j "$jobs" || status=1
 ctest --preset sanitize -j "$jobs" || status=1
-cmake -S . -B build-nobench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILRY_WERROR=ON \
-  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
-cmake --build build-nobench -j "$jobs" --target quilry quilinst install_tests
-ctest --test-dir build-nobench --output-on-failure -R '^install\.InstalledTree\.' || status=1
+cmake --preset nobench >/dev/null
+cmake --build --preset nobench -j "$jobs" --target quilry quilinst install_tests
+ctest --preset nobench -R '^install\.InstalledTree\.' || status=1
 exit $status
