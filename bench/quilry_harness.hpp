@@ -50,11 +50,14 @@ inline void allLines(benchmark::internal::Benchmark* b) {
 class LordScratch : public support::LordFolder {
  public:
   explicit LordScratch(Line line) {
-    std::string players(3 * 236, '\0');
-    for (int r = 0; r < 3; ++r) {
+    using support::kRecordSize, support::kGold, support::kChildren;
+    std::string players(3 * kRecordSize, '\0');
+    for (std::size_t r = 0; r < 3; ++r) {
       const std::uint32_t gold = 3000000;
-      for (int i = 0; i < 4; ++i) players[r * 236 + 109 + i] = static_cast<char>(gold >> (8 * i));
-      players[r * 236 + 210] = 5;
+      for (std::size_t i = 0; i < 4; ++i) {
+        players[r * kRecordSize + kGold + i] = static_cast<char>(gold >> (8 * i));
+      }
+      players[r * kRecordSize + kChildren] = 5;
     }
     write("PLAYER.DAT", players);
     const char* port = line == Line::Local ? "0" : "1";
