@@ -15,27 +15,10 @@
 
 namespace e2e {
 
-namespace {
-
-int boundSocket(int& port) {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  if (s < 0) throw std::runtime_error("socket");
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = 0;
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("bind");
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  port = ntohs(a.sin_port);
-  return s;
-}
-
-}  // namespace
+using support::loopbackListener;
 
 LinePeer::LinePeer() {
-  listen_ = boundSocket(port_);
-  if (::listen(listen_, 1) != 0) throw std::runtime_error("listen");
+  listen_ = loopbackListener(port_);
 }
 
 LinePeer::~LinePeer() {
@@ -95,11 +78,6 @@ void LinePeer::send(const std::string& bytes, std::chrono::milliseconds limit) {
   }
 }
 
-int freeLoopbackPort() {
-  int port = 0;
-  close(boundSocket(port));
-  return port;
-}
 
 bool waitListening(int port, std::chrono::milliseconds limit) {
   char want[16];

@@ -4,9 +4,12 @@
 #include <chrono>
 #include <string>
 
+#include "support/sockets.hpp"
+
 namespace e2e {
 
 using namespace std::chrono_literals;
+using support::freeLoopbackPort;
 
 class LinePeer {
  public:
@@ -30,7 +33,6 @@ class LinePeer {
   std::string received_;
 };
 
-int freeLoopbackPort();
 // True once something listens on 127.0.0.1:port (read from /proc/net/tcp, so no
 // connection is made).
 bool waitListening(int port, std::chrono::milliseconds limit = 10s);

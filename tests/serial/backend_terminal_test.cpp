@@ -17,22 +17,11 @@
 #include "pc/machine.hpp"
 #include "pc/serial_test_api.hpp"
 #include "serial_helpers.hpp"
+#include "support/sockets.hpp"
 
 namespace {
 
 using namespace serial_helpers;
-
-int freePort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
 
 std::string tempPath(const std::string& name) {
   return "/tmp/serial_test_" + std::to_string(getpid()) + "_" + name;
@@ -57,7 +46,7 @@ class Terminal : public ::testing::Test {
 
 TEST_F(Terminal, TelnetClientOnAListenLine) {
   if (access("/usr/bin/telnet", X_OK) != 0) GTEST_SKIP() << "telnet client not installed (scripts/setup.sh)";
-  const std::string port = std::to_string(freePort());
+  const std::string port = std::to_string(support::freeLoopbackPort());
   int master = -1;
   const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
   ASSERT_GE(child, 0);
