@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "pc/machine.hpp"
@@ -22,10 +23,6 @@
 namespace {
 
 using namespace serial_helpers;
-
-std::string tempPath(const std::string& name) {
-  return "/tmp/serial_test_" + std::to_string(getpid()) + "_" + name;
-}
 
 bool exists(const std::string& path) {
   struct stat st {};
@@ -40,8 +37,22 @@ void stop(pid_t pid) {
 
 class Terminal : public ::testing::Test {
  protected:
-  void SetUp() override { pc::reset(); }
-  void TearDown() override { pc::reset(); }
+  void SetUp() override {
+    pc::reset();
+    std::string pattern = (std::filesystem::temp_directory_path() / "serial-terminal-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    pc::reset();
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+  // A name in the test's own scratch folder.
+  std::string tempPath(const std::string& name) const { return (folder_ / name).string(); }
+
+ private:
+  std::filesystem::path folder_;
 };
 
 TEST_F(Terminal, TelnetClientOnAListenLine) {
