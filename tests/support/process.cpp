@@ -47,14 +47,17 @@ pid_t startChild(const ChildStart& start) {
   std::vector<char*> argv = pointers(argStrings);
   std::vector<char*> envp = pointers(envStrings);
   const std::string cwd = start.cwd.string();
+  // Everything the child needs is made before the fork: it allocates nothing.
+  std::vector<std::pair<int, int>> moved(start.fds.size());
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid != 0) return pid;
   if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
   // Each descriptor first moves above every target, so that no dup2 overwrites a source
   // still to come.
-  std::vector<std::pair<int, int>> moved;
-  for (const auto& [target, source] : start.fds) moved.emplace_back(target, fcntl(source, F_DUPFD, 10));
+  for (std::size_t i = 0; i < start.fds.size(); ++i) {
+    moved[i] = {start.fds[i].first, fcntl(start.fds[i].second, F_DUPFD, 10)};
+  }
   for (const auto& [target, source] : start.fds) close(source);
   for (int n = 0; n <= 2; ++n) {
     bool named = false;
