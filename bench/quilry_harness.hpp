@@ -20,8 +20,12 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "support/lord_folder.hpp"
+#include "support/process.hpp"
 
 namespace quilrybench {
 
@@ -43,18 +47,17 @@ inline void allLines(benchmark::internal::Benchmark* b) {
 }
 
 // PLAYER.DAT of three players, a drop file for node 1 naming the driver.
-class LordScratch {
+class LordScratch : public support::LordFolder {
  public:
   explicit LordScratch(Line line) {
-    std::string templ = (std::filesystem::temp_directory_path() / "quilry-bench-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    drive_ = templ;
-    std::filesystem::create_directory(lord());
-    std::string players(3 * 236, '\0');
-    for (int r = 0; r < 3; ++r) {
+    using support::kRecordSize, support::kGold, support::kChildren;
+    std::string players(3 * kRecordSize, '\0');
+    for (std::size_t r = 0; r < 3; ++r) {
       const std::uint32_t gold = 3000000;
-      for (int i = 0; i < 4; ++i) players[r * 236 + 109 + i] = static_cast<char>(gold >> (8 * i));
-      players[r * 236 + 210] = 5;
+      for (std::size_t i = 0; i < 4; ++i) {
+        players[r * kRecordSize + kGold + i] = static_cast<char>(gold >> (8 * i));
+      }
+      players[r * kRecordSize + kChildren] = 5;
     }
     write("PLAYER.DAT", players);
     const char* port = line == Line::Local ? "0" : "1";
@@ -62,18 +65,6 @@ class LordScratch {
     write("INFO.1", std::string("1\r\n3\r\nRIP NO\r\nFAIRY NO\r\n60\r\n1\r\nLady\r\nInk\r\n") +
                         port + "\r\n19200\r\n0\r\n" + driver + "\r\n0\r\nCLEAN MODE OFF\r\n");
   }
-  ~LordScratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(drive_, ec);
-  }
-  std::filesystem::path drive() const { return drive_; }
-  std::filesystem::path lord() const { return drive_ / "LORD"; }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(lord() / name, std::ios::binary) << bytes;
-  }
-
- private:
-  std::filesystem::path drive_;
 };
 
 // User and system time of an ended child, in seconds.
@@ -96,11 +87,11 @@ inline std::uint64_t processCpuNs(pid_t pid) {
   return total;
 }
 
-// The program measured: BUILD_DIR/quilry, or QUILRY_BENCH_PROGRAM when set (another
+// The program measured: this build's quilry, or QUILRY_BENCH_PROGRAM when set (another
 // build of it, for a figure before and after a change).
 inline std::string quilryProgram() {
   const char* p = std::getenv("QUILRY_BENCH_PROGRAM");
-  return p != nullptr && *p != '\0' ? p : BUILD_DIR "/quilry";
+  return p != nullptr && *p != '\0' ? p : support::quilryProgram();
 }
 
 // The environment LORD's BBS would give QUILRY here: the host's own minus any DOORPC_
@@ -109,16 +100,13 @@ inline std::string quilryProgram() {
 // the INTERNAL driver. `extraEnv` entries are NAME=VALUE.
 inline std::vector<std::string> doorEnvironment(Line line, const LordScratch& folder,
                                                 const std::vector<std::string>& extraEnv) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::string(*e).rfind("DOORPC_", 0) != 0) env.push_back(*e);
-  }
-  env.push_back("DOORPC_DRIVE_C=" + folder.drive().string());
-  env.push_back("DOORPC_CONSOLE=stream");
-  env.push_back(std::string("DOORPC_FOSSIL=") + (line == Line::Uart ? "off" : "on"));
-  if (line != Line::Local) env.push_back("DOORPC_COM1=fd:3");
-  for (const auto& e : extraEnv) env.push_back(e);
-  return env;
+  std::map<std::string, std::string> env{
+      {"DOORPC_DRIVE_C", folder.drive().string()},
+      {"DOORPC_CONSOLE", "stream"},
+      {"DOORPC_FOSSIL", line == Line::Uart ? "off" : "on"}};
+  if (line != Line::Local) env["DOORPC_COM1"] = "fd:3";
+  for (const auto& e : extraEnv) env[e.substr(0, e.find('='))] = e.substr(e.find('=') + 1);
+  return support::childEnvironment(env);
 }
 
 class Door {
@@ -135,38 +123,19 @@ class Door {
     }
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
-    std::vector<std::string> env = doorEnvironment(line, folder, extraEnv);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = wrapper;
+    for (int fd : {in[1], out[0], pair[0]}) {
+      if (fd >= 0) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    support::ChildStart start;
+    start.argv = wrapper;
     for (std::string a : {quilryProgram(), std::string("1"), std::string("C:\\LORD")}) {
-      args.push_back(a);
+      start.argv.push_back(a);
     }
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string cwd = folder.lord().string();
-
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork");
-    if (pid_ == 0) {
-      if (chdir(cwd.c_str()) != 0) _exit(126);
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      const int devnull = open("/dev/null", O_WRONLY);
-      dup2(devnull, 2);
-      for (int fd : {in[0], in[1], out[0], out[1], devnull}) close(fd);
-      if (line != Line::Local) {
-        const int l = fcntl(pair[1], F_DUPFD, 10);
-        close(pair[0]);
-        close(pair[1]);
-        dup2(l, 3);
-        close(l);
-      }
-      execve(argv[0], argv.data(), envp.data());
-      _exit(127);
-    }
+    start.envp = doorEnvironment(line, folder, extraEnv);
+    start.cwd = folder.lord();
+    start.fds = {{0, in[0]}, {1, out[1]}};  // standard error to /dev/null
+    if (line != Line::Local) start.fds.emplace_back(3, pair[1]);
+    pid_ = support::startChild(start);
     close(in[0]);
     close(out[1]);
     keysIn_ = in[1];
@@ -253,35 +222,6 @@ class Door {
   std::string received_;
 };
 
-class KeysFifo {
- public:
-  KeysFifo() {
-    std::string templ = "/tmp/quilry-bench-keys-XXXXXX";
-    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    dir_ = templ;
-    path_ = dir_ + "/keys";
-    if (mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
-  }
-  ~KeysFifo() {
-    if (fd_ >= 0) close(fd_);
-    unlink(path_.c_str());
-    rmdir(dir_.c_str());
-  }
-  const std::string& path() const { return path_; }
-  void send(const std::string& keys) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (fd_ < 0 && std::chrono::steady_clock::now() < deadline) {
-      fd_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd_ < 0) usleep(10000);
-    }
-    if (fd_ < 0 || write(fd_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
-      throw std::runtime_error("keys");
-    }
-  }
-
- private:
-  std::string dir_, path_;
-  int fd_ = -1;
-};
+using support::KeysFifo;
 
 }  // namespace quilrybench

@@ -63,10 +63,16 @@ class UartTest : public CommTest {
     return irq < 8 ? (pc::inb(0x21) & (1 << irq)) != 0 : (pc::inb(0xA1) & (1 << (irq - 8))) != 0;
   }
 
-  // Takes every waiting character.
+  // Takes every waiting character: at most as many as a 64 KiB ring holds, so a driver
+  // whose CharReady never turns false fails the test instead of hanging it.
   static std::string drain(ComPortRef p) {
+    constexpr std::size_t most = 65536;
     std::string s;
     while (PortDriver.CharReady(p)) {
+      if (s.size() == most) {
+        ADD_FAILURE() << "CharReady still true after " << most << " characters";
+        break;
+      }
       std::uint8_t ch = 0;
       PortDriver.GetChar(p, ch);
       s.push_back(static_cast<char>(ch));

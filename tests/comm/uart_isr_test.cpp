@@ -4,9 +4,9 @@
 
 namespace {
 
-using UartIsrTest = UartTest;
+using UartInterrupts = UartTest;
 
-TEST_F(UartIsrTest, ReceivesAndSendsThroughTheRings) {
+TEST_F(UartInterrupts, ReceivesAndSendsThroughTheRings) {
   for (pc::UartKind kind : {pc::UartKind::U16550A, pc::UartKind::U16450, pc::UartKind::U8250B}) {
     auto& line = wire(1, kind);
     ComPortRef p = open(0);
@@ -34,7 +34,7 @@ TEST_F(UartIsrTest, ReceivesAndSendsThroughTheRings) {
   }
 }
 
-TEST_F(UartIsrTest, WithTheFifoOnOneInterruptEmptiesIt) {
+TEST_F(UartInterrupts, WithTheFifoOnOneInterruptEmptiesIt) {
   auto& line = wire(1, pc::UartKind::U16550A);
   setReg(0x3F8, 2, 0xC1);
   ComPortRef p = open(0);
@@ -45,7 +45,7 @@ TEST_F(UartIsrTest, WithTheFifoOnOneInterruptEmptiesIt) {
   PortDriver.DonePort(p);
 }
 
-TEST_F(UartIsrTest, ARingOfTenHoldsTenAndWraps) {
+TEST_F(UartInterrupts, ARingOfTenHoldsTenAndWraps) {
   auto& line = wire(1);
   ComPortRef p = open(0, 10, 10);
   line.send("0123456");
@@ -72,7 +72,7 @@ TEST_F(UartIsrTest, ARingOfTenHoldsTenAndWraps) {
   PortDriver.DonePort(p);
 }
 
-TEST_F(UartIsrTest, AByteForAFullRingIsLostAndReportedWithTheNextOne) {
+TEST_F(UartInterrupts, AByteForAFullRingIsLostAndReportedWithTheNextOne) {
   auto& line = wire(1);
   ComPortRef p = open(0, 10, 10);
   line.send("ABCDEFGHIJK");
@@ -90,7 +90,7 @@ TEST_F(UartIsrTest, AByteForAFullRingIsLostAndReportedWithTheNextOne) {
   PortDriver.DonePort(p);
 }
 
-TEST_F(UartIsrTest, LineErrorsAreReportedOnceInPrecedence) {
+TEST_F(UartInterrupts, LineErrorsAreReportedOnceInPrecedence) {
   auto& line = wire(1);
   ComPortRef p = open(0);
   std::uint8_t ch = 0;
@@ -125,7 +125,7 @@ TEST_F(UartIsrTest, LineErrorsAreReportedOnceInPrecedence) {
   PortDriver.DonePort(p);
 }
 
-TEST_F(UartIsrTest, AFullTransmitRingRefusesAndKeepsItsBytes) {
+TEST_F(UartInterrupts, AFullTransmitRingRefusesAndKeepsItsBytes) {
   auto& line = wire(1);
   ComPortRef p = open(0, 10, 10);
   PortDriver.SetHWFlow(p, true, 10, 10, 0x08);  // send only while CTS is up
@@ -153,7 +153,7 @@ TEST_F(UartIsrTest, AFullTransmitRingRefusesAndKeepsItsBytes) {
   PortDriver.DonePort(p);
 }
 
-TEST_F(UartIsrTest, InvertedWatchSendsOnlyWhileTheLineIsAbsent) {
+TEST_F(UartInterrupts, InvertedWatchSendsOnlyWhileTheLineIsAbsent) {
   auto& line = wire(1);
   ComPortRef p = open(0);
   PortDriver.SetHWFlow(p, true, 10, 10, 0x04 | 0x40);  // DSR must be absent
@@ -166,7 +166,7 @@ TEST_F(UartIsrTest, InvertedWatchSendsOnlyWhileTheLineIsAbsent) {
   PortDriver.DonePort(p);
 }
 
-TEST_F(UartIsrTest, XoffFromTheRemoteHoldsOutputAndXonResumesIt) {
+TEST_F(UartInterrupts, XoffFromTheRemoteHoldsOutputAndXonResumesIt) {
   auto& line = wire(1);
   ComPortRef p = open(0);
   PortDriver.SetSWFlow(p, true, 0, 0, 0x02);
@@ -200,7 +200,7 @@ TEST_F(UartIsrTest, XoffFromTheRemoteHoldsOutputAndXonResumesIt) {
   PortDriver.DonePort(p);
 }
 
-TEST_F(UartIsrTest, XoffInTheMiddleOfOutputHoldsAfterTheByteInProgress) {
+TEST_F(UartInterrupts, XoffInTheMiddleOfOutputHoldsAfterTheByteInProgress) {
   auto& line = wire(1);
   ComPortRef p = open(0);
   PortDriver.SetSWFlow(p, true, 0, 0, 0x02);
@@ -219,7 +219,7 @@ TEST_F(UartIsrTest, XoffInTheMiddleOfOutputHoldsAfterTheByteInProgress) {
   PortDriver.DonePort(p);
 }
 
-TEST_F(UartIsrTest, FlowCharactersCanBeChangedButNotToOnePair) {
+TEST_F(UartInterrupts, FlowCharactersCanBeChangedButNotToOnePair) {
   wire(1);
   ComPortRef p = open(0);
   PortDriver.SetFlowChars(p, 'q', 's', false);
@@ -231,7 +231,7 @@ TEST_F(UartIsrTest, FlowCharactersCanBeChangedButNotToOnePair) {
   PortDriver.DonePort(p);
 }
 
-TEST_F(UartIsrTest, XoffTowardsTheRemoteAtTheStopLevelAndXonBelowTheStart) {
+TEST_F(UartInterrupts, XoffTowardsTheRemoteAtTheStopLevelAndXonBelowTheStart) {
   auto& line = wire(1);
   ComPortRef p = open(0, 300, 300);
   PortDriver.SetSWFlow(p, true, 100, 50, 0x01);
@@ -259,7 +259,7 @@ TEST_F(UartIsrTest, XoffTowardsTheRemoteAtTheStopLevelAndXonBelowTheStart) {
   PortDriver.DonePort(p);
 }
 
-TEST_F(UartIsrTest, StopLevelsAboveHalfTheUnsignedRange) {
+TEST_F(UartInterrupts, StopLevelsAboveHalfTheUnsignedRange) {
   auto& line = wire(1);
   ComPortRef p = open(0, 40000, 100);
   PortDriver.SetSWFlow(p, true, 33000, 32000, 0x01);
@@ -275,7 +275,7 @@ TEST_F(UartIsrTest, StopLevelsAboveHalfTheUnsignedRange) {
   PortDriver.DonePort(p);
 }
 
-TEST_F(UartIsrTest, RtsDropsAtTheStopLevelAndRisesBelowTheStart) {
+TEST_F(UartInterrupts, RtsDropsAtTheStopLevelAndRisesBelowTheStart) {
   auto& line = wire(1);
   ComPortRef p = open(0, 400, 100);
   PortDriver.SetHWFlow(p, true, 200, 100, 0x02);
@@ -296,7 +296,7 @@ TEST_F(UartIsrTest, RtsDropsAtTheStopLevelAndRisesBelowTheStart) {
   PortDriver.DonePort(p);
 }
 
-TEST_F(UartIsrTest, InvertedRtsRisesToHoldTheRemote) {
+TEST_F(UartInterrupts, InvertedRtsRisesToHoldTheRemote) {
   auto& line = wire(1);
   ComPortRef p = open(0, 100, 100);
   PortDriver.SetModem(p, true, false);
@@ -312,7 +312,7 @@ TEST_F(UartIsrTest, InvertedRtsRisesToHoldTheRemote) {
   PortDriver.DonePort(p);
 }
 
-TEST_F(UartIsrTest, PurgingInputEndsHoldsAndPurgingOutputSendsNothing) {
+TEST_F(UartInterrupts, PurgingInputEndsHoldsAndPurgingOutputSendsNothing) {
   auto& line = wire(1);
   ComPortRef p = open(0, 100, 100);
   PortDriver.SetSWFlow(p, true, 20, 10, 0x01);
@@ -341,7 +341,7 @@ TEST_F(UartIsrTest, PurgingInputEndsHoldsAndPurgingOutputSendsNothing) {
   PortDriver.DonePort(p);
 }
 
-TEST_F(UartIsrTest, FlowSettingsCheckTheirLevels) {
+TEST_F(UartInterrupts, FlowSettingsCheckTheirLevels) {
   wire(1);
   ComPortRef p = open(0, 100, 100);
   struct Case {
@@ -374,7 +374,7 @@ TEST_F(UartIsrTest, FlowSettingsCheckTheirLevels) {
   PortDriver.DonePort(p);
 }
 
-TEST_F(UartIsrTest, ModemChangesStayVisibleUntilRead) {
+TEST_F(UartInterrupts, ModemChangesStayVisibleUntilRead) {
   auto& line = wire(1);
   ComPortRef p = open(0);
   EXPECT_TRUE(CarrierDetect(p));

@@ -19,7 +19,7 @@ void scriptedIdle(pc::Registers&) {
   if (idleStep < idleSteps.size()) idleSteps[idleStep++]();
 }
 
-class ChatTest : public DoorTest {
+class Chat : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
@@ -39,7 +39,7 @@ class ChatTest : public DoorTest {
   }
 };
 
-TEST_F(ChatTest, F2OpensAChatThatEndsWithEscAndAKeyOfThree) {
+TEST_F(Chat, F2OpensAChatThatEndsWithEscAndAKeyOfThree) {
   std::string row20;
   pc::test::typeKeys("\x1BOQ");
   pc::test::typeKeys("hi");
@@ -65,7 +65,7 @@ TEST_F(ChatTest, F2OpensAChatThatEndsWithEscAndAKeyOfThree) {
   EXPECT_NE(sent.find("\x1B[1;36mhi\x1B[1;33myo\x1B"), std::string::npos);
 }
 
-TEST_F(ChatTest, WordPastColumnSeventyFiveMovesToTheNextLine) {
+TEST_F(Chat, WordPastColumnSeventyFiveMovesToTheNextLine) {
   pc::test::typeKeys("\x1BOQ");
   pc::test::typeKeys(std::string(70, 'a') + " bx\bcd");
   std::string row20, row21;
@@ -79,7 +79,7 @@ TEST_F(ChatTest, WordPastColumnSeventyFiveMovesToTheNextLine) {
   EXPECT_EQ(row21.substr(0, 4), "bcd ");
 }
 
-TEST_F(ChatTest, EnterStartsAMarkedLineAndRowTwentyTwoIsCleared) {
+TEST_F(Chat, EnterStartsAMarkedLineAndRowTwentyTwoIsCleared) {
   pc::test::typeKeys("\x1BOQ");
   pc::test::typeKeys("one\rtwo\rthree");
   std::string rows;
@@ -91,7 +91,7 @@ TEST_F(ChatTest, EnterStartsAMarkedLineAndRowTwentyTwoIsCleared) {
   EXPECT_EQ(rows, "\xAFone    |\xAFtwo    |\xAFthree  |        |");
 }
 
-TEST_F(ChatTest, F2InsideAChatDoesNothing) {
+TEST_F(Chat, F2InsideAChatDoesNothing) {
   pc::test::typeKeys("\x1BOQ");
   pc::test::typeKeys("\x1BOQ");
   pc::test::typeKeys("z");

@@ -11,7 +11,7 @@
 namespace doortest {
 namespace {
 
-class DropFileTest : public DoorTest {
+class DropFile : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
@@ -34,7 +34,7 @@ class DropFileTest : public DoorTest {
   }
 };
 
-TEST_F(DropFileTest, ReadsEveryLine) {
+TEST_F(DropFile, ReadsEveryLine) {
   writeDrop({"0300", "2", "RIP YES", "FAIRY YES", "45", "six", "Sir", "Quill", "2", "19200",
              "-7", "FOSSIL", "host thirteen", "CLEAN MODE ON"});
   EXPECT_EQ(readDropFile(), 45);
@@ -55,7 +55,7 @@ TEST_F(DropFileTest, ReadsEveryLine) {
   EXPECT_TRUE(d.cleanMode);
 }
 
-TEST_F(DropFileTest, FlagsAreWholeCaseSensitiveTexts) {
+TEST_F(DropFile, FlagsAreWholeCaseSensitiveTexts) {
   const DropInfo info = parse({"1", "1", "rip yes", "FAIRY YES ", "5", "", "", "", "0", "0", "0",
                                "UART", "", "Clean Mode On"});
   EXPECT_FALSE(info.ripFlag);
@@ -70,7 +70,7 @@ TEST_F(DropFileTest, FlagsAreWholeCaseSensitiveTexts) {
   EXPECT_EQ(format(parse({"", "", "", "", "", "", "", "", "", "", "", "FOSSIL"}))[11], "FOSSIL");
 }
 
-TEST_F(DropFileTest, Numbers) {
+TEST_F(DropFile, Numbers) {
   struct Case {
     const char* text;
     std::uint16_t record;
@@ -98,7 +98,7 @@ TEST_F(DropFileTest, Numbers) {
   EXPECT_EQ(minutes, 300);
 }
 
-TEST_F(DropFileTest, ShortFileLeavesTheRestEmpty) {
+TEST_F(DropFile, ShortFileLeavesTheRestEmpty) {
   writeFileBytes(lord / "INFO.1", "7\r\n2\r\nRIP YES");  // no line end on the last line
   EXPECT_EQ(readDropFile(), 0);
   EXPECT_EQ(dropInfo.recordNumber, 7);
@@ -107,7 +107,7 @@ TEST_F(DropFileTest, ShortFileLeavesTheRestEmpty) {
   EXPECT_EQ(dropInfo.nameFirst, "");
 }
 
-TEST_F(DropFileTest, RoundTripKeepsTextsAndRewritesNumbersPlainly) {
+TEST_F(DropFile, RoundTripKeepsTextsAndRewritesNumbersPlainly) {
   const std::string longName(300, 'n');
   writeDrop({"0042", "2", "RIP NO", "FAIRY YES", "30", "line six", "Sir", longName, "01",
              "0019200", "0", "FOSSIL", " host  line ", "CLEAN MODE OFF"});
@@ -120,7 +120,7 @@ TEST_F(DropFileTest, RoundTripKeepsTextsAndRewritesNumbersPlainly) {
                           "CLEAN MODE OFF"}));
 }
 
-TEST_F(DropFileTest, WrittenIntoTheCurrentFolderUnderTheNodeAsTyped) {
+TEST_F(DropFile, WrittenIntoTheCurrentFolderUnderTheNodeAsTyped) {
   writeDrop(localDropLines(), "INFO.01");
   const std::string hostBefore = readFileBytes(lord / "INFO.01");
   std::filesystem::create_directories(root / "elsewhere");
@@ -135,7 +135,7 @@ TEST_F(DropFileTest, WrittenIntoTheCurrentFolderUnderTheNodeAsTyped) {
   EXPECT_FALSE(std::filesystem::exists(root / "elsewhere" / "INFO.1"));
 }
 
-TEST_F(DropFileTest, MissingFileEndsTheProgramWithItsMessage) {
+TEST_F(DropFile, MissingFileEndsTheProgramWithItsMessage) {
   const std::uint32_t before = pc::tickCount();
   const int code = run({}, [] {
     readDropFile();
@@ -147,7 +147,7 @@ TEST_F(DropFileTest, MissingFileEndsTheProgramWithItsMessage) {
 }
 
 // The shutdown goes on after a failed write, so the writer only reports it.
-TEST_F(DropFileTest, FailedWriteGivesTheSameMessage) {
+TEST_F(DropFile, FailedWriteGivesTheSameMessage) {
   std::filesystem::create_directories(lord / "INFO.1");  // a folder where the file would go
   bool written = true;
   const int code = run({}, [&written] { written = writeDropFile(); });

@@ -41,9 +41,9 @@ struct Personality {
   std::vector<std::string> sliceCalls;  // with the late DESQview check made
 };
 
-class EnvironmentTest : public DoorTest, public ::testing::WithParamInterface<Personality> {};
+class Environment : public DoorTest, public ::testing::WithParamInterface<Personality> {};
 
-TEST_P(EnvironmentTest, DetectsAndGivesUpTheSliceItsWay) {
+TEST_P(Environment, DetectsAndGivesUpTheSliceItsWay) {
   const Personality& p = GetParam();
   settings.dos = p.dos;
   boot();
@@ -74,7 +74,7 @@ TEST_P(EnvironmentTest, DetectsAndGivesUpTheSliceItsWay) {
 const std::vector<std::string> dosTests = {"21:3000", "21:2B01", "2F:1600", "21:3306"};
 
 INSTANTIATE_TEST_SUITE_P(
-    Personalities, EnvironmentTest,
+    Personalities, Environment,
     ::testing::Values(
         Personality{pc::DosKind::Dos3, "dos3", 0, false, false, false, false,
                     {"21:3000", "21:2B01", "2F:1600"}, {"28:0000"}},
@@ -97,7 +97,7 @@ struct Adapter {
   int first, last;
 };
 
-class CursorShapeTest : public DoorTest, public ::testing::WithParamInterface<Adapter> {};
+class CursorShape : public DoorTest, public ::testing::WithParamInterface<Adapter> {};
 
 int cursorCx = -1;
 void recordCursor(pc::Registers& r) {
@@ -105,7 +105,7 @@ void recordCursor(pc::Registers& r) {
   original[0x10](r);
 }
 
-TEST_P(CursorShapeTest, LastTwoScanLinesOfTheCell) {
+TEST_P(CursorShape, LastTwoScanLinesOfTheCell) {
   settings.video = GetParam().video;
   boot();
   original[0x10] = pc::getIntVec(0x10);
@@ -115,7 +115,7 @@ TEST_P(CursorShapeTest, LastTwoScanLinesOfTheCell) {
   EXPECT_EQ(cursorCx, GetParam().first << 8 | GetParam().last);
 }
 
-INSTANTIATE_TEST_SUITE_P(Adapters, CursorShapeTest,
+INSTANTIATE_TEST_SUITE_P(Adapters, CursorShape,
                          ::testing::Values(Adapter{pc::VideoKind::Color, "vga", 14, 15},
                                            Adapter{pc::VideoKind::Cga, "cga", 6, 7},
                                            Adapter{pc::VideoKind::Mda, "mda", 12, 13},

@@ -11,7 +11,7 @@
 namespace doortest {
 namespace {
 
-class KeyInputTest : public DoorTest {
+class KeyInput : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
@@ -29,7 +29,7 @@ class KeyInputTest : public DoorTest {
   }
 };
 
-TEST_F(KeyInputTest, CallersKeyComesRawAndRestartsTheKeyboardTimer) {
+TEST_F(KeyInput, CallersKeyComesRawAndRestartsTheKeyboardTimer) {
   pc::test::advanceTicks(SecsToTicks(100));
   FakePort::queue("y");
   EXPECT_EQ(key(), 'y');
@@ -38,7 +38,7 @@ TEST_F(KeyInputTest, CallersKeyComesRawAndRestartsTheKeyboardTimer) {
   EXPECT_EQ(FakePort::take(), "");  // no echo
 }
 
-TEST_F(KeyInputTest, ConsoleKeyIsTheSysopsAndLeavesTheTimerAlone) {
+TEST_F(KeyInput, ConsoleKeyIsTheSysopsAndLeavesTheTimerAlone) {
   pc::test::advanceTicks(SecsToTicks(100));
   pc::test::typeKeys("n");
   EXPECT_EQ(key(), 'n');
@@ -46,28 +46,28 @@ TEST_F(KeyInputTest, ConsoleKeyIsTheSysopsAndLeavesTheTimerAlone) {
   EXPECT_EQ(SecsLeft(keyboardTimer), 80);
 }
 
-TEST_F(KeyInputTest, ConsoleKeyWinsWhenBothArriveTogether) {
+TEST_F(KeyInput, ConsoleKeyWinsWhenBothArriveTogether) {
   FakePort::queue("c");
   pc::test::typeKeys("s");
   EXPECT_EQ(key(), 's');
   EXPECT_TRUE(lastKeyRemote);
 }
 
-TEST_F(KeyInputTest, KeysTypedAheadAtTheConsoleAllArriveInOrder) {
+TEST_F(KeyInput, KeysTypedAheadAtTheConsoleAllArriveInOrder) {
   pc::test::typeKeys("abc");
   EXPECT_EQ(key(), 'a');
   EXPECT_EQ(key(), 'b');
   EXPECT_EQ(key(), 'c');
 }
 
-TEST_F(KeyInputTest, CallersNulIsTakenButDoesNotEndTheWait) {
+TEST_F(KeyInput, CallersNulIsTakenButDoesNotEndTheWait) {
   FakePort::input.emplace_back(0, 0);
   FakePort::queue("k");
   EXPECT_EQ(key(), 'k');
   EXPECT_TRUE(FakePort::input.empty());
 }
 
-TEST_F(KeyInputTest, FunctionKeysActInsideTheWait) {
+TEST_F(KeyInput, FunctionKeysActInsideTheWait) {
   const std::int32_t before = SecsLeft(timeLimitTimer);
   pc::test::typeKeys("\x1B[18~");  // F7
   pc::test::typeKeys("\x1B[15~\x1B[A");  // F5 and a cursor key: nothing
@@ -79,7 +79,7 @@ TEST_F(KeyInputTest, FunctionKeysActInsideTheWait) {
   EXPECT_EQ(SecsLeft(timeLimitTimer), before - 120);
 }
 
-TEST_F(KeyInputTest, LineErrorIsShownAndTheCharacterStillDelivered) {
+TEST_F(KeyInput, LineErrorIsShownAndTheCharacterStillDelivered) {
   FakePort::input.emplace_back('e', 12901);
   FakePort::queue("rest");
   EXPECT_EQ(key(), 'e');
@@ -89,7 +89,7 @@ TEST_F(KeyInputTest, LineErrorIsShownAndTheCharacterStillDelivered) {
   EXPECT_EQ(FakePort::take(), "");  // the caller is not told
 }
 
-TEST_F(KeyInputTest, SilentCallerTimesOutHoweverBusyTheSysop) {
+TEST_F(KeyInput, SilentCallerTimesOutHoweverBusyTheSysop) {
   recordLoaded = true;
   playerRecord = makePlayer(777, 3, 50);
   playerRecord.setState155(9);
@@ -114,7 +114,7 @@ TEST_F(KeyInputTest, SilentCallerTimesOutHoweverBusyTheSysop) {
   EXPECT_FALSE(recordLoaded);
 }
 
-TEST_F(KeyInputTest, LocalCallNeverPollsThePortNorTimesOutTheKeyboard) {
+TEST_F(KeyInput, LocalCallNeverPollsThePortNorTimesOutTheKeyboard) {
   localMode = true;
   FakePort::queue("r");
   pc::test::advanceTicks(SecsToTicks(600));
@@ -123,7 +123,7 @@ TEST_F(KeyInputTest, LocalCallNeverPollsThePortNorTimesOutTheKeyboard) {
   EXPECT_EQ(FakePort::input.size(), 1u);
 }
 
-TEST_F(KeyInputTest, TimeLimitEndsALocalWait) {
+TEST_F(KeyInput, TimeLimitEndsALocalWait) {
   localMode = true;
   const int code = run({}, [&] {
     pc::test::advanceTicks(SecsToTicks(3601));
@@ -136,7 +136,7 @@ TEST_F(KeyInputTest, TimeLimitEndsALocalWait) {
   EXPECT_EQ(playerInFile(1).state155(), 0);  // read first, then saved
 }
 
-TEST_F(KeyInputTest, CarrierLossEndsTheWait) {
+TEST_F(KeyInput, CarrierLossEndsTheWait) {
   FakePort::carrier = false;
   const int code = run({}, [&] {
     pc::test::typeKeys("l");
@@ -158,7 +158,7 @@ void idleThatTypes(pc::Registers&) {
   }
 }
 
-TEST_F(KeyInputTest, LocalWaitGivesUpTheTimeSliceEveryHundredPasses) {
+TEST_F(KeyInput, LocalWaitGivesUpTheTimeSliceEveryHundredPasses) {
   localMode = true;
   environmentKind = envkind::Dos;
   idleCalls = 0;

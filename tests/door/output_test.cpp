@@ -10,7 +10,7 @@
 namespace doortest {
 namespace {
 
-class OutputTest : public DoorTest {
+class Output : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
@@ -25,7 +25,7 @@ struct WalkCase {
   const char* sent;
 };
 
-TEST_F(OutputTest, ColourCodeWalk) {
+TEST_F(Output, ColourCodeWalk) {
   const WalkCase cases[] = {
       {"`2Hello there", "\x1B[0;32mHello there"},
       {"`2a`2b", "\x1B[0;32mab"},                 // the same colour again sends nothing
@@ -48,7 +48,7 @@ TEST_F(OutputTest, ColourCodeWalk) {
   }
 }
 
-TEST_F(OutputTest, ClearForgetsTheColourInEffect) {
+TEST_F(Output, ClearForgetsTheColourInEffect) {
   writeCodes("`2a");
   clear();
   writeCodes("`2b");
@@ -56,7 +56,7 @@ TEST_F(OutputTest, ClearForgetsTheColourInEffect) {
   EXPECT_EQ(lineCount, 1);
 }
 
-TEST_F(OutputTest, ColourCallsSendTheirSequencesAndSetTheConsole) {
+TEST_F(Output, ColourCallsSendTheirSequencesAndSetTheConsole) {
   struct Case {
     std::function<void()> call;
     const char* sent;
@@ -82,7 +82,7 @@ TEST_F(OutputTest, ColourCallsSendTheirSequencesAndSetTheConsole) {
   }
 }
 
-TEST_F(OutputTest, SetForeRemembersAndSetColorsSkipsTheTest) {
+TEST_F(Output, SetForeRemembersAndSetColorsSkipsTheTest) {
   setFore(2);
   FakePort::take();
   setFore(2);
@@ -96,7 +96,7 @@ TEST_F(OutputTest, SetForeRemembersAndSetColorsSkipsTheTest) {
   EXPECT_EQ(curBack, 3);
 }
 
-TEST_F(OutputTest, CursorAndErase) {
+TEST_F(Output, CursorAndErase) {
   gotoXY(1, 19);
   EXPECT_EQ(FakePort::take(), "\x1B[19;1f");
   EXPECT_EQ(lineCount, 19);
@@ -110,7 +110,7 @@ TEST_F(OutputTest, CursorAndErase) {
   EXPECT_EQ(FakePort::take(), "");
 }
 
-TEST_F(OutputTest, PlainTextCallerGetsNoColourButStillTheControls) {
+TEST_F(Output, PlainTextCallerGetsNoColourButStillTheControls) {
   colourOn = false;
   pc::console::setTextAttr(0x07);
   writeCodes("`2Hi `%there");
@@ -125,7 +125,7 @@ TEST_F(OutputTest, PlainTextCallerGetsNoColourButStillTheControls) {
   EXPECT_EQ(FakePort::take(), "\x0C\x1B[K\x1B[2;3f");
 }
 
-TEST_F(OutputTest, LocalCallSendsNothingButColoursTheConsole) {
+TEST_F(Output, LocalCallSendsNothingButColoursTheConsole) {
   localMode = true;
   pc::console::setTextAttr(0x07);
   writeCodes("`@red");
@@ -139,7 +139,7 @@ TEST_F(OutputTest, LocalCallSendsNothingButColoursTheConsole) {
   EXPECT_EQ(curFore, 12);
 }
 
-TEST_F(OutputTest, LineEndIsCutAt255) {
+TEST_F(Output, LineEndIsCutAt255) {
   line(std::string(253, 'a'));
   EXPECT_EQ(FakePort::take(), std::string(253, 'a') + "\r\n");
   line(std::string(254, 'b'));
@@ -150,7 +150,7 @@ TEST_F(OutputTest, LineEndIsCutAt255) {
   EXPECT_EQ(FakePort::take(), std::string(255, 'd'));
 }
 
-TEST_F(OutputTest, PagerStopsAfterTwentyThreeLines) {
+TEST_F(Output, PagerStopsAfterTwentyThreeLines) {
   clear();
   for (int i = 1; i <= 22; ++i) line("row " + std::to_string(i));
   EXPECT_EQ(FakePort::take().find("<More>"), std::string::npos);
@@ -164,7 +164,7 @@ TEST_F(OutputTest, PagerStopsAfterTwentyThreeLines) {
   EXPECT_EQ(pc::test::screenText(1).substr(0, 6), std::string(6, ' '));
 }
 
-TEST_F(OutputTest, KeyWaitAndGotoRestartThePagerCount) {
+TEST_F(Output, KeyWaitAndGotoRestartThePagerCount) {
   clear();
   for (int i = 0; i < 20; ++i) line("x");
   pc::test::typeKeys("k");
@@ -179,7 +179,7 @@ TEST_F(OutputTest, KeyWaitAndGotoRestartThePagerCount) {
   EXPECT_NE(FakePort::take().find("<More>"), std::string::npos);
 }
 
-TEST_F(OutputTest, FullTransmitBufferLosesTheCharacterForTheCallerOnly) {
+TEST_F(Output, FullTransmitBufferLosesTheCharacterForTheCallerOnly) {
   FakePort::transmitReady = false;
   pc::console::gotoXY(1, 1);
   writeCodes("lost");
@@ -187,7 +187,7 @@ TEST_F(OutputTest, FullTransmitBufferLosesTheCharacterForTheCallerOnly) {
   EXPECT_EQ(pc::test::screenText(1).substr(0, 4), "lost");
 }
 
-TEST_F(OutputTest, FailedPutCharEndsTheProgram) {
+TEST_F(Output, FailedPutCharEndsTheProgram) {
   FakePort::putStatus = 12921;
   bool returned = false;
   const int code = run({}, [&] {
@@ -199,7 +199,7 @@ TEST_F(OutputTest, FailedPutCharEndsTheProgram) {
   EXPECT_NE(pc::test::consoleOutput().find("\r\nFailed TO PutChar!\r\n"), std::string::npos);
 }
 
-TEST_F(OutputTest, ConsoleShowsSequencesOnlyWithoutTheInterpreter) {
+TEST_F(Output, ConsoleShowsSequencesOnlyWithoutTheInterpreter) {
   pc::console::gotoXY(1, 1);
   writeCodes("`2Hi");
   EXPECT_EQ(pc::test::screenText(1).substr(0, 9), "\x1B[0;32mHi");
@@ -212,7 +212,7 @@ TEST_F(OutputTest, ConsoleShowsSequencesOnlyWithoutTheInterpreter) {
   EXPECT_EQ(pc::console::cell(1, 2).attr & 0x0F, 4);
 }
 
-TEST_F(OutputTest, NumbersAsText) {
+TEST_F(Output, NumbersAsText) {
   EXPECT_EQ(intText(0), "0");
   EXPECT_EQ(intText(-32768), "-32768");
   EXPECT_EQ(longText(2147483647), "2147483647");

@@ -8,7 +8,7 @@
 namespace doortest {
 namespace {
 
-class PlayerRecordTest : public DoorTest {
+class PlayerFile : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
@@ -19,7 +19,7 @@ class PlayerRecordTest : public DoorTest {
   std::string original;
 };
 
-TEST_F(PlayerRecordTest, FieldsAreLittleEndianAtTheirOffsets) {
+TEST_F(PlayerFile, FieldsAreLittleEndianAtTheirOffsets) {
   PlayerRecord r;
   r.setGold(500000);  // 0x0007A120
   r.setChildren(-2);
@@ -38,7 +38,7 @@ TEST_F(PlayerRecordTest, FieldsAreLittleEndianAtTheirOffsets) {
   EXPECT_EQ(r.children(), -2);
 }
 
-TEST_F(PlayerRecordTest, ReadsAndWritesOnlyItsOwnRecord) {
+TEST_F(PlayerFile, ReadsAndWritesOnlyItsOwnRecord) {
   for (std::uint16_t n : {0, 2}) {
     dropInfo.recordNumber = n;
     readPlayerRecord();
@@ -53,7 +53,7 @@ TEST_F(PlayerRecordTest, ReadsAndWritesOnlyItsOwnRecord) {
   EXPECT_EQ(readFileBytes(lord / "PLAYER.DAT"), expected);
 }
 
-TEST_F(PlayerRecordTest, RecordPastTheEndStopsWithTheIoError) {
+TEST_F(PlayerFile, RecordPastTheEndStopsWithTheIoError) {
   dropInfo.recordNumber = 3;
   const int code = run({}, [] {
     readPlayerRecord();
@@ -68,14 +68,14 @@ TEST_F(PlayerRecordTest, RecordPastTheEndStopsWithTheIoError) {
   EXPECT_EQ(out.find('\n'), out.size() - 1);  // one line
 }
 
-TEST_F(PlayerRecordTest, MissingFileStopsWithFileNotFound) {
+TEST_F(PlayerFile, MissingFileStopsWithFileNotFound) {
   std::filesystem::remove(lord / "PLAYER.DAT");
   EXPECT_EQ(run({}, [] { readPlayerRecord(); }), 2);
   EXPECT_EQ(run({}, [] { writePlayerRecord(); }), 2);
   EXPECT_FALSE(std::filesystem::exists(lord / "PLAYER.DAT"));  // never created
 }
 
-TEST_F(PlayerRecordTest, ForcedExitSaveReadsFirstWhenNeeded) {
+TEST_F(PlayerFile, ForcedExitSaveReadsFirstWhenNeeded) {
   PlayerRecord r = makePlayer(200, 2, 80);
   r.setState155(1);
   r.setState170(1);
@@ -89,7 +89,7 @@ TEST_F(PlayerRecordTest, ForcedExitSaveReadsFirstWhenNeeded) {
   EXPECT_EQ(playerInFile(0).bytes, makePlayer(100, 1, 0).bytes);
 }
 
-TEST_F(PlayerRecordTest, ForcedExitSaveKeepsWhatTheSceneChanged) {
+TEST_F(PlayerFile, ForcedExitSaveKeepsWhatTheSceneChanged) {
   dropInfo.recordNumber = 1;
   readPlayerRecord();
   playerRecord.setGold(999);

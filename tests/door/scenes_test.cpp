@@ -13,7 +13,7 @@
 namespace doortest {
 namespace {
 
-struct Visit {
+struct VisitCase {
   const char* name;
   std::int32_t gold;
   std::int16_t children;
@@ -23,7 +23,7 @@ struct Visit {
   const char* shown;  // a line the player sees on the way
 };
 
-class VisitTest : public DoorTest, public ::testing::WithParamInterface<Visit> {
+class Visit : public DoorTest, public ::testing::WithParamInterface<VisitCase> {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
@@ -32,8 +32,8 @@ class VisitTest : public DoorTest, public ::testing::WithParamInterface<Visit> {
   }
 };
 
-TEST_P(VisitTest, ChangesOnlyGoldAndChildren) {
-  const Visit& v = GetParam();
+TEST_P(Visit, ChangesOnlyGoldAndChildren) {
+  const VisitCase& v = GetParam();
   PlayerRecord player = makePlayer(v.gold, v.children, 33);
   player.setState155(1);
   player.setState170(1);
@@ -56,26 +56,26 @@ TEST_P(VisitTest, ChangesOnlyGoldAndChildren) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Scenes, VisitTest,
+    Scenes, Visit,
     ::testing::Values(
-        Visit{"AdoptWithExactlyEnough", 500000, 2, "YAY ", 0, 3, "make a warrior out of this child"},
-        Visit{"AdoptLowerCase", 600000, 0, "yay ", 100000, 1, "the child smiles at you"},
-        Visit{"TooPoor", 499999, 2, "YA ", 499999, 2, "You are too poor!"},
-        Visit{"NegativeGoldIsTooPoor", -5, 2, "YA ", -5, 2, "You need at least 500000 gold"},
-        Visit{"AdoptRefused", 900000, 2, "YA\r ", 900000, 2, "its a waste of money"},
-        Visit{"SellOne", 100, 5, "YGY ", 250100, 4, "cold gold pieces in your pocket"},
-        Visit{"SellRefused", 100, 5, "YgN ", 100, 5, "you cannot part with them"},
-        Visit{"NoKids", 100, 0, "YG ", 100, 0, "You don't have any kids!"},
-        Visit{"NegativeKids", 100, -3, "YG ", 100, -3, "Get outta my face!"},
-        Visit{"Forget", 100, 1, "Yf ", 100, 1, "spoiled brat!"},
-        Visit{"OtherMenuKey", 100, 1, "Y\r ", 100, 1, " Now returning to the Realm..."},
-        Visit{"StayOutside", 100, 1, "x ", 100, 1, "You turn, and run back to the realm."},
+        VisitCase{"AdoptWithExactlyEnough", 500000, 2, "YAY ", 0, 3, "make a warrior out of this child"},
+        VisitCase{"AdoptLowerCase", 600000, 0, "yay ", 100000, 1, "the child smiles at you"},
+        VisitCase{"TooPoor", 499999, 2, "YA ", 499999, 2, "You are too poor!"},
+        VisitCase{"NegativeGoldIsTooPoor", -5, 2, "YA ", -5, 2, "You need at least 500000 gold"},
+        VisitCase{"AdoptRefused", 900000, 2, "YA\r ", 900000, 2, "its a waste of money"},
+        VisitCase{"SellOne", 100, 5, "YGY ", 250100, 4, "cold gold pieces in your pocket"},
+        VisitCase{"SellRefused", 100, 5, "YgN ", 100, 5, "you cannot part with them"},
+        VisitCase{"NoKids", 100, 0, "YG ", 100, 0, "You don't have any kids!"},
+        VisitCase{"NegativeKids", 100, -3, "YG ", 100, -3, "Get outta my face!"},
+        VisitCase{"Forget", 100, 1, "Yf ", 100, 1, "spoiled brat!"},
+        VisitCase{"OtherMenuKey", 100, 1, "Y\r ", 100, 1, " Now returning to the Realm..."},
+        VisitCase{"StayOutside", 100, 1, "x ", 100, 1, "You turn, and run back to the realm."},
         // Sums that would pass the largest value stop there.
-        Visit{"SaleCannotWrapGold", 2147483000, 1, "YGY ", 2147483647, 0, "relieved"},
-        Visit{"AdoptionCannotWrapChildren", 700000, 32767, "YAY ", 200000, 32767, "grin"}),
+        VisitCase{"SaleCannotWrapGold", 2147483000, 1, "YGY ", 2147483647, 0, "relieved"},
+        VisitCase{"AdoptionCannotWrapChildren", 700000, 32767, "YAY ", 200000, 32767, "grin"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(VisitTest, RecordPastTheEndStopsBeforeTheFirstScreen) {
+TEST_F(Visit, RecordPastTheEndStopsBeforeTheFirstScreen) {
   writePlayers({makePlayer(1, 1, 0)});  // the drop file names record 1
   const std::string before = readFileBytes(lord / "PLAYER.DAT");
   EXPECT_EQ(run({"1", "C:\\LORD"}, quilryMain), 100);
@@ -96,7 +96,7 @@ void removePlayerFile(pc::Registers&) {
 }
 
 // The message shows once, the record is not tried again, and the rest of the shutdown runs.
-TEST_F(VisitTest, RecordThatCannotBeWrittenStillCompletesTheShutdown) {
+TEST_F(Visit, RecordThatCannotBeWrittenStillCompletesTheShutdown) {
   writePlayers({makePlayer(1, 1, 0), makePlayer(2, 2, 0)});
   std::vector<std::string> drop = localDropLines();
   drop[1] = "2";  // written back as 3, so the rewrite shows
@@ -116,7 +116,7 @@ TEST_F(VisitTest, RecordThatCannotBeWrittenStillCompletesTheShutdown) {
   EXPECT_NE(out.find("De-initializing Async Handler!", first), std::string::npos) << out;
 }
 
-class YesNoTest : public DoorTest {
+class YesNo : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
@@ -126,7 +126,7 @@ class YesNoTest : public DoorTest {
   }
 };
 
-TEST_F(YesNoTest, OnlyYIsYesAndTheAnswerIsEchoed) {
+TEST_F(YesNo, OnlyYIsYesAndTheAnswerIsEchoed) {
   const std::pair<char, bool> cases[] = {{'y', true}, {'Y', true}, {'n', false}, {'N', false},
                                          {'\r', false}, {'x', false}, {' ', false}};
   for (const auto& [key, yes] : cases) {
@@ -138,7 +138,7 @@ TEST_F(YesNoTest, OnlyYIsYesAndTheAnswerIsEchoed) {
   }
 }
 
-TEST_F(YesNoTest, ChatEndingAtAPromptCountsAsNo) {
+TEST_F(YesNo, ChatEndingAtAPromptCountsAsNo) {
   pc::test::typeKeys("\x1BOQ");
   pc::test::typeKeys("\x1B");
   EXPECT_FALSE(askYesNo("?"));

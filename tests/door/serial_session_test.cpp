@@ -24,7 +24,7 @@ void typeWhenWaiting(pc::Registers& r) {
   dosIdle(r);
 }
 
-class SerialSessionTest : public DoorTest, public ::testing::WithParamInterface<const char*> {
+class SerialSession : public DoorTest, public ::testing::WithParamInterface<const char*> {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
@@ -38,7 +38,7 @@ class SerialSessionTest : public DoorTest, public ::testing::WithParamInterface<
   }
 };
 
-TEST_P(SerialSessionTest, VisitOverTheLineLeavesTheCallerConnected) {
+TEST_P(SerialSession, VisitOverTheLineLeavesTheCallerConnected) {
   boot(false);
   pc::test::ScriptedLine& caller = pc::test::wireScriptedLine(1);
   typist = &caller;
@@ -62,7 +62,7 @@ TEST_P(SerialSessionTest, VisitOverTheLineLeavesTheCallerConnected) {
   EXPECT_NE(pc::test::screenText(25).find("Node 1 19200"), std::string::npos);
 }
 
-TEST_P(SerialSessionTest, HangUpEndsTheCallWithTheForcedSave) {
+TEST_P(SerialSession, HangUpEndsTheCallWithTheForcedSave) {
   boot(false);
   pc::test::ScriptedLine& caller = pc::test::wireScriptedLine(1);
   const int code = run({"1", "C:\\LORD"}, [&] {
@@ -87,7 +87,7 @@ TEST_P(SerialSessionTest, HangUpEndsTheCallWithTheForcedSave) {
   EXPECT_EQ(caller.takeSent().find("Carrier"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, SerialSessionTest, ::testing::Values("INTERNAL", "FOSSIL"),
+INSTANTIATE_TEST_SUITE_P(Drivers, SerialSession, ::testing::Values("INTERNAL", "FOSSIL"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

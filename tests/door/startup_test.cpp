@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* deinit = "De-initializing Async Handler!\r\n";
 
-class StartupTest : public DoorTest {
+class StartUp : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
@@ -51,7 +51,7 @@ TEST(TrailingBackslash, Table) {
   for (const auto& [in, out] : cases) EXPECT_EQ(ensureTrailingBackslash(in), out) << in;
 }
 
-TEST_F(StartupTest, MissingParameterGivesTheUsageTextAndNoShutdown) {
+TEST_F(StartUp, MissingParameterGivesTheUsageTextAndNoShutdown) {
   writeDrop(localDropLines());
   const std::string before = readFileBytes(lord / "INFO.1");
   const std::uint32_t t0 = pc::tickCount();
@@ -68,7 +68,7 @@ TEST_F(StartupTest, MissingParameterGivesTheUsageTextAndNoShutdown) {
   EXPECT_EQ(readFileBytes(lord / "INFO.1"), before);
 }
 
-TEST_F(StartupTest, NodeThatIsNoNumberEndsSilently) {
+TEST_F(StartUp, NodeThatIsNoNumberEndsSilently) {
   writeDrop(localDropLines());
   const std::string before = readFileBytes(lord / "INFO.1");
   EXPECT_EQ(run({"X", "C:\\LORD"}, [] { doorStartup(); }), 0);
@@ -76,7 +76,7 @@ TEST_F(StartupTest, NodeThatIsNoNumberEndsSilently) {
   EXPECT_EQ(readFileBytes(lord / "INFO.1"), before);
 }
 
-TEST_F(StartupTest, LocalCallStartsAndEndsThroughTheExitProcedure) {
+TEST_F(StartUp, LocalCallStartsAndEndsThroughTheExitProcedure) {
   writeDrop(dropWith(1, "2"));
   bool ready = false;
   const int code = run({"1", "C:\\LORD"}, [&] {
@@ -115,7 +115,7 @@ TEST_F(StartupTest, LocalCallStartsAndEndsThroughTheExitProcedure) {
   EXPECT_EQ(pc::exitProc(), nullptr);
 }
 
-TEST_F(StartupTest, BannerNamesTheEnvironment) {
+TEST_F(StartUp, BannerNamesTheEnvironment) {
   settings.dos = pc::DosKind::Win3;
   boot();
   writeDrop(localDropLines());
@@ -126,7 +126,7 @@ TEST_F(StartupTest, BannerNamesTheEnvironment) {
   });
 }
 
-TEST_F(StartupTest, NodeZeroReadsInfoZeroAndShowsNodeOne) {
+TEST_F(StartUp, NodeZeroReadsInfoZeroAndShowsNodeOne) {
   writeDrop(localDropLines(), "INFO.0");
   run({"0", "C:\\LORD"}, [] {
     doorStartup();
@@ -139,7 +139,7 @@ TEST_F(StartupTest, NodeZeroReadsInfoZeroAndShowsNodeOne) {
   EXPECT_EQ(dropLinesWritten("INFO.0").size(), 14u);
 }
 
-TEST_F(StartupTest, DriveOnlyHostPath) {
+TEST_F(StartUp, DriveOnlyHostPath) {
   writeFileBytes(root / "INFO.2", dropFileText(localDropLines()));
   run({"2", "C:"}, [] {
     doorStartup();
@@ -150,7 +150,7 @@ TEST_F(StartupTest, DriveOnlyHostPath) {
   EXPECT_TRUE(std::filesystem::exists(lord / "INFO.2"));  // written into the current folder
 }
 
-TEST_F(StartupTest, MinutesAreCappedAndMultipliedIn32Bits) {
+TEST_F(StartUp, MinutesAreCappedAndMultipliedIn32Bits) {
   const std::pair<const char*, std::int32_t> cases[] = {{"2000", 86400}, {"1200", 72000},
                                                         {"0", 0}};
   for (const auto& [minutes, secs] : cases) {
@@ -164,7 +164,7 @@ TEST_F(StartupTest, MinutesAreCappedAndMultipliedIn32Bits) {
   }
 }
 
-TEST_F(StartupTest, PortNumberAboveEightEndsSilentlyAndRewritesTheDropFile) {
+TEST_F(StartUp, PortNumberAboveEightEndsSilentlyAndRewritesTheDropFile) {
   auto lines = dropWith(8, "9");
   lines[1] = "2";
   writeDrop(lines);
@@ -181,7 +181,7 @@ TEST_F(StartupTest, PortNumberAboveEightEndsSilentlyAndRewritesTheDropFile) {
   EXPECT_EQ(dropLinesWritten(), lines);
 }
 
-TEST_F(StartupTest, PortThatCannotBeOpened) {
+TEST_F(StartUp, PortThatCannotBeOpened) {
   for (const char* driver : {"INTERNAL", "FOSSIL"}) {
     settings.fossil = false;
     boot();
@@ -197,7 +197,7 @@ TEST_F(StartupTest, PortThatCannotBeOpened) {
   }
 }
 
-TEST_F(StartupTest, PlainTextLocalCallKeepsColourOffAndWritesBackThree) {
+TEST_F(StartUp, PlainTextLocalCallKeepsColourOffAndWritesBackThree) {
   writeDrop(dropWith(1, "1"));
   run({"1", "C:\\LORD"}, [] {
     doorStartup();
@@ -207,7 +207,7 @@ TEST_F(StartupTest, PlainTextLocalCallKeepsColourOffAndWritesBackThree) {
   EXPECT_EQ(dropLinesWritten()[1], "3");
 }
 
-TEST_F(StartupTest, ShutdownWritesTheMinutesSpentNotTheSysopsAndRunsOnce) {
+TEST_F(StartUp, ShutdownWritesTheMinutesSpentNotTheSysopsAndRunsOnce) {
   writeDrop(localDropLines());
   run({"1", "C:\\LORD"}, [&] {
     doorStartup();
@@ -229,7 +229,7 @@ TEST_F(StartupTest, ShutdownWritesTheMinutesSpentNotTheSysopsAndRunsOnce) {
   EXPECT_EQ(count(pc::test::consoleOutput(), "De-initializing"), 1);
 }
 
-TEST_F(StartupTest, SysopKickOffWritesTheRecordFromMemory) {
+TEST_F(StartUp, SysopKickOffWritesTheRecordFromMemory) {
   writeDrop(localDropLines());
   run({"1", "C:\\LORD"}, [] {
     doorStartup();
@@ -245,7 +245,7 @@ TEST_F(StartupTest, SysopKickOffWritesTheRecordFromMemory) {
             std::string::npos);
 }
 
-TEST_F(StartupTest, DropFileThatCannotBeReadLeavesItAlone) {
+TEST_F(StartUp, DropFileThatCannotBeReadLeavesItAlone) {
   const int code = run({"1", "C:\\LORD"}, [] { doorStartup(); });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(pc::test::consoleOutput().find("The INFO.* file was ** NOT ** found!!!\r\n"),
@@ -271,7 +271,7 @@ std::string filesState() {
 }
 pc::Vector bios10 = nullptr;
 
-TEST_F(StartupTest, ShutdownOrder) {
+TEST_F(StartUp, ShutdownOrder) {
   FakePort::install();
   eventFolder = lord;
   events.clear();
@@ -324,17 +324,17 @@ namespace {
 std::vector<std::string> steps;
 pc::Vector savedBios10 = nullptr;
 
-struct ShutdownTrouble {
+struct Trouble {
   const char* name;
   bool recordFails, dropFails;
   int code;
 };
-void PrintTo(const ShutdownTrouble& t, std::ostream* os) { *os << t.name; }
+void PrintTo(const Trouble& t, std::ostream* os) { *os << t.name; }
 
-class ShutdownTroubleTest : public StartupTest, public ::testing::WithParamInterface<ShutdownTrouble> {};
+class ShutdownTrouble : public StartUp, public ::testing::WithParamInterface<Trouble> {};
 
-TEST_P(ShutdownTroubleTest, TheShutdownGoesToItsEnd) {
-  const ShutdownTrouble& t = GetParam();
+TEST_P(ShutdownTrouble, TheShutdownGoesToItsEnd) {
+  const Trouble& t = GetParam();
   FakePort::install();
   steps.clear();
   PortDriver.PurgeBuffers = [](ComPortRef, bool, bool) {
@@ -382,11 +382,11 @@ TEST_P(ShutdownTroubleTest, TheShutdownGoesToItsEnd) {
   EXPECT_NE(out.find(deinit), std::string::npos) << out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shutdown, ShutdownTroubleTest,
-                         ::testing::Values(ShutdownTrouble{"StopRequestOnly", false, false, 0},
-                                           ShutdownTrouble{"RecordFails", true, false, 2},
-                                           ShutdownTrouble{"DropFileFails", false, true, 0},
-                                           ShutdownTrouble{"BothFail", true, true, 2}),
+INSTANTIATE_TEST_SUITE_P(Shutdown, ShutdownTrouble,
+                         ::testing::Values(Trouble{"StopRequestOnly", false, false, 0},
+                                           Trouble{"RecordFails", true, false, 2},
+                                           Trouble{"DropFileFails", false, true, 0},
+                                           Trouble{"BothFail", true, true, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace doortest {
 namespace {
 
-class StatusLineTest : public DoorTest {
+class StatusLine : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
@@ -33,7 +33,7 @@ class StatusLineTest : public DoorTest {
   static std::string trimmed(std::string s) { return s.erase(s.find_last_not_of(' ') + 1); }
 };
 
-TEST_F(StatusLineTest, ClockText) {
+TEST_F(StatusLine, ClockText) {
   const std::pair<std::int32_t, const char*> cases[] = {
       {125, "     2:05"}, {60, "     1:00"}, {59, "     0:59"}, {725, "    12:05"},
       {0, "     0:00"}, {-4, "     0:00"}, {86400, "  1440:00"}, {60000060, "1000001:00"},
@@ -41,7 +41,7 @@ TEST_F(StatusLineTest, ClockText) {
   for (const auto& [secs, text] : cases) EXPECT_EQ(clockTextFor(secs), text) << secs;
 }
 
-TEST_F(StatusLineTest, ClockIsDrawnIntoTheCornerAndThenRested) {
+TEST_F(StatusLine, ClockIsDrawnIntoTheCornerAndThenRested) {
   SetTimerSecs(timeLimitTimer, 125);
   pc::console::gotoXY(3, 4);
   clockTick();
@@ -63,7 +63,7 @@ TEST_F(StatusLineTest, ClockIsDrawnIntoTheCornerAndThenRested) {
   EXPECT_EQ(clockWait, 0);
 }
 
-TEST_F(StatusLineTest, CallerLineForLocalAndRemoteCalls) {
+TEST_F(StatusLine, CallerLineForLocalAndRemoteCalls) {
   localMode = true;
   refresh();
   EXPECT_EQ(trimmed(row25()), "Sir Quill \x10Quillery 1.15 \x10Node 1 Local");
@@ -77,7 +77,7 @@ TEST_F(StatusLineTest, CallerLineForLocalAndRemoteCalls) {
   EXPECT_EQ(FakePort::take(), "");  // never sent to the caller
 }
 
-TEST_F(StatusLineTest, F1SwitchesToTheHelpLineAndBack) {
+TEST_F(StatusLine, F1SwitchesToTheHelpLineAndBack) {
   refresh();
   std::uint8_t key = 7;
   os2Flag = true;
@@ -92,7 +92,7 @@ TEST_F(StatusLineTest, F1SwitchesToTheHelpLineAndBack) {
   EXPECT_EQ(trimmed(row25()).substr(0, 9), "Sir Quill");
 }
 
-TEST_F(StatusLineTest, HelpLineNamesEnvironmentsAndGraphicsModes) {
+TEST_F(StatusLine, HelpLineNamesEnvironmentsAndGraphicsModes) {
   statusMode = 2;
   desqviewFlag = os2Flag = windowsFlag = true;
   dropInfo.graphicsMode = 1;
@@ -110,7 +110,7 @@ TEST_F(StatusLineTest, HelpLineNamesEnvironmentsAndGraphicsModes) {
   }
 }
 
-TEST_F(StatusLineTest, LongNamesStopAtColumnEightyWithoutScrolling) {
+TEST_F(StatusLine, LongNamesStopAtColumnEightyWithoutScrolling) {
   pc::console::gotoXY(1, 1);
   pc::console::write("top row");
   dropInfo.nameFirst = std::string(70, 'F');
@@ -127,7 +127,7 @@ TEST_F(StatusLineTest, LongNamesStopAtColumnEightyWithoutScrolling) {
   EXPECT_EQ(pc::test::screenText(1).substr(0, 7), "top row");
 }
 
-TEST_F(StatusLineTest, RefreshPutsBackColoursWindowAndCursor) {
+TEST_F(StatusLine, RefreshPutsBackColoursWindowAndCursor) {
   setColors(14, 1);
   pc::console::gotoXY(5, 7);
   refresh();
@@ -145,7 +145,7 @@ TEST_F(StatusLineTest, RefreshPutsBackColoursWindowAndCursor) {
   EXPECT_EQ(pc::console::whereY(), 1);
 }
 
-TEST_F(StatusLineTest, RefreshComesWhenTheCountReachesOne) {
+TEST_F(StatusLine, RefreshComesWhenTheCountReachesOne) {
   refresh();
   pc::console::putCell(1, 25, 'X', 0x07);
   statusRedraw = true;
@@ -157,7 +157,7 @@ TEST_F(StatusLineTest, RefreshComesWhenTheCountReachesOne) {
   EXPECT_EQ(pc::console::cell(1, 25).ch, 'S');
 }
 
-TEST_F(StatusLineTest, F8WithLittleTimeLeftEndsTheCall) {
+TEST_F(StatusLine, F8WithLittleTimeLeftEndsTheCall) {
   writePlayers({makePlayer(5, 5, 1)});
   playerFileName = "C:\\LORD\\PLAYER.DAT";
   SetTimerSecs(timeLimitTimer, 100);
@@ -174,7 +174,7 @@ TEST_F(StatusLineTest, F8WithLittleTimeLeftEndsTheCall) {
   EXPECT_EQ(FakePort::take(), "");
 }
 
-TEST_F(StatusLineTest, F10SaysGoodbyeToTheCallerAndHalts) {
+TEST_F(StatusLine, F10SaysGoodbyeToTheCallerAndHalts) {
   const int code = run({}, [] {
     std::uint8_t key = 0;
     sysopKey(key, 68);
@@ -184,7 +184,7 @@ TEST_F(StatusLineTest, F10SaysGoodbyeToTheCallerAndHalts) {
   EXPECT_EQ(FakePort::take(), "\r\nReturning TO BBS, please stAND-by....\r\n");
 }
 
-TEST_F(StatusLineTest, OtherScanCodesDoNothing) {
+TEST_F(StatusLine, OtherScanCodesDoNothing) {
   const std::int32_t before = SecsLeft(timeLimitTimer);
   for (std::uint8_t scan : {61, 62, 63, 64, 67, 72, 0, 200}) {
     std::uint8_t key = 9;

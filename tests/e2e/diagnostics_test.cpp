@@ -27,7 +27,7 @@ std::vector<std::string> logLines(const std::filesystem::path& log) {
 }
 
 TEST(Diagnostics, AnUnknownSettingStopsBothProgramsBeforeAnything) {
-  for (const std::string& program : {quilryProgram(), std::string(BUILD_DIR "/quilinst")}) {
+  for (const std::string& program : {quilryProgram(), quilinstProgram()}) {
     SCOPED_TRACE(program);
     Call call;
     DoorOptions o;
@@ -190,7 +190,7 @@ TEST(Diagnostics, RefusedSettingsAndQuilinstRunsAreLoggedAndAppended) {
 
   // QUILINST has no call: its line says only that it is done.
   DoorOptions o;
-  o.program = BUILD_DIR "/quilinst";
+  o.program = quilinstProgram();
   o.caller = false;
   o.cwd = call.folder.lord();
   o.env = {{"DOORPC_DRIVE_C", call.folder.drive().string()}, {"DOORPC_CONSOLE", "stream"},

@@ -6,10 +6,11 @@
 
 #include <memory>
 
-#include "e2e/door_process.hpp"
-#include "e2e/lord_files.hpp"
+#include "support/process.hpp"
+#include "support/lord_folder.hpp"
 
 namespace e2e {
+using namespace support;
 
 // The players in every test's PLAYER.DAT; the drop file picks one by record number.
 enum Record : std::size_t {

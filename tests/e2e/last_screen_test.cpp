@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "e2e/e2e_fixture.hpp"
-#include "e2e/lord_files.hpp"
-#include "e2e/tmux.hpp"
+#include "support/lord_folder.hpp"
+#include "support/tmux.hpp"
 #include "support/sysop_shell.hpp"
 
 namespace e2e {

@@ -15,27 +15,10 @@
 
 namespace e2e {
 
-namespace {
-
-int boundSocket(int& port) {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  if (s < 0) throw std::runtime_error("socket");
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = 0;
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("bind");
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  port = ntohs(a.sin_port);
-  return s;
-}
-
-}  // namespace
+using support::loopbackListener;
 
 LinePeer::LinePeer() {
-  listen_ = boundSocket(port_);
-  if (::listen(listen_, 1) != 0) throw std::runtime_error("listen");
+  listen_ = loopbackListener(port_);
 }
 
 LinePeer::~LinePeer() {
@@ -77,17 +60,24 @@ bool LinePeer::waitFor(const std::string& text, std::chrono::milliseconds limit,
   }
 }
 
-void LinePeer::send(const std::string& bytes) {
-  if (conn_ >= 0 && write(conn_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-    throw std::runtime_error("caller write");
+void LinePeer::send(const std::string& bytes, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::size_t done = 0;
+  while (conn_ >= 0 && done < bytes.size()) {
+    const ssize_t n =
+        ::send(conn_, bytes.data() + done, bytes.size() - done, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN && std::chrono::steady_clock::now() < deadline) {
+      pump(10);  // the program may be waiting for us to take its bytes
+    } else {
+      throw std::runtime_error("caller write");
+    }
   }
 }
 
-int freeLoopbackPort() {
-  int port = 0;
-  close(boundSocket(port));
-  return port;
-}
 
 bool waitListening(int port, std::chrono::milliseconds limit) {
   char want[16];

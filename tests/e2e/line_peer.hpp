@@ -4,9 +4,12 @@
 #include <chrono>
 #include <string>
 
+#include "support/sockets.hpp"
+
 namespace e2e {
 
 using namespace std::chrono_literals;
+using support::freeLoopbackPort;
 
 class LinePeer {
  public:
@@ -20,7 +23,8 @@ class LinePeer {
   const std::string& received() const { return received_; }
   bool waitFor(const std::string& text, std::chrono::milliseconds limit = 10s,
                std::size_t from = 0);
-  void send(const std::string& bytes);
+  // The caller types; throws when the line is gone or will not take the bytes in time.
+  void send(const std::string& bytes, std::chrono::milliseconds limit = 10s);
   int fd() const { return conn_; }
 
  private:
@@ -29,7 +33,6 @@ class LinePeer {
   std::string received_;
 };
 
-int freeLoopbackPort();
 // True once something listens on 127.0.0.1:port (read from /proc/net/tcp, so no
 // connection is made).
 bool waitListening(int port, std::chrono::milliseconds limit = 10s);

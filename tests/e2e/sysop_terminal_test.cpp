@@ -5,10 +5,10 @@
 #include <regex>
 #include <thread>
 
-#include "e2e/lord_files.hpp"
+#include "support/lord_folder.hpp"
 #include "e2e/e2e_fixture.hpp"
 #include "e2e/line_peer.hpp"
-#include "e2e/tmux.hpp"
+#include "support/tmux.hpp"
 
 namespace e2e {
 namespace {

@@ -7,10 +7,11 @@
 #include <filesystem>
 #include <string>
 
-#include "install/lord_folder.hpp"
-#include "install/spawn.hpp"
+#include "support/lord_folder.hpp"
+#include "support/process.hpp"
 
 namespace insttest {
+using namespace support;
 namespace {
 
 namespace fs = std::filesystem;

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <sstream>
 
-#include "install/lord_folder.hpp"
-#include "install/terminal.hpp"
+#include "support/lord_folder.hpp"
+#include "support/process.hpp"
+#include "support/tmux.hpp"
 #include "install/texts.hpp"
 #include "support/sysop_shell.hpp"
 
 namespace insttest {
+using namespace support;
 namespace {
 
 struct Ending {
@@ -42,7 +44,7 @@ TEST_P(QuilinstLastScreen, StaysAboveThePromptWithTheTerminalAsBefore) {
   const auto dump = folder.drive() / "screen.txt";
   sysopshell::Command shell(folder.drive());
   Terminal term(shell.line("DOORPC_CONSOLE=tty DOORPC_DRIVE_C='" + folder.drive().string() +
-                           "' DOORPC_SCREEN='" + dump.string() + "' '" BUILD_DIR "/quilinst'"));
+                           "' DOORPC_SCREEN='" + dump.string() + "' '" + quilinstProgram() + "'"));
   ASSERT_TRUE(term.waitFor(ChoicePrompt)) << term.screen();
   term.sendKeys({"I", "Enter"});
   ASSERT_TRUE(term.waitFor(LordPrompt)) << term.screen();

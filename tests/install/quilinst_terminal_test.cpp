@@ -9,11 +9,13 @@
 #include <thread>
 #include <vector>
 
-#include "install/lord_folder.hpp"
-#include "install/terminal.hpp"
+#include "support/lord_folder.hpp"
+#include "support/process.hpp"
+#include "support/tmux.hpp"
 #include "install/texts.hpp"
 
 namespace insttest {
+using namespace support;
 namespace {
 
 namespace color {
@@ -71,7 +73,7 @@ TEST(QuilinstTerminal, ShowsTheColouredScreenAndUninstallsFromTypedKeys) {
   const std::filesystem::path rc = folder.drive() / "rc";
   const std::filesystem::path script = folder.drive() / "run.sh";
   std::ofstream(script) << "DOORPC_CONSOLE=tty DOORPC_DRIVE_C='" << folder.drive().string()
-                        << "' DOORPC_SCREEN='" << dump.string() << "' '" BUILD_DIR "/quilinst'\n"
+                        << "' DOORPC_SCREEN='" << dump.string() << "' '" << quilinstProgram() << "'\n"
                         << "echo $? > '" << rc.string() << ".tmp' && mv '" << rc.string()
                         << ".tmp' '" << rc.string() << "'\n";
 

@@ -11,15 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "install/lord_folder.hpp"
-#include "install/spawn.hpp"
+#include "support/lord_folder.hpp"
+#include "support/process.hpp"
 #include "install/texts.hpp"
 #include "pc/dos.hpp"
 
 namespace insttest {
+using namespace support;
 namespace {
 
-const std::string Program = BUILD_DIR "/quilinst";
+const std::string Program = quilinstProgram();
 
 RunResult runQuilinst(const LordFolder& folder, const std::string& keys,
                       std::chrono::milliseconds limit = std::chrono::seconds(20)) {

@@ -9,18 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "install/lord_folder.hpp"
-#include "install/spawn.hpp"
+#include "support/lord_folder.hpp"
+#include "support/process.hpp"
 #include "install/texts.hpp"
 #include "support/strace.hpp"
 #include "support/tmpfs.hpp"
 
 namespace insttest {
+using namespace support;
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string Program = BUILD_DIR "/quilinst";
+const std::string Program = quilinstProgram();
 
 struct Job {
   const char* name;

@@ -17,49 +17,11 @@
 #include "pc/machine.hpp"
 #include "pc/serial_test_api.hpp"
 #include "serial_helpers.hpp"
+#include "support/sockets.hpp"
 
 namespace {
 
 using namespace serial_helpers;
-
-// A port on 127.0.0.1 that nothing listens on.
-int closedPort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
-
-int listener(int& port) {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  listen(s, 1);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  port = ntohs(a.sin_port);
-  return s;
-}
-
-int connectTo(int port) {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    close(s);
-    return -1;
-  }
-  return s;
-}
 
 class Backend : public ::testing::Test {
  protected:
@@ -172,7 +134,7 @@ TEST_F(Backend, OutputOfAProgramThatNeverIdlesStillGoesOut) {
 
 TEST_F(Backend, ConnectToATcpPeerAndDtrHangsUp) {
   int port = 0;
-  const int l = listener(port);
+  const int l = support::loopbackListener(port);
   std::string error;
   ASSERT_TRUE(pc::test::wireSetting(1, "connect:127.0.0.1:" + std::to_string(port), pc::UartKind::U16550A, error))
       << error;
@@ -192,11 +154,11 @@ TEST_F(Backend, ConnectToATcpPeerAndDtrHangsUp) {
 }
 
 TEST_F(Backend, ListenTakesOneCallerThenStopsListening) {
-  const int port = closedPort();
+  const int port = support::freeLoopbackPort();
   int caller = -1;
   std::thread dial([&] {
     for (int i = 0; i < 500 && caller < 0; ++i) {
-      caller = connectTo(port);
+      caller = support::connectLoopback(port);
       if (caller < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   });
@@ -205,7 +167,7 @@ TEST_F(Backend, ListenTakesOneCallerThenStopsListening) {
   dial.join();
   ASSERT_TRUE(ok) << error;
   ASSERT_GE(caller, 0);
-  EXPECT_LT(connectTo(port), 0) << "a second caller finds nobody listening";
+  EXPECT_LT(support::connectLoopback(port), 0) << "a second caller finds nobody listening";
   ASSERT_EQ(write(caller, "ring", 4), 4);
   EXPECT_EQ(uartReadFor(4), "ring");
   close(caller);
@@ -213,7 +175,7 @@ TEST_F(Backend, ListenTakesOneCallerThenStopsListening) {
 }
 
 TEST_F(Backend, SettingsThatCannotBeHonoured) {
-  const std::string refused = std::to_string(closedPort());
+  const std::string refused = std::to_string(support::freeLoopbackPort());
   const struct {
     std::string value;
     std::string message;
@@ -248,7 +210,7 @@ void programThatMustNotRun() { std::abort(); }
 }
 
 TEST(BackendStart, UnconnectableLineStopsTheProgramWithExitCode1) {
-  const std::string port = std::to_string(closedPort());
+  const std::string port = std::to_string(support::freeLoopbackPort());
   const std::string expected = "DOORPC_COM2: cannot connect to 127.0.0.1:" + port + ": Connection refused";
   EXPECT_EXIT(runWithRefusedLine(port), ::testing::ExitedWithCode(1), expected);
 }

@@ -12,31 +12,17 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "pc/machine.hpp"
 #include "pc/serial_test_api.hpp"
 #include "serial_helpers.hpp"
+#include "support/sockets.hpp"
 
 namespace {
 
 using namespace serial_helpers;
-
-int freePort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
-
-std::string tempPath(const std::string& name) {
-  return "/tmp/serial_test_" + std::to_string(getpid()) + "_" + name;
-}
 
 bool exists(const std::string& path) {
   struct stat st {};
@@ -51,13 +37,27 @@ void stop(pid_t pid) {
 
 class Terminal : public ::testing::Test {
  protected:
-  void SetUp() override { pc::reset(); }
-  void TearDown() override { pc::reset(); }
+  void SetUp() override {
+    pc::reset();
+    std::string pattern = (std::filesystem::temp_directory_path() / "serial-terminal-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    pc::reset();
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+  // A name in the test's own scratch folder.
+  std::string tempPath(const std::string& name) const { return (folder_ / name).string(); }
+
+ private:
+  std::filesystem::path folder_;
 };
 
 TEST_F(Terminal, TelnetClientOnAListenLine) {
   if (access("/usr/bin/telnet", X_OK) != 0) GTEST_SKIP() << "telnet client not installed (scripts/setup.sh)";
-  const std::string port = std::to_string(freePort());
+  const std::string port = std::to_string(support::freeLoopbackPort());
   int master = -1;
   const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
   ASSERT_GE(child, 0);

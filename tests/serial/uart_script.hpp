@@ -3,11 +3,12 @@
 // the IRQ line, and what the far side does, one step per row.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "pc/core.hpp"
+#include "pc/idle.hpp"
 #include "pc/io.hpp"
 #include "pc/pic_pair.hpp"
 #include "pc/serial_test_api.hpp"
@@ -40,9 +41,20 @@ inline Step dcd(bool on) { return {Op::Dcd, 0, on, 0, {}}; }
 inline Step sent(std::string bytes) { return {Op::Sent, 0, 0, 0, std::move(bytes)}; }
 inline Step sleepMs(int ms) { return {Op::SleepMs, 0, ms, 0, {}}; }
 
-// Runs the steps against COM1 (base 0x3F8, IRQ 4) on `line`.
+// Runs the steps against COM1 (base 0x3F8, IRQ 4) on `line`. A script that lets time pass
+// runs on virtual time, from the moment it starts: the model reads the PC layer's clock,
+// so each sleep steps that clock on exactly and nothing else moves it.
 inline void run(pc::test::ScriptedLine& line, const std::vector<Step>& steps) {
   constexpr std::uint16_t base = 0x3F8;
+  struct VirtualTime {
+    explicit VirtualTime(bool on) : on(on) {
+      if (on) pc::core::useVirtualTime(pc::monotonicNs(), 1.0);
+    }
+    ~VirtualTime() {
+      if (on) pc::core::endVirtualTime();
+    }
+    bool on;
+  } virtualTime(std::any_of(steps.begin(), steps.end(), [](const Step& s) { return s.op == Op::SleepMs; }));
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const Step& s = steps[i];
     SCOPED_TRACE("step " + std::to_string(i + 1));
@@ -68,7 +80,7 @@ inline void run(pc::test::ScriptedLine& line, const std::vector<Step>& steps) {
       case Op::Ri: line.setRi(s.value != 0); break;
       case Op::Dcd: line.setDcd(s.value != 0); break;
       case Op::Sent: EXPECT_EQ(line.takeSent(), s.text); break;
-      case Op::SleepMs: std::this_thread::sleep_for(std::chrono::milliseconds(s.value)); break;
+      case Op::SleepMs: pc::core::advanceVirtualTime(std::int64_t{s.value} * 1'000'000); break;
     }
   }
 }

@@ -1,21 +1,41 @@
 #pragma once
-// QUILRY run as LORD runs it: its own environment (no DOORPC_* setting of ours leaks in),
-// started in the LORD folder, the caller on one end of a socketpair handed over as
-// descriptor 3, the console streamed to a pipe. Every wait has a limit; a run that outlives
-// it is killed, so a hang fails a test instead of blocking it.
+// Starting a program as LORD or a sysop's shell would: its own environment (no DOORPC_*
+// setting of ours leaks in), optionally started in a folder, the caller on one end of a
+// socketpair handed over as descriptor 3, standard input fed, standard output and error
+// captured. Every wait has a limit; a run that outlives it is killed, so a hang fails a
+// test instead of blocking it.
 #include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
-namespace e2e {
+namespace support {
 
 using namespace std::chrono_literals;
 
 std::string quilryProgram();
+std::string quilinstProgram();
+
+// This process's environment without any DOORPC_* setting of ours, with `env` on top.
+std::vector<std::string> childEnvironment(const std::map<std::string, std::string>& env);
+// The argv/envp form of `strings`, which must outlive it.
+std::vector<char*> pointers(std::vector<std::string>& strings);
+void closeFd(int& fd);  // closes it if open and marks it closed
+
+// What a child starts with: `argv[0]` is the program's path; each of `fds` is (descriptor
+// in the child, descriptor here); descriptors 0, 1 and 2 not named are /dev/null.
+struct ChildStart {
+  std::vector<std::string> argv;
+  std::vector<std::string> envp;
+  std::filesystem::path cwd;  // empty: this process's
+  std::vector<std::pair<int, int>> fds;
+};
+// Forks and executes it (exit code 126: no such folder, 127: no such program).
+pid_t startChild(const ChildStart& start);
 
 struct DoorOptions {
   std::string program = quilryProgram();
@@ -43,8 +63,10 @@ class DoorProcess {
                   std::size_t from = 0);
   bool waitConsole(const std::string& text, std::chrono::milliseconds limit = 10s,
                    std::size_t from = 0);
-  void send(const std::string& bytes);  // the caller types
-  void hangUp();                        // the caller's end of the line closes
+  // The caller types; false when the line is gone or the program has not taken the bytes
+  // within the limit.
+  bool send(const std::string& bytes, std::chrono::milliseconds limit = 10s);
+  void hangUp();  // the caller's end of the line closes
 
   // Waits for the program to end; the exit code, -1 when killed by a signal or still
   // running at the limit (it is then killed).
@@ -66,14 +88,28 @@ class DoorProcess {
   int status_ = 0;
 };
 
-// A FIFO in a scratch folder for DOORPC_KEYS. Opened for writing by `open` (which blocks
+// A run to its end: bytes on standard input, standard output and error captured.
+struct RunResult {
+  int exitCode = -1;  // -1 when killed by a signal
+  bool timedOut = false;
+  std::string out;
+  std::string err;
+};
+RunResult spawnProgram(const std::string& program, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env,
+                       const std::string& input, std::chrono::milliseconds limit = 20s);
+
+// A FIFO in a scratch folder for DOORPC_KEYS. Opened for writing by `open` (which waits
 // until the program opens it for reading, so call it once the program has started).
 class KeysFifo {
  public:
   KeysFifo();
   ~KeysFifo();
+  KeysFifo(const KeysFifo&) = delete;
+  KeysFifo& operator=(const KeysFifo&) = delete;
   const std::string& path() const { return path_; }
   bool open(std::chrono::milliseconds limit = 10s);
+  // Writes the keys, opening the FIFO first if need be; throws when it cannot.
   void send(const std::string& keys);
 
  private:
@@ -81,4 +117,7 @@ class KeysFifo {
   int fd_ = -1;
 };
 
-}  // namespace e2e
+// Quotes a word for sh.
+std::string shellQuote(const std::string& word);
+
+}  // namespace support

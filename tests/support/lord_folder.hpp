@@ -1,12 +1,14 @@
 #pragma once
-// LORD's side of a run: a scratch drive C: with a LORD folder holding PLAYER.DAT and the
-// drop file INFO.<node>, as LORD leaves them when a player picks the Quillery.
+// LORD's side of a run: a scratch drive C: with a LORD folder holding PLAYER.DAT, the
+// drop file INFO.<node> and 3RDPARTY.DAT, as LORD leaves them when a player picks the
+// Quillery or the sysop installs it; for a program run with DOORPC_DRIVE_C set to it.
+// Removed with everything in it at the end of the test.
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-namespace e2e {
+namespace support {
 
 constexpr std::size_t kRecordSize = 236;
 constexpr std::size_t kGold = 109;
@@ -69,10 +71,18 @@ class LordFolder {
   bool exists(const std::string& name) const;
   void remove(const std::string& name) const;
 
+  // LORD's list of modules, 3RDPARTY.DAT.
+  std::filesystem::path list() const { return lord() / "3RDPARTY.DAT"; }
+  void writeList(const std::string& bytes) const { write("3RDPARTY.DAT", bytes); }
+  std::string readList() const { return read("3RDPARTY.DAT"); }
+  // Sets the list's modification time well into the past, so a rewrite shows.
+  void ageList() const;
+  std::filesystem::file_time_type listTime() const;
+
  private:
   std::filesystem::path drive_;
 };
 
-std::string readBytes(const std::filesystem::path& file);
+std::string readBytes(const std::filesystem::path& file);  // "" when it cannot be read
 
-}  // namespace e2e
+}  // namespace support

@@ -1,4 +1,4 @@
-#include "e2e/door_process.hpp"
+#include "support/process.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,47 +12,91 @@
 #include <stdexcept>
 #include <thread>
 
-#include "support/child_process.hpp"
+namespace support {
 
-namespace e2e {
+std::string quilryProgram() { return QUILRY_PROGRAM; }
+std::string quilinstProgram() { return QUILINST_PROGRAM; }
 
-std::string quilryProgram() { return BUILD_DIR "/quilry"; }
+std::vector<std::string> childEnvironment(const std::map<std::string, std::string>& env) {
+  std::vector<std::string> result;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry(*e);
+    if (entry.rfind("DOORPC_", 0) == 0) continue;
+    if (env.count(entry.substr(0, entry.find('='))) != 0) continue;
+    result.push_back(entry);
+  }
+  for (const auto& [name, value] : env) result.push_back(name + "=" + value);
+  return result;
+}
 
-using childproc::childEnvironment;
-using childproc::closeFd;
-using childproc::pointers;
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> p;
+  for (auto& s : strings) p.push_back(s.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+void closeFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+pid_t startChild(const ChildStart& start) {
+  std::vector<std::string> argStrings = start.argv;
+  std::vector<std::string> envStrings = start.envp;
+  std::vector<char*> argv = pointers(argStrings);
+  std::vector<char*> envp = pointers(envStrings);
+  const std::string cwd = start.cwd.string();
+  // Everything the child needs is made before the fork: it allocates nothing.
+  std::vector<std::pair<int, int>> moved(start.fds.size());
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid != 0) return pid;
+  if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+  // Each descriptor first moves above every target, so that no dup2 overwrites a source
+  // still to come.
+  for (std::size_t i = 0; i < start.fds.size(); ++i) {
+    moved[i] = {start.fds[i].first, fcntl(start.fds[i].second, F_DUPFD, 10)};
+  }
+  for (const auto& [target, source] : start.fds) close(source);
+  for (int n = 0; n <= 2; ++n) {
+    bool named = false;
+    for (const auto& m : moved) named = named || m.first == n;
+    if (named) continue;
+    const int devnull = open("/dev/null", n == 0 ? O_RDONLY : O_WRONLY);
+    if (devnull != n) {
+      dup2(devnull, n);
+      close(devnull);
+    }
+  }
+  for (const auto& [target, source] : moved) {
+    dup2(source, target);
+    close(source);
+  }
+  execve(argv[0], argv.data(), envp.data());
+  _exit(127);
+}
 
 DoorProcess::DoorProcess(const DoorOptions& options) {
   signal(SIGPIPE, SIG_IGN);
-  std::vector<std::string> argStrings{options.program};
-  argStrings.insert(argStrings.end(), options.args.begin(), options.args.end());
-  std::vector<std::string> envStrings = childEnvironment(options.env);
-  std::vector<char*> argv = pointers(argStrings);
-  std::vector<char*> envp = pointers(envStrings);
+  ChildStart start;
+  start.argv.push_back(options.program);
+  start.argv.insert(start.argv.end(), options.args.begin(), options.args.end());
+  start.envp = childEnvironment(options.env);
+  start.cwd = options.cwd;
 
   int pair[2] = {-1, -1}, in[2], out[2], err[2];
   if (options.caller && socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) {
     throw std::runtime_error("socketpair");
   }
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("fork");
-  if (pid_ == 0) {
-    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    if (options.caller) {
-      const int line = fcntl(pair[1], F_DUPFD, 10);
-      close(pair[0]);
-      close(pair[1]);
-      dup2(line, 3);
-      close(line);
-    }
-    execve(argStrings[0].c_str(), argv.data(), envp.data());
-    _exit(127);
+  // The ends this process keeps are not inherited.
+  for (int fd : {in[1], out[0], err[0], pair[0]}) {
+    if (fd >= 0) fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
+  start.fds = {{0, in[0]}, {1, out[1]}, {2, err[1]}};
+  if (options.caller) start.fds.emplace_back(3, pair[1]);
+  pid_ = startChild(start);
   close(in[0]);
   close(out[1]);
   close(err[1]);
@@ -68,7 +112,6 @@ DoorProcess::DoorProcess(const DoorOptions& options) {
   fcntl(in_, F_SETFL, O_NONBLOCK);
   if (pendingIn_.empty()) closeFd(in_);
 }
-
 DoorProcess::~DoorProcess() {
   if (!exited_ && pid_ > 0) {
     kill(pid_, SIGKILL);
@@ -126,18 +169,21 @@ bool DoorProcess::waitConsole(const std::string& text, std::chrono::milliseconds
   return waitFor(console_, text, limit, from);
 }
 
-void DoorProcess::send(const std::string& bytes) {
+bool DoorProcess::send(const std::string& bytes, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   std::size_t done = 0;
   while (sock_ >= 0 && done < bytes.size()) {
     const ssize_t n = write(sock_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EAGAIN) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
       pump(10);
     } else if (n < 0 && errno != EINTR) {
       break;
     }
   }
+  return done == bytes.size();
 }
 
 void DoorProcess::hangUp() { closeFd(sock_); }
@@ -172,7 +218,7 @@ int DoorProcess::wait(std::chrono::milliseconds limit) {
 }
 
 KeysFifo::KeysFifo() {
-  std::string templ = "/tmp/quilry-keys-XXXXXX";
+  std::string templ = (std::filesystem::temp_directory_path() / "quilry-keys-XXXXXX").string();
   if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
   dir_ = templ;
   path_ = dir_ + "/keys";
@@ -195,9 +241,39 @@ bool KeysFifo::open(std::chrono::milliseconds limit) {
 }
 
 void KeysFifo::send(const std::string& keys) {
-  if (fd_ >= 0 && write(fd_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+  if (!open() || write(fd_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
     throw std::runtime_error("keys fifo write");
   }
 }
 
-}  // namespace e2e
+RunResult spawnProgram(const std::string& program, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env, const std::string& input,
+                       std::chrono::milliseconds limit) {
+  DoorOptions options;
+  options.program = program;
+  options.args = args;
+  options.env = env;
+  options.caller = false;
+  options.stdinBytes = input;
+  DoorProcess run(options);
+  RunResult result;
+  result.exitCode = run.wait(limit);
+  result.timedOut = run.timedOut();
+  result.out = run.console();
+  result.err = run.errors();
+  return result;
+}
+
+std::string shellQuote(const std::string& word) {
+  std::string q = "'";
+  for (char c : word) {
+    if (c == '\'') {
+      q += "'\\''";
+    } else {
+      q += c;
+    }
+  }
+  return q + "'";
+}
+
+}  // namespace support

@@ -1,12 +1,13 @@
-#include "e2e/lord_files.hpp"
+#include "support/lord_folder.hpp"
 
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
-namespace e2e {
+namespace support {
 
 namespace {
 
@@ -97,7 +98,7 @@ std::vector<std::string> dropLines(const std::string& file) {
 }
 
 LordFolder::LordFolder() {
-  std::string templ = (std::filesystem::temp_directory_path() / "quilry-e2e-XXXXXX").string();
+  std::string templ = (std::filesystem::temp_directory_path() / "quilry-lord-XXXXXX").string();
   if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
   drive_ = templ;
   std::filesystem::create_directory(lord());
@@ -121,9 +122,18 @@ bool LordFolder::exists(const std::string& name) const {
 
 void LordFolder::remove(const std::string& name) const { std::filesystem::remove(lord() / name); }
 
+void LordFolder::ageList() const {
+  std::filesystem::last_write_time(list(), std::filesystem::file_time_type::clock::now() -
+                                               std::chrono::hours(24 * 30));
+}
+
+std::filesystem::file_time_type LordFolder::listTime() const {
+  return std::filesystem::last_write_time(list());
+}
+
 std::string readBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace e2e
+}  // namespace support
