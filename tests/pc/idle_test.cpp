@@ -106,6 +106,9 @@ TEST_F(Idle, WithTheHostClockTheWaitEndsAtInputOrADeadline) {
   } w;
   pc::test::useRealClock();
   pc::addIdleWatch(&w);
+  // A look far away, so that the next tick, which may come before the deadline, does not
+  // end the wait as it would with no word from the program.
+  pc::lookAgainAt(pc::tickCount() + 3600 * 18);
   w.deadline = pc::monotonicNs() + 2'000'000;
   pc::idle();
   EXPECT_GE(pc::monotonicNs(), w.deadline);
@@ -114,6 +117,7 @@ TEST_F(Idle, WithTheHostClockTheWaitEndsAtInputOrADeadline) {
   ASSERT_EQ(::write(w.fds[1], "x", 1), 1);
   w.deadline = 0;
   w.log.clear();
+  pc::lookAgainAt(pc::tickCount() + 3600 * 18);
   pc::idle();
   EXPECT_EQ(w.log, "bsx");
   pc::test::setTicks(0);
