@@ -42,9 +42,9 @@ void chat() {
   std::uint8_t key = 0;
   do {
     getKey(key);
-    if (lastKeyRemote != lastSide) {
-      setFore(lastKeyRemote ? 14 : 11);
-      lastSide = lastKeyRemote;
+    if (keyInput.lastKeyRemote != lastSide) {
+      setFore(keyInput.lastKeyRemote ? 14 : 11);
+      lastSide = keyInput.lastKeyRemote;
     }
     prompt(std::string(1, static_cast<char>(key)));
     if (key == 8) {

@@ -20,14 +20,12 @@ struct DropInfo {
   bool cleanMode = false;          // 14: "CLEAN MODE ON"
 };
 
-inline DropInfo dropInfo;
-
-// Reads the file named by the session's drop file name into dropInfo and answers line 5,
-// the minutes the caller has (dropInfo.minutesLeft is only filled at shutdown). A file
+// Reads the file named by the session's drop file name into session.dropInfo and answers line 5,
+// the minutes the caller has (its minutesLeft is only filled at shutdown). A file
 // that cannot be read ends the program with the not-found message.
 std::uint16_t readDropFile();
 
-// Writes dropInfo as INFO.<node> into the current folder, replacing the file whole. A
+// Writes session.dropInfo as INFO.<node> into the current folder, replacing the file whole. A
 // failure shows the same message as a failed read (the old file stays as it was) and
 // answers false; the shutdown then goes on.
 bool writeDropFile();

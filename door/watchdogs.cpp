@@ -15,7 +15,7 @@ namespace {
 [[noreturn]] void watchdogExit(std::string_view message, pc::report::Ending ending) {
   pc::report::ending(ending);
   forcedExitSave();
-  recordLoaded = false;  // the shutdown must not write it again
+  playerFile.recordLoaded = false;  // the shutdown must not write it again
   pc::console::writeLine("");
   pc::console::writeLine(message);
   pc::console::writeLine("");

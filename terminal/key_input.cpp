@@ -18,34 +18,34 @@
 #include "terminal/output.hpp"
 
 void getKey(std::uint8_t& key) {
-  if (!localMode && TimerExpired(keyboardTimer)) keyboardTimeoutExit();
-  lineCount = 1;
+  if (!session.localMode && TimerExpired(session.keyboardTimer)) keyboardTimeoutExit();
+  output.lineCount = 1;
   do {
     key = 0;
     waitKey(key);
     // A console key already waiting wins over the caller's key just received. After a
     // console key, one still waiting is the sysop's next key: it is left for the next wait
     // rather than dropping the one just read.
-    if (lastKeyRemote && pc::keyboard::keyPressed()) readLocalKey(key);
+    if (keyInput.lastKeyRemote && pc::keyboard::keyPressed()) readLocalKey(key);
   } while (key == 0);
 }
 
 void waitKey(std::uint8_t& key) {
-  statusCalls = 0;
+  statusLine.statusCalls = 0;
   std::uint8_t k = 0;
   key = 0;
-  lastKeyRemote = false;
+  keyInput.lastKeyRemote = false;
   while (key == 0) {
-    if (!localMode && readRemoteChar(k)) lastKeyRemote = true;
+    if (!session.localMode && readRemoteChar(k)) keyInput.lastKeyRemote = true;
     if (pc::keyboard::keyPressed()) readLocalKey(k);
     if (k != 0)
       key = k;
-    else if (statusCalls % 100 == 99)
+    else if (statusLine.statusCalls % 100 == 99)
       giveUpTimeSlice();
     else
       pc::idle();  // the pace of the poll: wait for input or a tick instead of spinning
-    if (statusOn) statusTick();
-    if (statusOn) clockTick();
+    if (statusLine.statusOn) statusTick();
+    if (statusLine.statusOn) clockTick();
   }
 }
 
@@ -58,23 +58,23 @@ void readLocalKey(std::uint8_t& key) {
 }
 
 bool readRemoteChar(std::uint8_t& ch) {
-  statusCalls = static_cast<std::int16_t>(statusCalls + 1);
-  if (statusOn) clockTick();
-  if (statusOn) statusTick();
-  if (!localMode && !CarrierDetect(port)) carrierExit();
-  if (TimerExpired(timeLimitTimer)) timeLimitExit();
+  statusLine.statusCalls = static_cast<std::int16_t>(statusLine.statusCalls + 1);
+  if (statusLine.statusOn) clockTick();
+  if (statusLine.statusOn) statusTick();
+  if (!session.localMode && !CarrierDetect(session.port)) carrierExit();
+  if (TimerExpired(session.timeLimitTimer)) timeLimitExit();
   bool result = false;
-  if (!localMode && PortDriver.CharReady(port)) {
-    PortDriver.GetChar(port, ch);
+  if (!session.localMode && PortDriver.CharReady(session.port)) {
+    PortDriver.GetChar(session.port, ch);
     if (ComStatus != 0) {
       // The character still counts; what else waits after a line error is dropped.
       pc::console::writeLine("");
       pc::console::writeLine("\r\nLineError");
-      PurgeInput(port);
+      PurgeInput(session.port);
     }
     result = true;
-    SetTimerSecs(keyboardTimer, keyboardTimeoutSecs);
+    SetTimerSecs(session.keyboardTimer, keyInput.keyboardTimeoutSecs);
   }
-  if (!localMode && TimerExpired(keyboardTimer)) keyboardTimeoutExit();
+  if (!session.localMode && TimerExpired(session.keyboardTimer)) keyboardTimeoutExit();
   return result;
 }

@@ -53,11 +53,11 @@ TEST_P(EnvironmentTest, DetectsAndGivesUpTheSliceItsWay) {
   watch<0x15>();
   watch<0x28>();
   detectMultitasker();
-  EXPECT_EQ(environmentKind, p.kind);
-  EXPECT_EQ(os2Flag, p.os2);
-  EXPECT_EQ(desqviewFlag, p.desqview);
-  EXPECT_EQ(windowsFlag, p.windows);
-  EXPECT_EQ(ntFlag, p.nt);
+  EXPECT_EQ(environment.environmentKind, p.kind);
+  EXPECT_EQ(environment.os2Flag, p.os2);
+  EXPECT_EQ(environment.desqviewFlag, p.desqview);
+  EXPECT_EQ(environment.windowsFlag, p.windows);
+  EXPECT_EQ(environment.ntFlag, p.nt);
   EXPECT_EQ(calls, p.detectCalls);
   if (p.desqview) {  // before the late check the DESQview pause does nothing
     calls.clear();
@@ -65,7 +65,7 @@ TEST_P(EnvironmentTest, DetectsAndGivesUpTheSliceItsWay) {
     EXPECT_TRUE(calls.empty());
   }
   detectDesqviewApi();
-  EXPECT_EQ(desqviewApi, p.desqview);
+  EXPECT_EQ(environment.desqviewApi, p.desqview);
   calls.clear();
   giveUpTimeSlice();
   EXPECT_EQ(calls, p.sliceCalls);

@@ -17,10 +17,10 @@ class KeyInputTest : public DoorTest {
     DoorTest::SetUp();
     FakePort::install();
     startTimers();
-    dropInfo.graphicsMode = 3;
+    session.dropInfo.graphicsMode = 3;
     writePlayers({makePlayer(1000, 1, 0), makePlayer(2000, 2, 50)});
-    playerFileName = "C:\\LORD\\PLAYER.DAT";
-    dropInfo.recordNumber = 1;
+    session.playerFileName = "C:\\LORD\\PLAYER.DAT";
+    session.dropInfo.recordNumber = 1;
   }
   static std::uint8_t key() {
     std::uint8_t k = 0;
@@ -33,8 +33,8 @@ TEST_F(KeyInputTest, CallersKeyComesRawAndRestartsTheKeyboardTimer) {
   pc::test::advanceTicks(SecsToTicks(100));
   FakePort::queue("y");
   EXPECT_EQ(key(), 'y');
-  EXPECT_TRUE(lastKeyRemote);
-  EXPECT_EQ(SecsLeft(keyboardTimer), 180);
+  EXPECT_TRUE(keyInput.lastKeyRemote);
+  EXPECT_EQ(SecsLeft(session.keyboardTimer), 180);
   EXPECT_EQ(FakePort::take(), "");  // no echo
 }
 
@@ -42,15 +42,15 @@ TEST_F(KeyInputTest, ConsoleKeyIsTheSysopsAndLeavesTheTimerAlone) {
   pc::test::advanceTicks(SecsToTicks(100));
   pc::test::typeKeys("n");
   EXPECT_EQ(key(), 'n');
-  EXPECT_FALSE(lastKeyRemote);
-  EXPECT_EQ(SecsLeft(keyboardTimer), 80);
+  EXPECT_FALSE(keyInput.lastKeyRemote);
+  EXPECT_EQ(SecsLeft(session.keyboardTimer), 80);
 }
 
 TEST_F(KeyInputTest, ConsoleKeyWinsWhenBothArriveTogether) {
   FakePort::queue("c");
   pc::test::typeKeys("s");
   EXPECT_EQ(key(), 's');
-  EXPECT_TRUE(lastKeyRemote);
+  EXPECT_TRUE(keyInput.lastKeyRemote);
 }
 
 TEST_F(KeyInputTest, KeysTypedAheadAtTheConsoleAllArriveInOrder) {
@@ -68,15 +68,15 @@ TEST_F(KeyInputTest, CallersNulIsTakenButDoesNotEndTheWait) {
 }
 
 TEST_F(KeyInputTest, FunctionKeysActInsideTheWait) {
-  const std::int32_t before = SecsLeft(timeLimitTimer);
+  const std::int32_t before = SecsLeft(session.timeLimitTimer);
   pc::test::typeKeys("\x1B[18~");  // F7
   pc::test::typeKeys("\x1B[15~\x1B[A");  // F5 and a cursor key: nothing
   pc::test::typeKeys("q");
   EXPECT_EQ(key(), 'q');
-  EXPECT_EQ(SecsLeft(timeLimitTimer), before + 120);
+  EXPECT_EQ(SecsLeft(session.timeLimitTimer), before + 120);
   pc::test::typeKeys("\x1B[19~\x1B[19~z");  // F8 twice
   EXPECT_EQ(key(), 'z');
-  EXPECT_EQ(SecsLeft(timeLimitTimer), before - 120);
+  EXPECT_EQ(SecsLeft(session.timeLimitTimer), before - 120);
 }
 
 TEST_F(KeyInputTest, LineErrorIsShownAndTheCharacterStillDelivered) {
@@ -90,10 +90,10 @@ TEST_F(KeyInputTest, LineErrorIsShownAndTheCharacterStillDelivered) {
 }
 
 TEST_F(KeyInputTest, SilentCallerTimesOutHoweverBusyTheSysop) {
-  recordLoaded = true;
-  playerRecord = makePlayer(777, 3, 50);
-  playerRecord.setState155(9);
-  playerRecord.setState170(9);
+  playerFile.recordLoaded = true;
+  playerFile.playerRecord = makePlayer(777, 3, 50);
+  playerFile.playerRecord.setState155(9);
+  playerFile.playerRecord.setState170(9);
   std::uint8_t got = 0;
   const int code = run({}, [&] {
     pc::test::typeKeys("a");
@@ -111,11 +111,11 @@ TEST_F(KeyInputTest, SilentCallerTimesOutHoweverBusyTheSysop) {
   EXPECT_EQ(saved.gold(), 777);
   EXPECT_EQ(saved.state155(), 0);
   EXPECT_EQ(saved.state170(), 0);
-  EXPECT_FALSE(recordLoaded);
+  EXPECT_FALSE(playerFile.recordLoaded);
 }
 
 TEST_F(KeyInputTest, LocalCallNeverPollsThePortNorTimesOutTheKeyboard) {
-  localMode = true;
+  session.localMode = true;
   FakePort::queue("r");
   pc::test::advanceTicks(SecsToTicks(600));
   pc::test::typeKeys("l");
@@ -124,7 +124,7 @@ TEST_F(KeyInputTest, LocalCallNeverPollsThePortNorTimesOutTheKeyboard) {
 }
 
 TEST_F(KeyInputTest, TimeLimitEndsALocalWait) {
-  localMode = true;
+  session.localMode = true;
   const int code = run({}, [&] {
     pc::test::advanceTicks(SecsToTicks(3601));
     pc::test::typeKeys("l");
@@ -153,14 +153,14 @@ int idleCalls = 0;
 int statusCallsAtIdle = -1;
 void idleThatTypes(pc::Registers&) {
   if (idleCalls++ == 0) {
-    statusCallsAtIdle = statusCalls;
+    statusCallsAtIdle = statusLine.statusCalls;
     pc::test::typeKeys("i");
   }
 }
 
 TEST_F(KeyInputTest, LocalWaitGivesUpTheTimeSliceEveryHundredPasses) {
-  localMode = true;
-  environmentKind = envkind::Dos;
+  session.localMode = true;
+  environment.environmentKind = envkind::Dos;
   idleCalls = 0;
   pc::setIntVec(0x28, idleThatTypes);
   EXPECT_EQ(key(), 'i');

@@ -13,7 +13,7 @@ class PlayerRecordTest : public DoorTest {
   void SetUp() override {
     DoorTest::SetUp();
     writePlayers({makePlayer(100, 1, 0), makePlayer(200, 2, 80), makePlayer(300, 3, 160)});
-    playerFileName = "C:\\LORD\\PLAYER.DAT";
+    session.playerFileName = "C:\\LORD\\PLAYER.DAT";
     original = readFileBytes(lord / "PLAYER.DAT");
   }
   std::string original;
@@ -40,27 +40,28 @@ TEST_F(PlayerRecordTest, FieldsAreLittleEndianAtTheirOffsets) {
 
 TEST_F(PlayerRecordTest, ReadsAndWritesOnlyItsOwnRecord) {
   for (std::uint16_t n : {0, 2}) {
-    dropInfo.recordNumber = n;
+    session.dropInfo.recordNumber = n;
     readPlayerRecord();
-    EXPECT_TRUE(recordLoaded);
-    EXPECT_EQ(playerRecord.gold(), 100 * (n + 1));
-    EXPECT_EQ(playerRecord.bytes, playerInFile(n).bytes);
+    EXPECT_TRUE(playerFile.recordLoaded);
+    EXPECT_EQ(playerFile.playerRecord.gold(), 100 * (n + 1));
+    EXPECT_EQ(playerFile.playerRecord.bytes, playerInFile(n).bytes);
   }
-  playerRecord.setGold(12345);
+  playerFile.playerRecord.setGold(12345);
   writePlayerRecord();
   std::string expected = original;
-  expected.replace(2 * 236, 236, reinterpret_cast<const char*>(playerRecord.bytes.data()), 236);
+  expected.replace(2 * 236, 236,
+                   reinterpret_cast<const char*>(playerFile.playerRecord.bytes.data()), 236);
   EXPECT_EQ(readFileBytes(lord / "PLAYER.DAT"), expected);
 }
 
 TEST_F(PlayerRecordTest, RecordPastTheEndStopsWithTheIoError) {
-  dropInfo.recordNumber = 3;
+  session.dropInfo.recordNumber = 3;
   const int code = run({}, [] {
     readPlayerRecord();
     ADD_FAILURE() << "read returned";
   });
   EXPECT_EQ(code, 100);
-  EXPECT_FALSE(recordLoaded);
+  EXPECT_FALSE(playerFile.recordLoaded);
   EXPECT_EQ(readFileBytes(lord / "PLAYER.DAT"), original);
   const std::string out = pc::test::consoleOutput();
   EXPECT_NE(out.find("100"), std::string::npos);
@@ -80,7 +81,7 @@ TEST_F(PlayerRecordTest, ForcedExitSaveReadsFirstWhenNeeded) {
   r.setState155(1);
   r.setState170(1);
   writePlayers({makePlayer(100, 1, 0), r});
-  dropInfo.recordNumber = 1;
+  session.dropInfo.recordNumber = 1;
   forcedExitSave();
   PlayerRecord expected = r;
   expected.setState155(0);
@@ -90,9 +91,9 @@ TEST_F(PlayerRecordTest, ForcedExitSaveReadsFirstWhenNeeded) {
 }
 
 TEST_F(PlayerRecordTest, ForcedExitSaveKeepsWhatTheSceneChanged) {
-  dropInfo.recordNumber = 1;
+  session.dropInfo.recordNumber = 1;
   readPlayerRecord();
-  playerRecord.setGold(999);
+  playerFile.playerRecord.setGold(999);
   forcedExitSave();
   EXPECT_EQ(playerInFile(1).gold(), 999);
   EXPECT_EQ(playerInFile(1).state155(), 0);
