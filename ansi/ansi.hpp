@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "comm/com_globals.hpp"
+#include "ansi/comm_link.hpp"
 
 // Parser states.
 enum AnsiParseState : std::uint8_t {

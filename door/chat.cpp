@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "door/text.hpp"
 #include "pc/console.hpp"
 #include "terminal/key_input.hpp"
 #include "terminal/output.hpp"
+#include "terminal/text.hpp"
 
 void chatNewLine(bool wrap) {
   if (pc::console::whereY() == 24) {

@@ -7,11 +7,11 @@
 
 #include "door/numbers.hpp"
 #include "door/session.hpp"
-#include "door/text.hpp"
 #include "pc/bios.hpp"
 #include "pc/console.hpp"
 #include "pc/dos.hpp"
 #include "pc/report.hpp"
+#include "terminal/text.hpp"
 
 namespace {
 

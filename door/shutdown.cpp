@@ -5,8 +5,8 @@
 #include "comm/port_driver.hpp"
 #include "door/drop_file.hpp"
 #include "door/environment.hpp"
+#include "door/record_hooks.hpp"
 #include "door/session.hpp"
-#include "module/player_record.hpp"
 #include "pc/console.hpp"
 #include "pc/dos.hpp"
 #include "pc/report.hpp"
@@ -22,7 +22,8 @@ void doorShutdown() {
   if (session.dropFileRead) pc::report::minutesLeft(session.dropInfo.minutesLeft);
   // A failed write shows its message and the rest still runs; a failed record ends the
   // program with its DOS error once everything is put back.
-  const std::uint16_t recordError = playerFile.recordLoaded ? savePlayerRecord() : 0;
+  const std::uint16_t recordError =
+      recordHooks.shutdownSave != nullptr ? recordHooks.shutdownSave() : 0;
   if (session.dropFileRead) writeDropFile();
   pc::console::writeLine("De-initializing Async Handler!");
   if (session.port != nullptr) {

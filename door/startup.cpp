@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "comm/front_end.hpp"
 #include "comm/fossil_driver.hpp"
+#include "comm/front_end.hpp"
 #include "comm/port_driver.hpp"
 #include "comm/uart_driver.hpp"
 #include "door/drop_file.hpp"
@@ -11,12 +11,13 @@
 #include "door/numbers.hpp"
 #include "door/session.hpp"
 #include "door/status_line.hpp"
-#include "door/text.hpp"
 #include "pc/bios.hpp"
 #include "pc/console.hpp"
 #include "pc/dos.hpp"
 #include "pc/report.hpp"
+#include "terminal/key_input.hpp"
 #include "terminal/output.hpp"
+#include "terminal/text.hpp"
 
 void setProgramName(std::string_view name) { session.programName = cutText(name, 60); }
 void setProgramVersion(std::string_view version) { session.programVersion = cutText(version, 10); }
@@ -174,7 +175,7 @@ void doorStartup() {
     session.node = 1;
     // The caller line waited for this: draw it at the next refresh.
     statusLine.statusRedraw = true;
-    statusLine.statusCalls = 0;
+    keyInput.statusCalls = 0;
   }
   SetTimerSecs(session.keyboardTimer, keyboardTimeoutStartSecs);
   detectDesqviewApi();

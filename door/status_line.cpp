@@ -10,11 +10,12 @@
 #include "door/drop_file.hpp"
 #include "door/environment.hpp"
 #include "door/session.hpp"
-#include "door/text.hpp"
 #include "door/watchdogs.hpp"
 #include "pc/bios.hpp"
 #include "pc/console.hpp"
+#include "terminal/key_input.hpp"
 #include "terminal/output.hpp"
+#include "terminal/text.hpp"
 
 namespace {
 
@@ -92,14 +93,14 @@ void drawStatusLine2() {
 }
 
 void statusTick() {
-  statusLine.statusCalls = static_cast<std::int16_t>(statusLine.statusCalls + 1);
+  keyInput.statusCalls = static_cast<std::int16_t>(keyInput.statusCalls + 1);
   if (TimerExpired(session.timeLimitTimer)) timeLimitExit();
   if (!session.localMode && !CarrierDetect(session.port)) carrierExit();
-  if (statusLine.statusCalls > 1000) statusLine.statusCalls = 0;
+  if (keyInput.statusCalls > 1000) keyInput.statusCalls = 0;
   // A redraw waits for the count, not the clock: the waits meanwhile must not sleep.
   if (statusLine.statusRedraw && (statusLine.statusMode == 2 || session.node != 0))
     pc::lookAgainAt(0);
-  if (statusLine.statusCalls != 1) return;
+  if (keyInput.statusCalls != 1) return;
 
   const int x = pc::console::whereX();
   const int y = pc::console::whereY();
@@ -155,4 +156,12 @@ void clockTick() {
                          clockAttr);
   statusLine.clockWait = clockEvery;
   statusLine.clockText = cutText(text, 11);
+}
+
+void statusTickWhenOn() {
+  if (statusLine.statusOn) statusTick();
+}
+
+void clockTickWhenOn() {
+  if (statusLine.statusOn) clockTick();
 }

@@ -7,7 +7,6 @@
 
 // The status line's and the clock's state, one record for the whole program.
 struct StatusLine {
-  std::int16_t statusCalls = 0;  // shared with the key wait; wraps above 1000
   bool statusOn = true;
   std::uint8_t statusMode = 1;  // 1 caller line, 2 help line
   bool statusRedraw = true;
@@ -25,6 +24,9 @@ inline constexpr std::array<std::string_view, 3> graphicsNames{".ASC", ".ANS", "
 
 void statusTick();
 void clockTick();
+// As the key wait and the colour-code output call them: only while statusOn.
+void statusTickWhenOn();
+void clockTickWhenOn();
 void drawStatusLine1();
 void drawStatusLine2();
 

@@ -8,6 +8,7 @@
 #include "door/session.hpp"
 #include "door/status_line.hpp"
 #include "pc/keyboard.hpp"
+#include "terminal/key_input.hpp"
 
 void addTime(std::int32_t secs) {
   SetTimerSecs(session.timeLimitTimer, SecsLeft(session.timeLimitTimer) + secs);
@@ -23,7 +24,7 @@ void sysopKey(std::uint8_t& key, std::uint8_t scan) {
   switch (scan) {
     case scan_::F1:
       statusLine.statusMode = statusLine.statusMode == 1 ? 2 : 1;
-      statusLine.statusCalls = 0;
+      keyInput.statusCalls = 0;
       statusLine.statusRedraw = true;
       statusTick();
       break;

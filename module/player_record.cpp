@@ -89,3 +89,10 @@ void forcedExitSave() {
   playerFile.playerRecord.setState155(0);
   writePlayerRecord();
 }
+
+void watchdogRecordSave() {
+  forcedExitSave();
+  playerFile.recordLoaded = false;  // the shutdown must not write it again
+}
+
+std::uint16_t shutdownRecordSave() { return playerFile.recordLoaded ? savePlayerRecord() : 0; }

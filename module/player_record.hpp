@@ -41,3 +41,9 @@ void writePlayerRecord();
 std::uint16_t savePlayerRecord();
 // For the watchdog exits: the record (read first if need be) with both state bytes 0.
 void forcedExitSave();
+
+// The door session's record hooks. A watchdog exit: forcedExitSave, after which the
+// shutdown does not write the record again. The shutdown: savePlayerRecord if the record
+// was read, else 0.
+void watchdogRecordSave();
+std::uint16_t shutdownRecordSave();

@@ -1,10 +1,10 @@
 // Colour changes: the console's attribute at once, the matching ANSI sequence to the caller.
 #include <cstdint>
 
-#include "door/session.hpp"
-#include "door/text.hpp"
 #include "pc/console.hpp"
+#include "terminal/door_session.hpp"
 #include "terminal/output.hpp"
+#include "terminal/text.hpp"
 
 void consoleFore(std::uint8_t c) {
   pc::console::setTextAttr(

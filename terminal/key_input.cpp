@@ -7,18 +7,16 @@
 #include "comm/front_end.hpp"
 #include "comm/port_driver.hpp"
 #include "comm/timers.hpp"
-#include "door/environment.hpp"
-#include "door/session.hpp"
-#include "door/status_line.hpp"
-#include "door/sysop_keys.hpp"
-#include "door/watchdogs.hpp"
 #include "pc/console.hpp"
 #include "pc/idle.hpp"
 #include "pc/keyboard.hpp"
+#include "terminal/door_hooks.hpp"
+#include "terminal/door_session.hpp"
 #include "terminal/output.hpp"
 
 void getKey(std::uint8_t& key) {
-  if (!session.localMode && TimerExpired(session.keyboardTimer)) keyboardTimeoutExit();
+  if (!session.localMode && TimerExpired(session.keyboardTimer))
+    runDoorHook(doorHooks.keyboardTimeoutExit);
   output.lineCount = 1;
   do {
     key = 0;
@@ -31,7 +29,7 @@ void getKey(std::uint8_t& key) {
 }
 
 void waitKey(std::uint8_t& key) {
-  statusLine.statusCalls = 0;
+  keyInput.statusCalls = 0;
   std::uint8_t k = 0;
   key = 0;
   keyInput.lastKeyRemote = false;
@@ -40,12 +38,12 @@ void waitKey(std::uint8_t& key) {
     if (pc::keyboard::keyPressed()) readLocalKey(k);
     if (k != 0)
       key = k;
-    else if (statusLine.statusCalls % 100 == 99)
-      giveUpTimeSlice();
+    else if (keyInput.statusCalls % 100 == 99)
+      runDoorHook(doorHooks.giveUpTimeSlice);
     else
       pc::idle();  // the pace of the poll: wait for input or a tick instead of spinning
-    if (statusLine.statusOn) statusTick();
-    if (statusLine.statusOn) clockTick();
+    runDoorHook(doorHooks.statusTick);
+    runDoorHook(doorHooks.clockTick);
   }
 }
 
@@ -53,16 +51,16 @@ void readLocalKey(std::uint8_t& key) {
   key = pc::keyboard::readKey();
   if (key == 0 && pc::keyboard::keyPressed()) {
     const std::uint8_t scan = pc::keyboard::readKey();
-    sysopKey(key, scan);
+    if (doorHooks.sysopKey != nullptr) doorHooks.sysopKey(key, scan);
   }
 }
 
 bool readRemoteChar(std::uint8_t& ch) {
-  statusLine.statusCalls = static_cast<std::int16_t>(statusLine.statusCalls + 1);
-  if (statusLine.statusOn) clockTick();
-  if (statusLine.statusOn) statusTick();
-  if (!session.localMode && !CarrierDetect(session.port)) carrierExit();
-  if (TimerExpired(session.timeLimitTimer)) timeLimitExit();
+  keyInput.statusCalls = static_cast<std::int16_t>(keyInput.statusCalls + 1);
+  runDoorHook(doorHooks.clockTick);
+  runDoorHook(doorHooks.statusTick);
+  if (!session.localMode && !CarrierDetect(session.port)) runDoorHook(doorHooks.carrierExit);
+  if (TimerExpired(session.timeLimitTimer)) runDoorHook(doorHooks.timeLimitExit);
   bool result = false;
   if (!session.localMode && PortDriver.CharReady(session.port)) {
     PortDriver.GetChar(session.port, ch);
@@ -75,6 +73,7 @@ bool readRemoteChar(std::uint8_t& ch) {
     result = true;
     SetTimerSecs(session.keyboardTimer, keyInput.keyboardTimeoutSecs);
   }
-  if (!session.localMode && TimerExpired(session.keyboardTimer)) keyboardTimeoutExit();
+  if (!session.localMode && TimerExpired(session.keyboardTimer))
+    runDoorHook(doorHooks.keyboardTimeoutExit);
   return result;
 }

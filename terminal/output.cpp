@@ -7,15 +7,13 @@
 #include "ansi/ansi.hpp"
 #include "comm/front_end.hpp"
 #include "comm/port_driver.hpp"
-#include "door/drop_file.hpp"
-#include "door/session.hpp"
-#include "door/status_line.hpp"
-#include "door/text.hpp"
-#include "door/watchdogs.hpp"
 #include "pc/console.hpp"
 #include "pc/dos.hpp"
 #include "pc/report.hpp"
+#include "terminal/door_hooks.hpp"
+#include "terminal/door_session.hpp"
 #include "terminal/key_input.hpp"
+#include "terminal/text.hpp"
 
 int colorOfCode(std::uint8_t code) {
   if (code >= '1' && code <= '9') return code - '0';
@@ -31,11 +29,12 @@ int colorOfCode(std::uint8_t code) {
 }
 
 void sendChar(std::uint8_t c) {
-  if (statusLine.statusOn) clockTick();
-  if (!session.localMode && TimerExpired(session.keyboardTimer)) keyboardTimeoutExit();
-  if (TimerExpired(session.timeLimitTimer)) timeLimitExit();
-  if (!session.localMode && !CarrierDetect(session.port)) carrierExit();
-  if (statusLine.statusOn) statusTick();
+  runDoorHook(doorHooks.clockTick);
+  if (!session.localMode && TimerExpired(session.keyboardTimer))
+    runDoorHook(doorHooks.keyboardTimeoutExit);
+  if (TimerExpired(session.timeLimitTimer)) runDoorHook(doorHooks.timeLimitExit);
+  if (!session.localMode && !CarrierDetect(session.port)) runDoorHook(doorHooks.carrierExit);
+  runDoorHook(doorHooks.statusTick);
   if (!session.localMode && PortDriver.TransmitReady(session.port)) {
     // A full transmit buffer loses the character for the caller; there is no wait.
     PortDriver.PutChar(session.port, c);

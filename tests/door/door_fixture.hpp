@@ -24,6 +24,7 @@
 #include "door/environment.hpp"
 #include "door/session.hpp"
 #include "door/status_line.hpp"
+#include "module/hooks.hpp"
 #include "module/player_record.hpp"
 #include "pc/console.hpp"
 #include "pc/machine.hpp"
@@ -151,6 +152,7 @@ class DoorTest : public ::testing::Test {
   void boot(bool commStart = true) {
     pc::reset(settings);
     resetDoorState();
+    installHooks();
     if (commStart) {
       installMemoryHandler();
       CommInit();

@@ -153,7 +153,7 @@ int idleCalls = 0;
 int statusCallsAtIdle = -1;
 void idleThatTypes(pc::Registers&) {
   if (idleCalls++ == 0) {
-    statusCallsAtIdle = statusLine.statusCalls;
+    statusCallsAtIdle = keyInput.statusCalls;
     pc::test::typeKeys("i");
   }
 }

@@ -25,7 +25,7 @@ class StatusLineTest : public DoorTest {
   }
   // A refresh that redraws, as after F1.
   static void refresh() {
-    statusLine.statusCalls = 0;
+    keyInput.statusCalls = 0;
     statusLine.statusRedraw = true;
     statusTick();
   }
@@ -152,7 +152,7 @@ TEST_F(StatusLineTest, RefreshComesWhenTheCountReachesOne) {
   for (int i = 0; i < 999; ++i) statusTick();  // 2 .. 1000
   EXPECT_EQ(pc::console::cell(1, 25).ch, 'X');
   statusTick();  // 1001 wraps to 0
-  EXPECT_EQ(statusLine.statusCalls, 0);
+  EXPECT_EQ(keyInput.statusCalls, 0);
   statusTick();
   EXPECT_EQ(pc::console::cell(1, 25).ch, 'S');
 }
