@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "ansi/ansi.hpp"
 #include "comm/comm_init.hpp"
 #include "comm/memory.hpp"
 #include "comm/port_driver.hpp"
@@ -41,6 +42,7 @@ inline void resetDoorState() {
   output = {};
   keyInput = {};
   playerFile = {};
+  ansi = {};
 }
 
 // A port whose table slots record what goes out and serve what a test queues.
