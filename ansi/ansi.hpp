@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "comm/com_globals.hpp"
+#include "ansi/comm_link.hpp"
 
 // Parser states.
 enum AnsiParseState : std::uint8_t {
@@ -32,22 +32,28 @@ constexpr bool emptyEraseIsZero = false;  // "J"/"K" without a parameter act as 
 constexpr bool reverseNoBlink = true;     // reverse video clears the blink bit
 constexpr bool holdAtMargin = true;       // writing in the last column keeps the cursor there
 
-// The interpreter's state, one for the whole program. Parameter arrays are indexed
-// 0..4 for parameters 1..5; ansiIndex counts from 1.
-inline std::uint8_t ansiState = AnsiText;
-inline std::array<std::uint8_t, AnsiRawSize> ansiRaw{};
-inline std::uint8_t ansiRawCount = 0;
-inline std::array<AnsiParamText, AnsiParamCount> ansiParams{};
-inline std::array<std::int16_t, AnsiParamCount> ansiValues{};
-inline std::array<bool, AnsiParamCount> ansiDefaulted{};
-inline std::uint8_t ansiIndex = 1;
-inline bool reverseOn = false;
-inline bool boldOn = false;
-inline bool blinkOn = false;
-inline std::uint8_t savedCol = 1;
-inline std::uint8_t savedRow = 1;
-inline std::uint16_t screenCols = 80;  // width the erase commands use
-inline std::uint16_t screenRows = 25;  // height the erase commands use
+// The interpreter's state, one record for the whole program: the sequence under way
+// (what ansiReset forgets), the rendition flags and saved position that outlive it, and
+// the size the erase commands work to. `ansi = {}` is the state at program start.
+// Parameter arrays are indexed 0..4 for parameters 1..5; ansiIndex counts from 1.
+struct AnsiInterpreter {
+  std::uint8_t ansiState = AnsiText;
+  std::array<std::uint8_t, AnsiRawSize> ansiRaw{};
+  std::uint8_t ansiRawCount = 0;
+  std::array<AnsiParamText, AnsiParamCount> ansiParams{};
+  std::array<std::int16_t, AnsiParamCount> ansiValues{};
+  std::array<bool, AnsiParamCount> ansiDefaulted{};
+  std::uint8_t ansiIndex = 1;
+  bool reverseOn = false;
+  bool boldOn = false;
+  bool blinkOn = false;
+  std::uint8_t savedCol = 1;
+  std::uint8_t savedRow = 1;
+  std::uint16_t screenCols = 80;  // width the erase commands use
+  std::uint16_t screenRows = 25;  // height the erase commands use
+};
+
+inline AnsiInterpreter ansi;
 
 // Form feed / "J" 2 and bell; unset hooks do nothing.
 using AnsiHook = void (*)();

@@ -9,7 +9,7 @@ int lastColumn() { return pc::console::windMaxX() - pc::console::windMinX() + 1;
 
 void takeText(std::uint8_t c) {
   switch (c) {
-    case 27: ansiState = AnsiEsc; break;                  // Esc: a sequence starts
+    case 27: ansi.ansiState = AnsiEsc; break;                  // Esc: a sequence starts
     case 10: {                                            // LF: new line black, not the background
       const std::uint8_t attr = pc::console::textAttr();
       pc::console::setTextAttr(attr & 0x0F);
@@ -32,12 +32,12 @@ void takeText(std::uint8_t c) {
       break;
     }
   }
-  ansiRawCount = 0;
+  ansi.ansiRawCount = 0;
 }
 
 void takeEsc(std::uint8_t c) {
   if (c == '[') {
-    ansiState = AnsiBracket;
+    ansi.ansiState = AnsiBracket;
     return;
   }
   showRaw();  // Esc X: the Esc is swallowed, X shows
@@ -46,15 +46,15 @@ void takeEsc(std::uint8_t c) {
 
 void takeParameter(std::uint8_t c) {
   if (c >= '0' && c <= '9') {
-    AnsiParamText& p = ansiParams[ansiIndex - 1];
+    AnsiParamText& p = ansi.ansiParams[ansi.ansiIndex - 1];
     if (p.length < AnsiParamDigits) p.digits[p.length++] = static_cast<char>(c);
-    ansiState = AnsiNumber;
+    ansi.ansiState = AnsiNumber;
   } else if (c == '=' || c == '?') {
     // private-mode marks: read the sequence as if they were not there
   } else if (c == ';') {
-    if (ansiState == AnsiSemi) return;  // ";;" starts no further parameter
-    ansiState = AnsiSemi;
-    if (++ansiIndex > AnsiParamCount) {
+    if (ansi.ansiState == AnsiSemi) return;  // ";;" starts no further parameter
+    ansi.ansiState = AnsiSemi;
+    if (++ansi.ansiIndex > AnsiParamCount) {
       showRaw();
       ansiReset();
     }
@@ -68,8 +68,8 @@ void takeParameter(std::uint8_t c) {
 
 void ansiFeed(ComPortRef port, std::uint8_t c) {
   AnsiPort = port;
-  if (ansiRawCount < AnsiRawSize) ansiRaw[ansiRawCount++] = c;
-  switch (ansiState) {
+  if (ansi.ansiRawCount < AnsiRawSize) ansi.ansiRaw[ansi.ansiRawCount++] = c;
+  switch (ansi.ansiState) {
     case AnsiText: takeText(c); break;         // ordinary text
     case AnsiEsc: takeEsc(c); break;           // Esc: expects "["
     case AnsiBracket:                          // Esc [
@@ -80,9 +80,9 @@ void ansiFeed(ComPortRef port, std::uint8_t c) {
 }
 
 void ansiReset() {
-  ansiRawCount = 0;
-  ansiIndex = 1;
-  for (AnsiParamText& p : ansiParams) p.length = 0;
-  ansiDefaulted.fill(false);
-  ansiState = AnsiText;
+  ansi.ansiRawCount = 0;
+  ansi.ansiIndex = 1;
+  for (AnsiParamText& p : ansi.ansiParams) p.length = 0;
+  ansi.ansiDefaulted.fill(false);
+  ansi.ansiState = AnsiText;
 }

@@ -14,20 +14,20 @@ void eraseRegion(int col1, int row1, int col2, int row2) {
   const int row = pc::console::whereY();
   pc::console::gotoXY(col1, row1);
   // Erased cells get the unreversed colours.
-  if (reverseOn) pc::console::setTextAttr(swapHalves(pc::console::textAttr()));
+  if (ansi.reverseOn) pc::console::setTextAttr(swapHalves(pc::console::textAttr()));
   if (row1 == row2) {
     eraseSpan(col1, col2);
   } else {
-    eraseSpan(col1, screenCols);
+    eraseSpan(col1, ansi.screenCols);
     for (int r = row1 + 1; r < row2; ++r) {
       pc::console::gotoXY(1, r);
-      eraseSpan(1, screenCols);
+      eraseSpan(1, ansi.screenCols);
     }
     pc::console::gotoXY(1, row2);
     eraseSpan(1, col2);
   }
   pc::console::gotoXY(col, row);
-  if (reverseOn) pc::console::setTextAttr(swapHalves(pc::console::textAttr()));
+  if (ansi.reverseOn) pc::console::setTextAttr(swapHalves(pc::console::textAttr()));
 }
 
 void eraseSpan(int fromCol, int toCol) {
@@ -35,7 +35,7 @@ void eraseSpan(int fromCol, int toCol) {
   // A blank written in the window's last column would wrap the cursor and, on the
   // bottom row, scroll the window; clearing to the end of the line erases the same cells.
   const int width = pc::console::windMaxX() - pc::console::windMinX() + 1;
-  if (toCol == screenCols || toCol >= width) {
+  if (toCol == ansi.screenCols || toCol >= width) {
     pc::console::clrEol();
     return;
   }

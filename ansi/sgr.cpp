@@ -12,33 +12,33 @@ constexpr std::uint8_t pcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void applyOne(int v) {
   std::uint8_t attr = pc::console::textAttr();
-  if (reverseOn) attr = swapHalves(attr);  // work on the unreversed colours
+  if (ansi.reverseOn) attr = swapHalves(attr);  // work on the unreversed colours
   const std::uint8_t fg = attr & 0x0F;
   const std::uint8_t bg = attr & 0xF0;
   if (v == 0) {
     attr = 0x07;
-    reverseOn = boldOn = blinkOn = false;
+    ansi.reverseOn = ansi.boldOn = ansi.blinkOn = false;
   } else if (v == 1 || v == 4) {
-    boldOn = true;  // underline shows as bold
+    ansi.boldOn = true;  // underline shows as bold
   } else if (v == 5 || v == 6) {
-    blinkOn = true;
+    ansi.blinkOn = true;
   } else if (v == 7) {
-    reverseOn = true;
+    ansi.reverseOn = true;
   } else if (v == 8) {
     attr = 0x00;
   } else if (v == 27) {
-    reverseOn = false;
+    ansi.reverseOn = false;
   } else if (v >= 30 && v <= 37) {
     attr = bg | pcColour[v - 30];
   } else if (v >= 40 && v <= 47) {
     attr = fg | static_cast<std::uint8_t>(pcColour[v - 40] << 4);
   }
-  if (reverseOn) {
+  if (ansi.reverseOn) {
     attr = swapHalves(attr);
     if (reverseNoBlink) attr &= 0x7F;
   }
-  if (boldOn) attr |= 0x08;
-  if (blinkOn) attr |= 0x80;
+  if (ansi.boldOn) attr |= 0x08;
+  if (ansi.blinkOn) attr |= 0x80;
   pc::console::setTextAttr(attr);
 }
 

@@ -4,5 +4,5 @@
 #include "pc/console.hpp"
 
 void showRaw() {
-  for (int i = 0; i < ansiRawCount; ++i) pc::console::writeChar(ansiRaw[i]);
+  for (int i = 0; i < ansi.ansiRawCount; ++i) pc::console::writeChar(ansi.ansiRaw[i]);
 }

@@ -3,7 +3,7 @@
 // layer's status codes.
 #include <cstdint>
 
-#include "comm/com_globals.hpp"
+#include "ansi/comm_link.hpp"
 #include "pc/registers.hpp"
 
 // A UART's registers and interrupt vector, taken when a port opens or on request.

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "door/text.hpp"
 #include "pc/console.hpp"
 #include "terminal/key_input.hpp"
 #include "terminal/output.hpp"
+#include "terminal/text.hpp"
 
 void chatNewLine(bool wrap) {
   if (pc::console::whereY() == 24) {
@@ -42,9 +42,9 @@ void chat() {
   std::uint8_t key = 0;
   do {
     getKey(key);
-    if (lastKeyRemote != lastSide) {
-      setFore(lastKeyRemote ? 14 : 11);
-      lastSide = lastKeyRemote;
+    if (keyInput.lastKeyRemote != lastSide) {
+      setFore(keyInput.lastKeyRemote ? 14 : 11);
+      lastSide = keyInput.lastKeyRemote;
     }
     prompt(std::string(1, static_cast<char>(key)));
     if (key == 8) {

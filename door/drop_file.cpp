@@ -7,11 +7,11 @@
 
 #include "door/numbers.hpp"
 #include "door/session.hpp"
-#include "door/text.hpp"
 #include "pc/bios.hpp"
 #include "pc/console.hpp"
 #include "pc/dos.hpp"
 #include "pc/report.hpp"
+#include "terminal/text.hpp"
 
 namespace {
 
@@ -77,7 +77,7 @@ std::uint16_t readDropFile() {
   // The first failure stands and later operations are skipped; it is looked at once,
   // after the file is closed.
   pc::File f;
-  std::uint16_t result = f.open(dropFileName, pc::File::Mode::Read);
+  std::uint16_t result = f.open(session.dropFileName, pc::File::Mode::Read);
   std::string lines[14];
   bool eof = false;
   for (std::string& l : lines) {
@@ -91,21 +91,21 @@ std::uint16_t readDropFile() {
     if (result == 0) result = closed;
   }
   if (result != 0) {
-    pc::report::fileSought(dropFileName);
+    pc::report::fileSought(session.dropFileName);
     pc::report::ending(pc::report::Ending::NoDropFile);
     dropFileFailure();
   }
   std::uint16_t minutes = 0;
-  parseDropLines(lines, dropInfo, minutes);
+  parseDropLines(lines, session.dropInfo, minutes);
   return minutes;
 }
 
 bool writeDropFile() {
   std::string lines[14];
-  formatDropLines(dropInfo, lines);
+  formatDropLines(session.dropInfo, lines);
   // Replaced whole: killed or out of space half way, LORD still finds the file it wrote.
   pc::File f;
-  std::uint16_t result = f.replace(joinText({"INFO.", nodeText}));
+  std::uint16_t result = f.replace(joinText({"INFO.", session.nodeText}));
   for (const std::string& l : lines) {
     if (result != 0) break;
     result = f.writeLine(l);

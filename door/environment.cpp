@@ -21,49 +21,53 @@ bool desqviewAnswers(pc::Registers& r) {
 }  // namespace
 
 void detectMultitasker() {
-  environmentKind = envkind::Dos;
-  os2Flag = desqviewFlag = windowsFlag = ntFlag = false;
+  environment.environmentKind = envkind::Dos;
+  environment.os2Flag = environment.desqviewFlag = environment.windowsFlag = environment.ntFlag =
+      false;
 
   pc::Registers r;
   r.ax = 0x3000;
   pc::intr(0x21, r);
-  dosMajorVersion = r.al();
-  os2Marker = dosMajorVersion == 10 ? 1 : dosMajorVersion == 20 ? 2 : 0;
+  environment.dosMajorVersion = r.al();
+  environment.os2Marker = environment.dosMajorVersion == 10   ? 1
+                          : environment.dosMajorVersion == 20 ? 2
+                                                              : 0;
 
-  if (os2Marker != 0) {
-    os2Flag = true;
+  if (environment.os2Marker != 0) {
+    environment.os2Flag = true;
   } else {
-    desqviewFlag = desqviewAnswers(r);
+    environment.desqviewFlag = desqviewAnswers(r);
   }
 
   std::uint8_t trueMajor = 0;
-  if (!desqviewFlag && !os2Flag) {
+  if (!environment.desqviewFlag && !environment.os2Flag) {
     r = pc::Registers{};
     r.ax = 0x1600;
     pc::intr(0x2F, r);
     const std::uint8_t al = r.al();
-    windowsFlag = !(al == 0x00 || al == 0x01 || al == 0x80 || al == 0xFF);
-    if (!windowsFlag && dosMajorVersion >= 5 && dosMajorVersion <= 9) {
+    environment.windowsFlag = !(al == 0x00 || al == 0x01 || al == 0x80 || al == 0xFF);
+    if (!environment.windowsFlag && environment.dosMajorVersion >= 5 &&
+        environment.dosMajorVersion <= 9) {
       r = pc::Registers{};
       r.ax = 0x3306;
       pc::intr(0x21, r);
       trueMajor = r.bl();
-      ntFlag = r.bx == 0x3205;
+      environment.ntFlag = r.bx == 0x3205;
     }
   }
 
-  if (desqviewFlag) environmentKind = envkind::Desqview;
-  else if (windowsFlag) environmentKind = envkind::Windows;
-  else if (os2Flag) environmentKind = envkind::Os2;
-  else if (ntFlag) environmentKind = envkind::WindowsNt;
-  else if (trueMajor >= 5) environmentKind = envkind::Dos5;
-  else environmentKind = envkind::Dos;
+  if (environment.desqviewFlag) environment.environmentKind = envkind::Desqview;
+  else if (environment.windowsFlag) environment.environmentKind = envkind::Windows;
+  else if (environment.os2Flag) environment.environmentKind = envkind::Os2;
+  else if (environment.ntFlag) environment.environmentKind = envkind::WindowsNt;
+  else if (trueMajor >= 5) environment.environmentKind = envkind::Dos5;
+  else environment.environmentKind = envkind::Dos;
 }
 
 std::uint16_t detectDesqviewApi() {
   pc::Registers r;
   if (!desqviewAnswers(r)) return 0;
-  desqviewApi = true;
+  environment.desqviewApi = true;
   return r.bx;
 }
 
@@ -79,9 +83,9 @@ void desqviewCall(std::uint16_t f) {
 
 void giveUpTimeSlice() {
   pc::Registers r;
-  switch (environmentKind) {
+  switch (environment.environmentKind) {
     case envkind::Desqview:
-      if (desqviewApi) desqviewCall(0x1000);
+      if (environment.desqviewApi) desqviewCall(0x1000);
       break;
     case envkind::Windows:
     case envkind::WindowsNt:

@@ -12,14 +12,19 @@ constexpr std::uint8_t WindowsNt = 4;
 constexpr std::uint8_t Dos5 = 5;
 }  // namespace envkind
 
-inline std::uint8_t environmentKind = envkind::Dos;
-inline bool os2Flag = false;
-inline bool desqviewFlag = false;
-inline bool windowsFlag = false;
-inline bool ntFlag = false;
-inline std::uint16_t dosMajorVersion = 0;
-inline std::uint16_t os2Marker = 0;  // 1: DOS says major 10, 2: major 20
-inline bool desqviewApi = false;     // the late check found DESQview
+// What the detection found, one record for the whole program.
+struct Environment {
+  std::uint8_t environmentKind = envkind::Dos;
+  bool os2Flag = false;
+  bool desqviewFlag = false;
+  bool windowsFlag = false;
+  bool ntFlag = false;
+  std::uint16_t dosMajorVersion = 0;
+  std::uint16_t os2Marker = 0;  // 1: DOS says major 10, 2: major 20
+  bool desqviewApi = false;     // the late check found DESQview
+};
+
+inline Environment environment;
 
 void detectMultitasker();
 std::uint16_t detectDesqviewApi();  // DESQview's version, 0 when absent

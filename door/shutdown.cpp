@@ -5,40 +5,41 @@
 #include "comm/port_driver.hpp"
 #include "door/drop_file.hpp"
 #include "door/environment.hpp"
+#include "door/record_hooks.hpp"
 #include "door/session.hpp"
-#include "module/player_record.hpp"
 #include "pc/console.hpp"
 #include "pc/dos.hpp"
 #include "pc/report.hpp"
 #include "terminal/output.hpp"
 
 void doorShutdown() {
-  if (shutdownDone) return;
-  shutdownDone = true;
+  if (session.shutdownDone) return;
+  session.shutdownDone = true;
   // The host's stop and hang-up requests wait until the port and console are put back.
   const pc::SignalHold hold;
-  const std::int32_t secs = SecsLeft(writeBackTimer);
-  dropInfo.minutesLeft = static_cast<std::uint16_t>(secs > 0 ? secs / 60 : 0);
-  if (dropFileRead) pc::report::minutesLeft(dropInfo.minutesLeft);
+  const std::int32_t secs = SecsLeft(session.writeBackTimer);
+  session.dropInfo.minutesLeft = static_cast<std::uint16_t>(secs > 0 ? secs / 60 : 0);
+  if (session.dropFileRead) pc::report::minutesLeft(session.dropInfo.minutesLeft);
   // A failed write shows its message and the rest still runs; a failed record ends the
   // program with its DOS error once everything is put back.
-  const std::uint16_t recordError = recordLoaded ? savePlayerRecord() : 0;
-  if (dropFileRead) writeDropFile();
+  const std::uint16_t recordError =
+      recordHooks.shutdownSave != nullptr ? recordHooks.shutdownSave() : 0;
+  if (session.dropFileRead) writeDropFile();
   pc::console::writeLine("De-initializing Async Handler!");
-  if (port != nullptr) {
-    PurgeOutput(port);
-    PortDriver.RestorePortState(port, savedPortState);
-    PortDriver.DonePort(port);
+  if (session.port != nullptr) {
+    PurgeOutput(session.port);
+    PortDriver.RestorePortState(session.port, session.savedPortState);
+    PortDriver.DonePort(session.port);
   }
   restoreCursorShape();
-  pc::exitProc() = previousExitProc;
+  pc::exitProc() = session.previousExitProc;
   pc::console::setTextAttr(7);
   pc::console::clrScr();
   if (recordError != 0) pc::halt(recordError);
 }
 
 void doorExitProcedure() {
-  pc::exitProc() = previousExitProc;
+  pc::exitProc() = session.previousExitProc;
   doorShutdown();
 }
 

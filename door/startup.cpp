@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "comm/front_end.hpp"
 #include "comm/fossil_driver.hpp"
+#include "comm/front_end.hpp"
 #include "comm/port_driver.hpp"
 #include "comm/uart_driver.hpp"
 #include "door/drop_file.hpp"
@@ -11,15 +11,16 @@
 #include "door/numbers.hpp"
 #include "door/session.hpp"
 #include "door/status_line.hpp"
-#include "door/text.hpp"
 #include "pc/bios.hpp"
 #include "pc/console.hpp"
 #include "pc/dos.hpp"
 #include "pc/report.hpp"
+#include "terminal/key_input.hpp"
 #include "terminal/output.hpp"
+#include "terminal/text.hpp"
 
-void setProgramName(std::string_view name) { programName = cutText(name, 60); }
-void setProgramVersion(std::string_view version) { programVersion = cutText(version, 10); }
+void setProgramName(std::string_view name) { session.programName = cutText(name, 60); }
+void setProgramVersion(std::string_view version) { session.programVersion = cutText(version, 10); }
 
 std::string ensureTrailingBackslash(std::string path) {
   if (path.empty() || path.back() == ':' || path.back() == '\\') return path;
@@ -31,7 +32,7 @@ void showUsage() {
   pc::console::writeLine("**** One or more of the required param strings are missing!!!! ****");
   pc::console::writeLine("Make sure the following lines are in your 3RDPARTY.DAT file.");
   pc::console::writeLine("Proper usage for this file is :");
-  pc::console::writeLine(joinText({programName, " * C:\\LORDs\\Directory"}));
+  pc::console::writeLine(joinText({session.programName, " * C:\\LORDs\\Directory"}));
   pc::console::writeLine("");
 }
 
@@ -69,15 +70,15 @@ void showBanner() {
     gotoXY(22, ++row);
     line(r);
   }
-  if (os2Flag) {
+  if (environment.os2Flag) {
     gotoXY(22, ++row);
     line("\xB3  Running in an OS/2 Dos Window  \xB3");
   }
-  if (desqviewFlag) {
+  if (environment.desqviewFlag) {
     gotoXY(22, ++row);
     line("\xB3   Using Time Slicing Routines   \xB3");
   }
-  if (windowsFlag) {
+  if (environment.windowsFlag) {
     gotoXY(22, ++row);
     line("\xB3      Running under Windows      \xB3");
   }
@@ -97,16 +98,16 @@ void doorStartup() {
     pc::delay(1500);
     pc::halt(0);
   }
-  nodeText = cutText(pc::paramStr(1));
-  const auto nodeValue = parseDecimal(nodeText);
+  session.nodeText = cutText(pc::paramStr(1));
+  const auto nodeValue = parseDecimal(session.nodeText);
   if (!nodeValue) {
     pc::report::ending(pc::report::Ending::BadNode);
     pc::halt(0);
   }
-  node = static_cast<std::uint8_t>(*nodeValue);
-  hostPath = ensureTrailingBackslash(cutText(pc::paramStr(2)));
-  playerFileName = joinText({hostPath, "PLAYER.DAT"});
-  dropFileName = joinText({hostPath, "INFO.", nodeText});
+  session.node = static_cast<std::uint8_t>(*nodeValue);
+  session.hostPath = ensureTrailingBackslash(cutText(pc::paramStr(2)));
+  session.playerFileName = joinText({session.hostPath, "PLAYER.DAT"});
+  session.dropFileName = joinText({session.hostPath, "INFO.", session.nodeText});
 
   // 4-9: environment, console, exit procedure.
   detectMultitasker();
@@ -114,68 +115,69 @@ void doorStartup() {
   pc::console::textMode(startMode == pc::console::mode::BW80 || startMode == pc::console::mode::Mono
                             ? pc::console::mode::BW80
                             : pc::console::mode::CO80);
-  SetTimerSecs(keyboardTimer, keyboardTimeoutStartSecs);
+  SetTimerSecs(session.keyboardTimer, keyboardTimeoutStartSecs);
   pc::console::clrScr();
   pc::console::window(1, 1, 80, 24);
-  previousExitProc = pc::exitProc();
+  session.previousExitProc = pc::exitProc();
   pc::exitProc() = doorExitProcedure;
   pc::console::setTextAttr(static_cast<std::uint8_t>(defaultBack << 4 | defaultFore));
 
   // 10-12: drop file and timers.
   std::uint16_t minutes = readDropFile();
-  dropFileRead = true;
-  pc::report::call(nodeText, joinText({dropInfo.nameFirst, " ", dropInfo.nameLast}));
+  session.dropFileRead = true;
+  pc::report::call(session.nodeText,
+                   joinText({session.dropInfo.nameFirst, " ", session.dropInfo.nameLast}));
   if (minutes > maxDropMinutes) minutes = maxDropMinutes;
   const std::int32_t secs = static_cast<std::int32_t>(minutes) * 60;
-  SetTimerSecs(timeLimitTimer, secs);
-  SetTimerSecs(writeBackTimer, secs);
-  if (dropInfo.graphicsMode == 1) colourOn = false;
+  SetTimerSecs(session.timeLimitTimer, secs);
+  SetTimerSecs(session.writeBackTimer, secs);
+  if (session.dropInfo.graphicsMode == 1) output.colourOn = false;
 
   // 13-16: driver and port.
-  if (dropInfo.useFossil) {
+  if (session.dropInfo.useFossil) {
     InstallFossil();
-    driverKind = driver::Fossil;
-    driverName = "Fossil";
+    session.driverKind = driver::Fossil;
+    session.driverName = "Fossil";
   } else {
     InstallUart();
-    driverKind = driver::Uart;
-    driverName = "UART";
+    session.driverKind = driver::Uart;
+    session.driverName = "UART";
   }
-  if (dropInfo.commPort == 0) {
-    localMode = true;
-  } else if (dropInfo.commPort <= 8) {
-    portNumber = static_cast<std::uint8_t>(dropInfo.commPort - 1);
+  if (session.dropInfo.commPort == 0) {
+    session.localMode = true;
+  } else if (session.dropInfo.commPort <= 8) {
+    session.portNumber = static_cast<std::uint8_t>(session.dropInfo.commPort - 1);
   } else {
     pc::report::ending(pc::report::Ending::BadPort);
     pc::halt(0);
   }
-  if (!localMode) {
-    PortDriver.InitPortKeep(port, portNumber, portInSize, portOutSize);
+  if (!session.localMode) {
+    PortDriver.InitPortKeep(session.port, session.portNumber, portInSize, portOutSize);
     if (ComStatus != 0) {
       pc::console::writeLine("");
       pc::console::writeLine("Async Structure was NOT initialized properly!");
-      pc::report::portSought(dropInfo.commPort);
+      pc::report::portSought(session.dropInfo.commPort);
       pc::report::ending(pc::report::Ending::PortNotOpened);
       pc::halt(0);
     }
     // Closing must leave DTR and RTS up: the host keeps the caller.
-    if (OptionIsSet(port, OptDropLines)) ClearOption(port, OptDropLines);
-    PortDriver.SavePortState(port, savedPortState);
+    if (OptionIsSet(session.port, OptDropLines)) ClearOption(session.port, OptDropLines);
+    PortDriver.SavePortState(session.port, session.savedPortState);
   } else {
-    dropInfo.graphicsMode = 3;
+    session.dropInfo.graphicsMode = 3;
   }
 
   // 17-22: colours, banner, last touches.
   setFore(defaultFore);
   setBack(defaultBack);
   showBanner();
-  if (node == 0) {
-    node = 1;
+  if (session.node == 0) {
+    session.node = 1;
     // The caller line waited for this: draw it at the next refresh.
-    statusRedraw = true;
-    statusCalls = 0;
+    statusLine.statusRedraw = true;
+    keyInput.statusCalls = 0;
   }
-  SetTimerSecs(keyboardTimer, keyboardTimeoutStartSecs);
+  SetTimerSecs(session.keyboardTimer, keyboardTimeoutStartSecs);
   detectDesqviewApi();
-  clockWait = clockEvery;
+  statusLine.clockWait = clockEvery;
 }

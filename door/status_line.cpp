@@ -10,11 +10,12 @@
 #include "door/drop_file.hpp"
 #include "door/environment.hpp"
 #include "door/session.hpp"
-#include "door/text.hpp"
 #include "door/watchdogs.hpp"
 #include "pc/bios.hpp"
 #include "pc/console.hpp"
+#include "terminal/key_input.hpp"
 #include "terminal/output.hpp"
+#include "terminal/text.hpp"
 
 namespace {
 
@@ -57,22 +58,22 @@ void drawStatusLine1() {
   startStatusRow();
   StatusWriter out;
   consoleFore(15);
-  out.write(dropInfo.nameFirst);
+  out.write(session.dropInfo.nameFirst);
   out.write(" ");
-  out.write(dropInfo.nameLast);
+  out.write(session.dropInfo.nameLast);
   consoleFore(statusFore);
   out.write(" \x10");
-  out.write(programName);
+  out.write(session.programName);
   out.write(" ");
-  out.write(programVersion);
+  out.write(session.programVersion);
   out.write(" \x10");
   out.write("Node ");
-  out.write(std::to_string(node));
-  if (localMode) {
+  out.write(std::to_string(session.node));
+  if (session.localMode) {
     out.write(" Local");
   } else {
     out.write(" ");
-    out.write(std::to_string(dropInfo.connectSpeed));
+    out.write(std::to_string(session.dropInfo.connectSpeed));
   }
 }
 
@@ -81,43 +82,44 @@ void drawStatusLine2() {
   StatusWriter out;
   consoleFore(statusFore);
   out.write("F1 Help \x10" "F2 Chat \x10" "F7 +2 \x10" "F8 -2 \x10" "F10 Kick Off");
-  if (desqviewFlag) out.write("\x10" "DV ");
-  if (os2Flag) out.write("\x10" "OS/2 ");
-  if (windowsFlag) out.write("\x10" "WIN ");
+  if (environment.desqviewFlag) out.write("\x10" "DV ");
+  if (environment.os2Flag) out.write("\x10" "OS/2 ");
+  if (environment.windowsFlag) out.write("\x10" "WIN ");
   out.write("\x10");
-  out.write(graphicsName(dropInfo.graphicsMode));
+  out.write(graphicsName(session.dropInfo.graphicsMode));
   out.write(" \x10");
-  out.write(driverName);
+  out.write(session.driverName);
   out.write(" ");
 }
 
 void statusTick() {
-  statusCalls = static_cast<std::int16_t>(statusCalls + 1);
-  if (TimerExpired(timeLimitTimer)) timeLimitExit();
-  if (!localMode && !CarrierDetect(port)) carrierExit();
-  if (statusCalls > 1000) statusCalls = 0;
+  keyInput.statusCalls = static_cast<std::int16_t>(keyInput.statusCalls + 1);
+  if (TimerExpired(session.timeLimitTimer)) timeLimitExit();
+  if (!session.localMode && !CarrierDetect(session.port)) carrierExit();
+  if (keyInput.statusCalls > 1000) keyInput.statusCalls = 0;
   // A redraw waits for the count, not the clock: the waits meanwhile must not sleep.
-  if (statusRedraw && (statusMode == 2 || node != 0)) pc::lookAgainAt(0);
-  if (statusCalls != 1) return;
+  if (statusLine.statusRedraw && (statusLine.statusMode == 2 || session.node != 0))
+    pc::lookAgainAt(0);
+  if (keyInput.statusCalls != 1) return;
 
   const int x = pc::console::whereX();
   const int y = pc::console::whereY();
-  const std::uint16_t fore = curFore;
-  const std::uint16_t back = curBack;
+  const std::uint16_t fore = output.curFore;
+  const std::uint16_t back = output.curBack;
   consoleFore(statusFore);
   consoleBack(statusBack);
   // Node 0 becomes node 1 only at the end of the start-up; until then the caller line
   // stays pending rather than show a node that is not the one in use.
-  const bool nodePending = statusMode != 2 && node == 0;
-  if (statusRedraw && !nodePending) {
-    statusRedraw = false;
-    if (statusMode == 2)
+  const bool nodePending = statusLine.statusMode != 2 && session.node == 0;
+  if (statusLine.statusRedraw && !nodePending) {
+    statusLine.statusRedraw = false;
+    if (statusLine.statusMode == 2)
       drawStatusLine2();
     else
       drawStatusLine1();
   }
-  curFore = fore;
-  curBack = back;
+  output.curFore = fore;
+  output.curBack = back;
   consoleFore(static_cast<std::uint8_t>(fore));
   consoleBack(static_cast<std::uint8_t>(back));
   pc::console::window(1, 1, pc::console::Columns, 23);
@@ -134,24 +136,32 @@ std::string clockTextFor(std::int32_t s) {
 }
 
 void clockTick() {
-  if (clockWait > 0) {
-    --clockWait;
+  if (statusLine.clockWait > 0) {
+    --statusLine.clockWait;
     pc::lookAgainAt(0);  // the skipped calls count passes, not time
     return;
   }
   // The text for a number of seconds is made once: most calls find the same seconds.
   static std::int32_t textSecs = -1;
   static std::string text;
-  const std::int32_t secs = SecsLeft(timeLimitTimer);
+  const std::int32_t secs = SecsLeft(session.timeLimitTimer);
   if (secs != textSecs) {
     textSecs = secs;
     text = clockTextFor(secs);
   }
-  if (text == clockText) return;
+  if (text == statusLine.clockText) return;
   const std::size_t n = std::min<std::size_t>(text.size(), 9);
   for (std::size_t i = 0; i < n; ++i)
     pc::console::putCell(70 + static_cast<int>(i), 25, static_cast<std::uint8_t>(text[i]),
                          clockAttr);
-  clockWait = clockEvery;
-  clockText = cutText(text, 11);
+  statusLine.clockWait = clockEvery;
+  statusLine.clockText = cutText(text, 11);
+}
+
+void statusTickWhenOn() {
+  if (statusLine.statusOn) statusTick();
+}
+
+void clockTickWhenOn() {
+  if (statusLine.statusOn) clockTick();
 }

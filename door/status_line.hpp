@@ -5,20 +5,28 @@
 #include <string>
 #include <string_view>
 
-inline std::int16_t statusCalls = 0;  // shared with the key wait; wraps above 1000
-inline bool statusOn = true;
-inline std::uint8_t statusMode = 1;  // 1 caller line, 2 help line
-inline bool statusRedraw = true;
+// The status line's and the clock's state, one record for the whole program.
+struct StatusLine {
+  bool statusOn = true;
+  std::uint8_t statusMode = 1;  // 1 caller line, 2 help line
+  bool statusRedraw = true;
+  std::uint16_t clockWait = 0;
+  std::string clockText;  // the clock text last drawn, at most 11 characters
+};
+
+inline StatusLine statusLine;
+
 inline constexpr std::uint8_t statusFore = 11;  // light cyan
 inline constexpr std::uint8_t statusBack = 5;   // magenta
-inline std::uint16_t clockWait = 0;
 inline constexpr std::uint16_t clockEvery = 10;
-inline std::string clockText;  // the clock text last drawn, at most 11 characters
 inline constexpr std::uint8_t clockAttr = 0x5E;  // yellow on magenta
 inline constexpr std::array<std::string_view, 3> graphicsNames{".ASC", ".ANS", ".ANS"};
 
 void statusTick();
 void clockTick();
+// As the key wait and the colour-code output call them: only while statusOn.
+void statusTickWhenOn();
+void clockTickWhenOn();
 void drawStatusLine1();
 void drawStatusLine2();
 

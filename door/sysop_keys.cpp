@@ -8,26 +8,31 @@
 #include "door/session.hpp"
 #include "door/status_line.hpp"
 #include "pc/keyboard.hpp"
+#include "terminal/key_input.hpp"
 
-void addTime(std::int32_t secs) { SetTimerSecs(timeLimitTimer, SecsLeft(timeLimitTimer) + secs); }
+void addTime(std::int32_t secs) {
+  SetTimerSecs(session.timeLimitTimer, SecsLeft(session.timeLimitTimer) + secs);
+}
 
-void subTime(std::int32_t secs) { SetTimerSecs(timeLimitTimer, SecsLeft(timeLimitTimer) - secs); }
+void subTime(std::int32_t secs) {
+  SetTimerSecs(session.timeLimitTimer, SecsLeft(session.timeLimitTimer) - secs);
+}
 
 void sysopKey(std::uint8_t& key, std::uint8_t scan) {
   namespace scan_ = pc::keyboard::scan;
   key = 0;
   switch (scan) {
     case scan_::F1:
-      statusMode = statusMode == 1 ? 2 : 1;
-      statusCalls = 0;
-      statusRedraw = true;
+      statusLine.statusMode = statusLine.statusMode == 1 ? 2 : 1;
+      keyInput.statusCalls = 0;
+      statusLine.statusRedraw = true;
       statusTick();
       break;
     case scan_::F2:
-      if (!inChat) {
-        inChat = true;
+      if (!sysopChat.inChat) {
+        sysopChat.inChat = true;
         chat();
-        inChat = false;
+        sysopChat.inChat = false;
         key = 3;
       }
       break;

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "module/player_record.hpp"
+#include "door/record_hooks.hpp"
 #include "pc/bios.hpp"
 #include "pc/console.hpp"
 #include "pc/dos.hpp"
@@ -14,8 +14,7 @@ namespace {
 
 [[noreturn]] void watchdogExit(std::string_view message, pc::report::Ending ending) {
   pc::report::ending(ending);
-  forcedExitSave();
-  recordLoaded = false;  // the shutdown must not write it again
+  if (recordHooks.watchdogSave != nullptr) recordHooks.watchdogSave();
   pc::console::writeLine("");
   pc::console::writeLine(message);
   pc::console::writeLine("");

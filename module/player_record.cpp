@@ -37,17 +37,18 @@ void PlayerRecord::setChildren(std::int16_t v) {
 namespace {
 
 std::uint32_t recordPosition() {
-  return static_cast<std::uint32_t>(dropInfo.recordNumber) * PlayerRecord::size;
+  return static_cast<std::uint32_t>(session.dropInfo.recordNumber) * PlayerRecord::size;
 }
 
 // One access; its first failure, or 0.
 std::uint16_t accessRecord(bool writing) {
   pc::File f;
-  std::uint16_t err = f.open(playerFileName, writing ? pc::File::Mode::ReadWrite : pc::File::Mode::Read);
+  std::uint16_t err =
+      f.open(session.playerFileName, writing ? pc::File::Mode::ReadWrite : pc::File::Mode::Read);
   if (err == 0) err = f.seek(recordPosition());
   if (err == 0)
-    err = writing ? f.write(playerRecord.bytes.data(), PlayerRecord::size)
-                  : f.readExact(playerRecord.bytes.data(), PlayerRecord::size);
+    err = writing ? f.write(playerFile.playerRecord.bytes.data(), PlayerRecord::size)
+                  : f.readExact(playerFile.playerRecord.bytes.data(), PlayerRecord::size);
   if (err == 0) err = f.close();
   return err;
 }
@@ -55,9 +56,9 @@ std::uint16_t accessRecord(bool writing) {
 // Shown once: after a failure the record is not tried again, so the shutdown leaves the
 // file alone.
 void reportFailure(std::uint16_t error) {
-  recordLoaded = false;
-  const std::string line =
-      "I/O error " + std::to_string(error) + " (" + pc::dosErrorText(error) + ") on " + playerFileName;
+  playerFile.recordLoaded = false;
+  const std::string line = "I/O error " + std::to_string(error) + " (" + pc::dosErrorText(error) +
+                           ") on " + session.playerFileName;
   pc::console::writeLine(line);
   pc::report::errorLine(line);
 }
@@ -69,7 +70,7 @@ void readPlayerRecord() {
     reportFailure(err);
     pc::halt(err);
   }
-  recordLoaded = true;
+  playerFile.recordLoaded = true;
 }
 
 std::uint16_t savePlayerRecord() {
@@ -83,8 +84,15 @@ void writePlayerRecord() {
 }
 
 void forcedExitSave() {
-  if (!recordLoaded) readPlayerRecord();
-  playerRecord.setState170(0);
-  playerRecord.setState155(0);
+  if (!playerFile.recordLoaded) readPlayerRecord();
+  playerFile.playerRecord.setState170(0);
+  playerFile.playerRecord.setState155(0);
   writePlayerRecord();
 }
+
+void watchdogRecordSave() {
+  forcedExitSave();
+  playerFile.recordLoaded = false;  // the shutdown must not write it again
+}
+
+std::uint16_t shutdownRecordSave() { return playerFile.recordLoaded ? savePlayerRecord() : 0; }

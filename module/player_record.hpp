@@ -24,11 +24,16 @@ struct PlayerRecord {
   void setState170(std::uint8_t v) { bytes[state170Offset] = v; }
 };
 
-inline PlayerRecord playerRecord;
-inline bool recordLoaded = false;
+// The module's hold on PLAYER.DAT, one record for the whole program.
+struct PlayerFile {
+  PlayerRecord playerRecord;
+  bool recordLoaded = false;  // playerRecord holds the player's record as read
+};
+
+inline PlayerFile playerFile;
 
 // A failed open, seek, read, write or close halts with the DOS error number as exit code
-// after a one-line message on the console, and clears recordLoaded.
+// after a one-line message on the console, and clears playerFile.recordLoaded.
 void readPlayerRecord();
 void writePlayerRecord();
 // As writePlayerRecord, but a failure (message shown, recordLoaded cleared) is answered
@@ -36,3 +41,9 @@ void writePlayerRecord();
 std::uint16_t savePlayerRecord();
 // For the watchdog exits: the record (read first if need be) with both state bytes 0.
 void forcedExitSave();
+
+// The door session's record hooks. A watchdog exit: forcedExitSave, after which the
+// shutdown does not write the record again. The shutdown: savePlayerRecord if the record
+// was read, else 0.
+void watchdogRecordSave();
+std::uint16_t shutdownRecordSave();

@@ -4,11 +4,13 @@
 #include "comm/comm_init.hpp"
 #include "comm/memory.hpp"
 #include "door/session.hpp"
+#include "module/hooks.hpp"
 #include "module/player_record.hpp"
 #include "module/scenes.hpp"
 
 void quilryMain() {
   // The console is the PC layer's and is up before this runs.
+  installHooks();
   installMemoryHandler();
   CommInit();
   setProgramName(moduleName);

@@ -113,7 +113,7 @@ void menuScene() {
 
 void adoptScene() {
   clear();
-  if (playerRecord.gold() < adoptPrice) {
+  if (playerFile.playerRecord.gold() < adoptPrice) {
     line("`2The man stares at you impatiently. ");
     line("`%\"`0You are too poor!  Why don't you get more money, and come back later!");
     line("`2You need at least 500000 gold to adopt!!");
@@ -133,14 +133,15 @@ void adoptScene() {
   line("`2a small child in return. You look down at your child, and");
   line("`2the child smiles at you. You grin, as you know that your");
   line("`2going to make a warrior out of this child. ");
-  playerRecord.setChildren(saturatingAdd(playerRecord.children(), std::int16_t{1}));
-  playerRecord.setGold(playerRecord.gold() - adoptPrice);
+  playerFile.playerRecord.setChildren(
+      saturatingAdd(playerFile.playerRecord.children(), std::int16_t{1}));
+  playerFile.playerRecord.setGold(playerFile.playerRecord.gold() - adoptPrice);
   pauseAndEnd();
 }
 
 void giveUpScene() {
   clear();
-  if (playerRecord.children() < 1) {
+  if (playerFile.playerRecord.children() < 1) {
     line("`2The man looks at you like your a fool. ");
     line("`%\"`0You don't have any kids! Get outta my face!");
     pauseAndEnd();
@@ -160,8 +161,9 @@ void giveUpScene() {
   line("`2 You hand over 1 child, and he hands you 250000 gold pieces.");
   line("`2You are very relieved to get that child out of your hands.");
   line("`2You smile as you feel the cold gold pieces in your pocket.");
-  playerRecord.setChildren(static_cast<std::int16_t>(playerRecord.children() - 1));
-  playerRecord.setGold(saturatingAdd(playerRecord.gold(), buyBackPrice));
+  playerFile.playerRecord.setChildren(
+      static_cast<std::int16_t>(playerFile.playerRecord.children() - 1));
+  playerFile.playerRecord.setGold(saturatingAdd(playerFile.playerRecord.gold(), buyBackPrice));
   line("");
   pauseAndEnd();
 }

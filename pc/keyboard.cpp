@@ -208,8 +208,6 @@ std::string readLine() {
   }
 }
 
-void feedTerminalBytes(std::string_view bytes) { feed(bytes); }
-
 }  // namespace pc::keyboard
 
 namespace pc::detail {

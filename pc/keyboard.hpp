@@ -3,7 +3,6 @@
 // keys) reads as 0 followed by its scan code; Enter is 13, Backspace 8, Esc 27.
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace pc::keyboard {
 
@@ -21,9 +20,5 @@ std::uint8_t readKey();  // waits (idling) for a key
 // echo then moves to the next line). The text is returned without the Enter. At the end
 // of the keyboard input, what was typed so far.
 std::string readLine();
-
-// Decoding of terminal input into PC keys: appends the keys of `bytes` to the queue.
-// Exposed for tests; the keyboard calls it on what the host terminal sends.
-void feedTerminalBytes(std::string_view bytes);
 
 }  // namespace pc::keyboard

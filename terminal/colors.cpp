@@ -1,10 +1,10 @@
 // Colour changes: the console's attribute at once, the matching ANSI sequence to the caller.
 #include <cstdint>
 
-#include "door/session.hpp"
-#include "door/text.hpp"
 #include "pc/console.hpp"
+#include "terminal/door_session.hpp"
 #include "terminal/output.hpp"
+#include "terminal/text.hpp"
 
 void consoleFore(std::uint8_t c) {
   pc::console::setTextAttr(
@@ -17,12 +17,12 @@ void consoleBack(std::uint8_t c) {
 }
 
 void setFore(std::uint8_t c) {
-  if (!colourOn) return;
-  if (c == lastFore) return;  // taken to be in effect already
-  lastFore = c;
+  if (!output.colourOn) return;
+  if (c == output.lastFore) return;  // taken to be in effect already
+  output.lastFore = c;
   consoleFore(c);
-  curFore = c;
-  if (localMode) return;
+  output.curFore = c;
+  if (session.localMode) return;
   const std::int16_t v = foreTable[c & 0x0F];
   // "0;" resets the caller's attributes before a normal colour; "1;" makes it bright.
   if (v < 100)
@@ -32,23 +32,23 @@ void setFore(std::uint8_t c) {
 }
 
 void setBack(std::uint8_t c) {
-  if (!colourOn) return;
+  if (!output.colourOn) return;
   if (c >= 8) c = static_cast<std::uint8_t>(c - 8);
   consoleBack(c);
-  curBack = c;
-  if (localMode) return;
+  output.curBack = c;
+  if (session.localMode) return;
   writeCodes(joinText({"\x1B[", intText(backTable[c & 0x07]), "m"}));
 }
 
 void setColors(std::uint8_t fore, std::uint8_t back) {
-  if (!colourOn) return;
+  if (!output.colourOn) return;
   consoleFore(fore);
-  curFore = fore;
-  lastFore = fore;
+  output.curFore = fore;
+  output.lastFore = fore;
   if (back >= 8) back = static_cast<std::uint8_t>(back - 8);
   consoleBack(back);
-  curBack = back;
-  if (localMode) return;
+  output.curBack = back;
+  if (session.localMode) return;
   const std::int16_t v = foreTable[fore & 0x0F];
   const std::string w = intText(backTable[back & 0x07]);
   if (v < 100)

@@ -7,45 +7,43 @@
 #include "comm/front_end.hpp"
 #include "comm/port_driver.hpp"
 #include "comm/timers.hpp"
-#include "door/environment.hpp"
-#include "door/session.hpp"
-#include "door/status_line.hpp"
-#include "door/sysop_keys.hpp"
-#include "door/watchdogs.hpp"
 #include "pc/console.hpp"
 #include "pc/idle.hpp"
 #include "pc/keyboard.hpp"
+#include "terminal/door_hooks.hpp"
+#include "terminal/door_session.hpp"
 #include "terminal/output.hpp"
 
 void getKey(std::uint8_t& key) {
-  if (!localMode && TimerExpired(keyboardTimer)) keyboardTimeoutExit();
-  lineCount = 1;
+  if (!session.localMode && TimerExpired(session.keyboardTimer))
+    runDoorHook(doorHooks.keyboardTimeoutExit);
+  output.lineCount = 1;
   do {
     key = 0;
     waitKey(key);
     // A console key already waiting wins over the caller's key just received. After a
     // console key, one still waiting is the sysop's next key: it is left for the next wait
     // rather than dropping the one just read.
-    if (lastKeyRemote && pc::keyboard::keyPressed()) readLocalKey(key);
+    if (keyInput.lastKeyRemote && pc::keyboard::keyPressed()) readLocalKey(key);
   } while (key == 0);
 }
 
 void waitKey(std::uint8_t& key) {
-  statusCalls = 0;
+  keyInput.statusCalls = 0;
   std::uint8_t k = 0;
   key = 0;
-  lastKeyRemote = false;
+  keyInput.lastKeyRemote = false;
   while (key == 0) {
-    if (!localMode && readRemoteChar(k)) lastKeyRemote = true;
+    if (!session.localMode && readRemoteChar(k)) keyInput.lastKeyRemote = true;
     if (pc::keyboard::keyPressed()) readLocalKey(k);
     if (k != 0)
       key = k;
-    else if (statusCalls % 100 == 99)
-      giveUpTimeSlice();
+    else if (keyInput.statusCalls % 100 == 99)
+      runDoorHook(doorHooks.giveUpTimeSlice);
     else
       pc::idle();  // the pace of the poll: wait for input or a tick instead of spinning
-    if (statusOn) statusTick();
-    if (statusOn) clockTick();
+    runDoorHook(doorHooks.statusTick);
+    runDoorHook(doorHooks.clockTick);
   }
 }
 
@@ -53,28 +51,29 @@ void readLocalKey(std::uint8_t& key) {
   key = pc::keyboard::readKey();
   if (key == 0 && pc::keyboard::keyPressed()) {
     const std::uint8_t scan = pc::keyboard::readKey();
-    sysopKey(key, scan);
+    if (doorHooks.sysopKey != nullptr) doorHooks.sysopKey(key, scan);
   }
 }
 
 bool readRemoteChar(std::uint8_t& ch) {
-  statusCalls = static_cast<std::int16_t>(statusCalls + 1);
-  if (statusOn) clockTick();
-  if (statusOn) statusTick();
-  if (!localMode && !CarrierDetect(port)) carrierExit();
-  if (TimerExpired(timeLimitTimer)) timeLimitExit();
+  keyInput.statusCalls = static_cast<std::int16_t>(keyInput.statusCalls + 1);
+  runDoorHook(doorHooks.clockTick);
+  runDoorHook(doorHooks.statusTick);
+  if (!session.localMode && !CarrierDetect(session.port)) runDoorHook(doorHooks.carrierExit);
+  if (TimerExpired(session.timeLimitTimer)) runDoorHook(doorHooks.timeLimitExit);
   bool result = false;
-  if (!localMode && PortDriver.CharReady(port)) {
-    PortDriver.GetChar(port, ch);
+  if (!session.localMode && PortDriver.CharReady(session.port)) {
+    PortDriver.GetChar(session.port, ch);
     if (ComStatus != 0) {
       // The character still counts; what else waits after a line error is dropped.
       pc::console::writeLine("");
       pc::console::writeLine("\r\nLineError");
-      PurgeInput(port);
+      PurgeInput(session.port);
     }
     result = true;
-    SetTimerSecs(keyboardTimer, keyboardTimeoutSecs);
+    SetTimerSecs(session.keyboardTimer, keyInput.keyboardTimeoutSecs);
   }
-  if (!localMode && TimerExpired(keyboardTimer)) keyboardTimeoutExit();
+  if (!session.localMode && TimerExpired(session.keyboardTimer))
+    runDoorHook(doorHooks.keyboardTimeoutExit);
   return result;
 }

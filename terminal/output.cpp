@@ -7,15 +7,13 @@
 #include "ansi/ansi.hpp"
 #include "comm/front_end.hpp"
 #include "comm/port_driver.hpp"
-#include "door/drop_file.hpp"
-#include "door/session.hpp"
-#include "door/status_line.hpp"
-#include "door/text.hpp"
-#include "door/watchdogs.hpp"
 #include "pc/console.hpp"
 #include "pc/dos.hpp"
 #include "pc/report.hpp"
+#include "terminal/door_hooks.hpp"
+#include "terminal/door_session.hpp"
 #include "terminal/key_input.hpp"
+#include "terminal/text.hpp"
 
 int colorOfCode(std::uint8_t code) {
   if (code >= '1' && code <= '9') return code - '0';
@@ -31,14 +29,15 @@ int colorOfCode(std::uint8_t code) {
 }
 
 void sendChar(std::uint8_t c) {
-  if (statusOn) clockTick();
-  if (!localMode && TimerExpired(keyboardTimer)) keyboardTimeoutExit();
-  if (TimerExpired(timeLimitTimer)) timeLimitExit();
-  if (!localMode && !CarrierDetect(port)) carrierExit();
-  if (statusOn) statusTick();
-  if (!localMode && PortDriver.TransmitReady(port)) {
+  runDoorHook(doorHooks.clockTick);
+  if (!session.localMode && TimerExpired(session.keyboardTimer))
+    runDoorHook(doorHooks.keyboardTimeoutExit);
+  if (TimerExpired(session.timeLimitTimer)) runDoorHook(doorHooks.timeLimitExit);
+  if (!session.localMode && !CarrierDetect(session.port)) runDoorHook(doorHooks.carrierExit);
+  runDoorHook(doorHooks.statusTick);
+  if (!session.localMode && PortDriver.TransmitReady(session.port)) {
     // A full transmit buffer loses the character for the caller; there is no wait.
-    PortDriver.PutChar(port, c);
+    PortDriver.PutChar(session.port, c);
     if (ComStatus != 0) {
       pc::console::writeLine("");
       pc::console::writeLine("Failed TO PutChar!");
@@ -46,8 +45,8 @@ void sendChar(std::uint8_t c) {
       pc::halt(0);
     }
   }
-  if (dropInfo.graphicsMode == 3)
-    ansiFeed(port, c);
+  if (session.dropInfo.graphicsMode == 3)
+    ansiFeed(session.port, c);
   else
     pc::console::writeChar(c);
 }
@@ -74,10 +73,10 @@ void prompt(std::string_view text) { writeCodes(text); }
 
 void line(std::string_view text) {
   writeCodes(joinText({text, "\r\n"}));
-  ++lineCount;
-  if (lineCount == 24) {
-    lineCount = 1;
-    if (pagingOn) morePrompt();
+  ++output.lineCount;
+  if (output.lineCount == 24) {
+    output.lineCount = 1;
+    if (output.pagingOn) morePrompt();
   }
 }
 
@@ -92,21 +91,21 @@ void morePrompt() {
 }
 
 void clear() {
-  if (!localMode) sendChar(12);
+  if (!session.localMode) sendChar(12);
   pc::console::clrScr();
-  lineCount = 1;
-  lastFore = 99;
+  output.lineCount = 1;
+  output.lastFore = 99;
 }
 
 void clearEol() {
-  if (!localMode) writeCodes("\x1B[K");
+  if (!session.localMode) writeCodes("\x1B[K");
   pc::console::clrEol();
 }
 
 void gotoXY(std::uint8_t col, std::uint8_t row) {
   pc::console::gotoXY(col, row);
-  lineCount = row;
-  if (!localMode) writeCodes(joinText({"\x1B[", intText(row), ";", intText(col), "f"}));
+  output.lineCount = row;
+  if (!session.localMode) writeCodes(joinText({"\x1B[", intText(row), ";", intText(col), "f"}));
 }
 
 void clearLines(std::uint8_t col, std::uint8_t fromRow, std::uint8_t toRow) {

@@ -6,15 +6,20 @@
 #include <string>
 #include <string_view>
 
-// ---- settings ----
-inline bool colourOn = true;  // off for a plain-text caller
-inline bool pagingOn = true;
+// The output side's settings and state, one record for the whole program.
+struct ColourOutput {
+  // ---- settings ----
+  bool colourOn = true;  // off for a plain-text caller
+  bool pagingOn = true;
 
-// ---- state ----
-inline std::uint8_t lineCount = 1;  // the screen line the pager believes it is on
-inline std::uint8_t lastFore = 99;  // 99: none, the next setFore sends
-inline std::uint16_t curFore = 7;
-inline std::uint16_t curBack = 0;
+  // ---- state ----
+  std::uint8_t lineCount = 1;  // the screen line the pager believes it is on
+  std::uint8_t lastFore = 99;  // 99: none, the next setFore sends
+  std::uint16_t curFore = 7;
+  std::uint16_t curBack = 0;
+};
+
+inline ColourOutput output;
 
 // ANSI colour of each PC colour number; above 100 means bold plus (value - 100).
 inline constexpr std::array<std::int16_t, 16> foreTable{30,  34,  32,  36,  31,  35,  33,  37,

@@ -20,11 +20,7 @@ int bellCount() { return bells; }
 
 void resetAll() {
   pc::reset();
-  ansiReset();
-  reverseOn = boldOn = blinkOn = false;
-  savedCol = savedRow = 1;
-  screenCols = 80;
-  screenRows = 25;
+  ansi = {};
   clears = bells = 0;
   clearHook = countClear;
   bellHook = countBell;
@@ -53,7 +49,7 @@ void check(const Script& s) {
   EXPECT_EQ(con::textAttr(), s.attr) << "attribute";
   EXPECT_EQ(clears, s.clears) << "clearHook calls";
   EXPECT_EQ(bells, s.bells) << "bellHook calls";
-  EXPECT_EQ(ansiState, AnsiText) << "parser back in text state";
+  EXPECT_EQ(ansi.ansiState, AnsiText) << "parser back in text state";
   for (const Cells& e : s.expect) {
     std::string got;
     for (std::size_t i = 0; i < e.text.size(); ++i) {

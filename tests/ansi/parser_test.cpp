@@ -86,14 +86,14 @@ TEST(AnsiParser, ReadyMadeClearHookClearsTheWindow) {
 TEST(AnsiParser, UnfinishedSequenceWaitsForItsNextCharacters) {
   ansitest::resetAll();
   ansitest::feed(E "[3");
-  EXPECT_EQ(ansiState, AnsiNumber);
+  EXPECT_EQ(ansi.ansiState, AnsiNumber);
   ansitest::feed("1");
   EXPECT_EQ(pc::console::textAttr(), 0x07);
   ansitest::feed(";");
-  EXPECT_EQ(ansiState, AnsiSemi);
+  EXPECT_EQ(ansi.ansiState, AnsiSemi);
   ansitest::feed("44mA");
-  EXPECT_EQ(ansiState, AnsiText);
-  EXPECT_EQ(ansiRawCount, 0);
+  EXPECT_EQ(ansi.ansiState, AnsiText);
+  EXPECT_EQ(ansi.ansiRawCount, 0);
   EXPECT_EQ(pc::console::textAttr(), 0x14);
   EXPECT_EQ(pc::console::cell(1, 1).ch, 'A');
   EXPECT_EQ(pc::console::cell(1, 1).attr, 0x14);

@@ -50,9 +50,9 @@ TEST(AnsiRendition, AttributeAndFlags) {
     ansitest::prepare(s);
     ansitest::feed(c.bytes);
     ansitest::check(s);
-    EXPECT_EQ(reverseOn, c.reverse);
-    EXPECT_EQ(boldOn, c.bold);
-    EXPECT_EQ(blinkOn, c.blink);
+    EXPECT_EQ(ansi.reverseOn, c.reverse);
+    EXPECT_EQ(ansi.boldOn, c.bold);
+    EXPECT_EQ(ansi.blinkOn, c.blink);
   }
 }
 
@@ -60,7 +60,7 @@ TEST(AnsiRendition, FlagsPersistBetweenSequences) {
   ansitest::resetAll();
   ansitest::feed(E "[1m" "A" E "[H" E "[32m" "B");
   EXPECT_EQ(pc::console::cell(1, 1).attr, 0x0A);
-  EXPECT_TRUE(boldOn);
+  EXPECT_TRUE(ansi.boldOn);
 }
 
 }  // namespace

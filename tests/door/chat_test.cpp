@@ -25,8 +25,8 @@ class Chat : public DoorTest {
     DoorTest::SetUp();
     FakePort::install();
     startTimers();
-    dropInfo.graphicsMode = 3;
-    environmentKind = envkind::Dos;
+    session.dropInfo.graphicsMode = 3;
+    environment.environmentKind = envkind::Dos;
     idleSteps.clear();
     idleStep = 0;
     pc::setIntVec(0x28, scriptedIdle);
@@ -58,7 +58,7 @@ TEST_F(Chat, F2OpensAChatThatEndsWithEscAndAKeyOfThree) {
   EXPECT_EQ(row20.substr(0, 6), "\xAFhiyo ");
   for (int row = 19; row <= 23; ++row)
     EXPECT_EQ(pc::test::screenText(row), std::string(80, ' ')) << row;
-  EXPECT_FALSE(inChat);
+  EXPECT_FALSE(sysopChat.inChat);
   const std::string sent = FakePort::take();
   EXPECT_NE(sent.find("\x1B[19;1f\x1B[0;30;46m With a blinding FLASH!"), std::string::npos);
   EXPECT_EQ(sent.find("[ESC] to exit."), std::string::npos);  // the console's alone
@@ -96,7 +96,7 @@ TEST_F(Chat, F2InsideAChatDoesNothing) {
   pc::test::typeKeys("\x1BOQ");
   pc::test::typeKeys("z");
   idleSteps = {[] {
-    EXPECT_TRUE(inChat);
+    EXPECT_TRUE(sysopChat.inChat);
     pc::test::typeKeys("\x1B");
   }};
   EXPECT_EQ(key(), 3);

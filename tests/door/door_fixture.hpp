@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "ansi/ansi.hpp"
 #include "comm/comm_init.hpp"
 #include "comm/memory.hpp"
 #include "comm/port_driver.hpp"
@@ -24,6 +25,7 @@
 #include "door/environment.hpp"
 #include "door/session.hpp"
 #include "door/status_line.hpp"
+#include "module/hooks.hpp"
 #include "module/player_record.hpp"
 #include "pc/console.hpp"
 #include "pc/machine.hpp"
@@ -33,46 +35,14 @@
 namespace doortest {
 
 inline void resetDoorState() {
-  programName = "Corvane IGM Driver";
-  programVersion = "3.05";
-  nodeText.clear();
-  node = 0;
-  hostPath.clear();
-  playerFileName.clear();
-  dropFileName.clear();
-  localMode = false;
-  portNumber = 0;
-  driverKind = 0;
-  driverName = "NONE";
-  port = nullptr;
-  savedPortState = PortState{};
-  keyboardTimer = timeLimitTimer = writeBackTimer = EventTimer{};
-  dropFileRead = false;
-  shutdownDone = false;
-  previousExitProc = nullptr;
-  dropInfo = DropInfo{};
-  environmentKind = 0;
-  os2Flag = desqviewFlag = windowsFlag = ntFlag = false;
-  dosMajorVersion = 0;
-  os2Marker = 0;
-  desqviewApi = false;
-  statusCalls = 0;
-  statusOn = true;
-  statusMode = 1;
-  statusRedraw = true;
-  clockWait = 0;
-  clockText.clear();
-  inChat = false;
-  colourOn = true;
-  pagingOn = true;
-  lineCount = 1;
-  lastFore = 99;
-  curFore = 7;
-  curBack = 0;
-  lastKeyRemote = false;
-  keyboardTimeoutSecs = 180;
-  playerRecord = PlayerRecord{};
-  recordLoaded = false;
+  session = {};
+  statusLine = {};
+  environment = {};
+  sysopChat = {};
+  output = {};
+  keyInput = {};
+  playerFile = {};
+  ansi = {};
 }
 
 // A port whose table slots record what goes out and serve what a test queues.
@@ -113,8 +83,8 @@ struct FakePort {
         input.clear();
       }
     };
-    ::port = &record;
-    localMode = false;
+    session.port = &record;
+    session.localMode = false;
   }
   static void queue(std::string_view chars) {
     for (char c : chars) input.emplace_back(static_cast<std::uint8_t>(c), 0);
@@ -184,6 +154,7 @@ class DoorTest : public ::testing::Test {
   void boot(bool commStart = true) {
     pc::reset(settings);
     resetDoorState();
+    installHooks();
     if (commStart) {
       installMemoryHandler();
       CommInit();
@@ -211,9 +182,9 @@ class DoorTest : public ::testing::Test {
 
   // Timers running for an hour and for the keyboard timeout, as after the start-up.
   static void startTimers(std::int32_t secs = 3600) {
-    SetTimerSecs(timeLimitTimer, secs);
-    SetTimerSecs(writeBackTimer, secs);
-    SetTimerSecs(keyboardTimer, 180);
+    SetTimerSecs(session.timeLimitTimer, secs);
+    SetTimerSecs(session.writeBackTimer, secs);
+    SetTimerSecs(session.keyboardTimer, 180);
   }
 
   static int run(const std::vector<std::string>& args, const std::function<void()>& body) {

@@ -15,8 +15,8 @@ class DropFile : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    nodeText = "1";
-    dropFileName = "C:\\LORD\\INFO.1";
+    session.nodeText = "1";
+    session.dropFileName = "C:\\LORD\\INFO.1";
   }
   std::uint16_t minutes = 0;
   DropInfo parse(std::vector<std::string> lines) {
@@ -38,7 +38,7 @@ TEST_F(DropFile, ReadsEveryLine) {
   writeDrop({"0300", "2", "RIP YES", "FAIRY YES", "45", "six", "Sir", "Quill", "2", "19200",
              "-7", "FOSSIL", "host thirteen", "CLEAN MODE ON"});
   EXPECT_EQ(readDropFile(), 45);
-  const DropInfo& d = dropInfo;
+  const DropInfo& d = session.dropInfo;
   EXPECT_EQ(d.recordNumber, 300);
   EXPECT_EQ(d.graphicsMode, 2);
   EXPECT_TRUE(d.ripFlag);
@@ -101,10 +101,10 @@ TEST_F(DropFile, Numbers) {
 TEST_F(DropFile, ShortFileLeavesTheRestEmpty) {
   writeFileBytes(lord / "INFO.1", "7\r\n2\r\nRIP YES");  // no line end on the last line
   EXPECT_EQ(readDropFile(), 0);
-  EXPECT_EQ(dropInfo.recordNumber, 7);
-  EXPECT_TRUE(dropInfo.ripFlag);
-  EXPECT_EQ(dropInfo.commPort, 0);
-  EXPECT_EQ(dropInfo.nameFirst, "");
+  EXPECT_EQ(session.dropInfo.recordNumber, 7);
+  EXPECT_TRUE(session.dropInfo.ripFlag);
+  EXPECT_EQ(session.dropInfo.commPort, 0);
+  EXPECT_EQ(session.dropInfo.nameFirst, "");
 }
 
 TEST_F(DropFile, RoundTripKeepsTextsAndRewritesNumbersPlainly) {
@@ -112,7 +112,7 @@ TEST_F(DropFile, RoundTripKeepsTextsAndRewritesNumbersPlainly) {
   writeDrop({"0042", "2", "RIP NO", "FAIRY YES", "30", "line six", "Sir", longName, "01",
              "0019200", "0", "FOSSIL", " host  line ", "CLEAN MODE OFF"});
   readDropFile();
-  dropInfo.minutesLeft = 25;
+  session.dropInfo.minutesLeft = 25;
   writeDropFile();
   EXPECT_EQ(readFileBytes(lord / "INFO.1"),
             dropFileText({"42", "2", "RIP NO", "FAIRY YES", "25", "line six", "Sir",
@@ -125,10 +125,10 @@ TEST_F(DropFile, WrittenIntoTheCurrentFolderUnderTheNodeAsTyped) {
   const std::string hostBefore = readFileBytes(lord / "INFO.01");
   std::filesystem::create_directories(root / "elsewhere");
   std::filesystem::current_path(root / "elsewhere");
-  nodeText = "01";
-  dropFileName = "C:\\LORD\\INFO.01";
+  session.nodeText = "01";
+  session.dropFileName = "C:\\LORD\\INFO.01";
   readDropFile();
-  dropInfo.minutesLeft = 3;
+  session.dropInfo.minutesLeft = 3;
   writeDropFile();
   EXPECT_EQ(readFileBytes(lord / "INFO.01"), hostBefore);
   EXPECT_NE(readFileBytes(root / "elsewhere" / "INFO.01").find("\r\n3\r\n"), std::string::npos);

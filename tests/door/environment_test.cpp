@@ -41,9 +41,9 @@ struct Personality {
   std::vector<std::string> sliceCalls;  // with the late DESQview check made
 };
 
-class Environment : public DoorTest, public ::testing::WithParamInterface<Personality> {};
+class EnvironmentDetection : public DoorTest, public ::testing::WithParamInterface<Personality> {};
 
-TEST_P(Environment, DetectsAndGivesUpTheSliceItsWay) {
+TEST_P(EnvironmentDetection, DetectsAndGivesUpTheSliceItsWay) {
   const Personality& p = GetParam();
   settings.dos = p.dos;
   boot();
@@ -53,11 +53,11 @@ TEST_P(Environment, DetectsAndGivesUpTheSliceItsWay) {
   watch<0x15>();
   watch<0x28>();
   detectMultitasker();
-  EXPECT_EQ(environmentKind, p.kind);
-  EXPECT_EQ(os2Flag, p.os2);
-  EXPECT_EQ(desqviewFlag, p.desqview);
-  EXPECT_EQ(windowsFlag, p.windows);
-  EXPECT_EQ(ntFlag, p.nt);
+  EXPECT_EQ(environment.environmentKind, p.kind);
+  EXPECT_EQ(environment.os2Flag, p.os2);
+  EXPECT_EQ(environment.desqviewFlag, p.desqview);
+  EXPECT_EQ(environment.windowsFlag, p.windows);
+  EXPECT_EQ(environment.ntFlag, p.nt);
   EXPECT_EQ(calls, p.detectCalls);
   if (p.desqview) {  // before the late check the DESQview pause does nothing
     calls.clear();
@@ -65,7 +65,7 @@ TEST_P(Environment, DetectsAndGivesUpTheSliceItsWay) {
     EXPECT_TRUE(calls.empty());
   }
   detectDesqviewApi();
-  EXPECT_EQ(desqviewApi, p.desqview);
+  EXPECT_EQ(environment.desqviewApi, p.desqview);
   calls.clear();
   giveUpTimeSlice();
   EXPECT_EQ(calls, p.sliceCalls);
@@ -74,7 +74,7 @@ TEST_P(Environment, DetectsAndGivesUpTheSliceItsWay) {
 const std::vector<std::string> dosTests = {"21:3000", "21:2B01", "2F:1600", "21:3306"};
 
 INSTANTIATE_TEST_SUITE_P(
-    Personalities, Environment,
+    Personalities, EnvironmentDetection,
     ::testing::Values(
         Personality{pc::DosKind::Dos3, "dos3", 0, false, false, false, false,
                     {"21:3000", "21:2B01", "2F:1600"}, {"28:0000"}},

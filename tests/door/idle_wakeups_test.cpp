@@ -52,10 +52,10 @@ class IdleWakeups : public DoorTest, public ::testing::WithParamInterface<Case> 
     DoorTest::SetUp();
     FakePort::install();
     writePlayers({makePlayer(1000, 1, 0), makePlayer(2000, 2, 50)});
-    playerFileName = "C:\\LORD\\PLAYER.DAT";
-    dropInfo.recordNumber = 1;
-    dropInfo.graphicsMode = 3;
-    node = 1;
+    session.playerFileName = "C:\\LORD\\PLAYER.DAT";
+    session.dropInfo.recordNumber = 1;
+    session.dropInfo.graphicsMode = 3;
+    session.node = 1;
     pc::core::useVirtualTime(1'000'000'000, GetParam().rate);
     pc::test::setTicks(GetParam().start);
     pc::addIdleWatch(&log);
@@ -71,8 +71,8 @@ TEST_P(IdleWakeups, TheClockShowsEverySecondTheCallEndsOnTimeAndTheWaitSleepsBet
   const Case& c = GetParam();
   const bool byLimit = c.ends == Ends::TimeLimit;
   startTimers(byLimit ? c.secs : 3600);
-  if (!byLimit) SetTimerSecs(keyboardTimer, c.secs);
-  const EventTimer ending = byLimit ? timeLimitTimer : keyboardTimer;
+  if (!byLimit) SetTimerSecs(session.keyboardTimer, c.secs);
+  const EventTimer ending = byLimit ? session.timeLimitTimer : session.keyboardTimer;
   const std::int64_t expire = ending.ExpireTicks;  // counted on across midnight
 
   const int code = run({}, [] {

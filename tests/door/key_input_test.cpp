@@ -11,16 +11,16 @@
 namespace doortest {
 namespace {
 
-class KeyInput : public DoorTest {
+class KeyWait : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
     FakePort::install();
     startTimers();
-    dropInfo.graphicsMode = 3;
+    session.dropInfo.graphicsMode = 3;
     writePlayers({makePlayer(1000, 1, 0), makePlayer(2000, 2, 50)});
-    playerFileName = "C:\\LORD\\PLAYER.DAT";
-    dropInfo.recordNumber = 1;
+    session.playerFileName = "C:\\LORD\\PLAYER.DAT";
+    session.dropInfo.recordNumber = 1;
   }
   static std::uint8_t key() {
     std::uint8_t k = 0;
@@ -29,57 +29,57 @@ class KeyInput : public DoorTest {
   }
 };
 
-TEST_F(KeyInput, CallersKeyComesRawAndRestartsTheKeyboardTimer) {
+TEST_F(KeyWait, CallersKeyComesRawAndRestartsTheKeyboardTimer) {
   pc::test::advanceTicks(SecsToTicks(100));
   FakePort::queue("y");
   EXPECT_EQ(key(), 'y');
-  EXPECT_TRUE(lastKeyRemote);
-  EXPECT_EQ(SecsLeft(keyboardTimer), 180);
+  EXPECT_TRUE(keyInput.lastKeyRemote);
+  EXPECT_EQ(SecsLeft(session.keyboardTimer), 180);
   EXPECT_EQ(FakePort::take(), "");  // no echo
 }
 
-TEST_F(KeyInput, ConsoleKeyIsTheSysopsAndLeavesTheTimerAlone) {
+TEST_F(KeyWait, ConsoleKeyIsTheSysopsAndLeavesTheTimerAlone) {
   pc::test::advanceTicks(SecsToTicks(100));
   pc::test::typeKeys("n");
   EXPECT_EQ(key(), 'n');
-  EXPECT_FALSE(lastKeyRemote);
-  EXPECT_EQ(SecsLeft(keyboardTimer), 80);
+  EXPECT_FALSE(keyInput.lastKeyRemote);
+  EXPECT_EQ(SecsLeft(session.keyboardTimer), 80);
 }
 
-TEST_F(KeyInput, ConsoleKeyWinsWhenBothArriveTogether) {
+TEST_F(KeyWait, ConsoleKeyWinsWhenBothArriveTogether) {
   FakePort::queue("c");
   pc::test::typeKeys("s");
   EXPECT_EQ(key(), 's');
-  EXPECT_TRUE(lastKeyRemote);
+  EXPECT_TRUE(keyInput.lastKeyRemote);
 }
 
-TEST_F(KeyInput, KeysTypedAheadAtTheConsoleAllArriveInOrder) {
+TEST_F(KeyWait, KeysTypedAheadAtTheConsoleAllArriveInOrder) {
   pc::test::typeKeys("abc");
   EXPECT_EQ(key(), 'a');
   EXPECT_EQ(key(), 'b');
   EXPECT_EQ(key(), 'c');
 }
 
-TEST_F(KeyInput, CallersNulIsTakenButDoesNotEndTheWait) {
+TEST_F(KeyWait, CallersNulIsTakenButDoesNotEndTheWait) {
   FakePort::input.emplace_back(0, 0);
   FakePort::queue("k");
   EXPECT_EQ(key(), 'k');
   EXPECT_TRUE(FakePort::input.empty());
 }
 
-TEST_F(KeyInput, FunctionKeysActInsideTheWait) {
-  const std::int32_t before = SecsLeft(timeLimitTimer);
+TEST_F(KeyWait, FunctionKeysActInsideTheWait) {
+  const std::int32_t before = SecsLeft(session.timeLimitTimer);
   pc::test::typeKeys("\x1B[18~");  // F7
   pc::test::typeKeys("\x1B[15~\x1B[A");  // F5 and a cursor key: nothing
   pc::test::typeKeys("q");
   EXPECT_EQ(key(), 'q');
-  EXPECT_EQ(SecsLeft(timeLimitTimer), before + 120);
+  EXPECT_EQ(SecsLeft(session.timeLimitTimer), before + 120);
   pc::test::typeKeys("\x1B[19~\x1B[19~z");  // F8 twice
   EXPECT_EQ(key(), 'z');
-  EXPECT_EQ(SecsLeft(timeLimitTimer), before - 120);
+  EXPECT_EQ(SecsLeft(session.timeLimitTimer), before - 120);
 }
 
-TEST_F(KeyInput, LineErrorIsShownAndTheCharacterStillDelivered) {
+TEST_F(KeyWait, LineErrorIsShownAndTheCharacterStillDelivered) {
   FakePort::input.emplace_back('e', 12901);
   FakePort::queue("rest");
   EXPECT_EQ(key(), 'e');
@@ -89,11 +89,11 @@ TEST_F(KeyInput, LineErrorIsShownAndTheCharacterStillDelivered) {
   EXPECT_EQ(FakePort::take(), "");  // the caller is not told
 }
 
-TEST_F(KeyInput, SilentCallerTimesOutHoweverBusyTheSysop) {
-  recordLoaded = true;
-  playerRecord = makePlayer(777, 3, 50);
-  playerRecord.setState155(9);
-  playerRecord.setState170(9);
+TEST_F(KeyWait, SilentCallerTimesOutHoweverBusyTheSysop) {
+  playerFile.recordLoaded = true;
+  playerFile.playerRecord = makePlayer(777, 3, 50);
+  playerFile.playerRecord.setState155(9);
+  playerFile.playerRecord.setState170(9);
   std::uint8_t got = 0;
   const int code = run({}, [&] {
     pc::test::typeKeys("a");
@@ -111,11 +111,11 @@ TEST_F(KeyInput, SilentCallerTimesOutHoweverBusyTheSysop) {
   EXPECT_EQ(saved.gold(), 777);
   EXPECT_EQ(saved.state155(), 0);
   EXPECT_EQ(saved.state170(), 0);
-  EXPECT_FALSE(recordLoaded);
+  EXPECT_FALSE(playerFile.recordLoaded);
 }
 
-TEST_F(KeyInput, LocalCallNeverPollsThePortNorTimesOutTheKeyboard) {
-  localMode = true;
+TEST_F(KeyWait, LocalCallNeverPollsThePortNorTimesOutTheKeyboard) {
+  session.localMode = true;
   FakePort::queue("r");
   pc::test::advanceTicks(SecsToTicks(600));
   pc::test::typeKeys("l");
@@ -123,8 +123,8 @@ TEST_F(KeyInput, LocalCallNeverPollsThePortNorTimesOutTheKeyboard) {
   EXPECT_EQ(FakePort::input.size(), 1u);
 }
 
-TEST_F(KeyInput, TimeLimitEndsALocalWait) {
-  localMode = true;
+TEST_F(KeyWait, TimeLimitEndsALocalWait) {
+  session.localMode = true;
   const int code = run({}, [&] {
     pc::test::advanceTicks(SecsToTicks(3601));
     pc::test::typeKeys("l");
@@ -136,7 +136,7 @@ TEST_F(KeyInput, TimeLimitEndsALocalWait) {
   EXPECT_EQ(playerInFile(1).state155(), 0);  // read first, then saved
 }
 
-TEST_F(KeyInput, CarrierLossEndsTheWait) {
+TEST_F(KeyWait, CarrierLossEndsTheWait) {
   FakePort::carrier = false;
   const int code = run({}, [&] {
     pc::test::typeKeys("l");
@@ -153,14 +153,14 @@ int idleCalls = 0;
 int statusCallsAtIdle = -1;
 void idleThatTypes(pc::Registers&) {
   if (idleCalls++ == 0) {
-    statusCallsAtIdle = statusCalls;
+    statusCallsAtIdle = keyInput.statusCalls;
     pc::test::typeKeys("i");
   }
 }
 
-TEST_F(KeyInput, LocalWaitGivesUpTheTimeSliceEveryHundredPasses) {
-  localMode = true;
-  environmentKind = envkind::Dos;
+TEST_F(KeyWait, LocalWaitGivesUpTheTimeSliceEveryHundredPasses) {
+  session.localMode = true;
+  environment.environmentKind = envkind::Dos;
   idleCalls = 0;
   pc::setIntVec(0x28, idleThatTypes);
   EXPECT_EQ(key(), 'i');

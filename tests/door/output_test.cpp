@@ -16,7 +16,7 @@ class Output : public DoorTest {
     DoorTest::SetUp();
     FakePort::install();
     startTimers();
-    dropInfo.graphicsMode = 2;  // the console shows the characters as they are
+    session.dropInfo.graphicsMode = 2;  // the console shows the characters as they are
   }
 };
 
@@ -41,7 +41,7 @@ TEST_F(Output, ColourCodeWalk) {
       {"`2a`4b`2c", "\x1B[0;32ma\x1B[0;31mb\x1B[0;32mc"},
   };
   for (const WalkCase& c : cases) {
-    lastFore = 99;
+    output.lastFore = 99;
     FakePort::take();
     writeCodes(c.text);
     EXPECT_EQ(FakePort::take(), c.sent) << "text: " << c.text;
@@ -53,7 +53,7 @@ TEST_F(Output, ClearForgetsTheColourInEffect) {
   clear();
   writeCodes("`2b");
   EXPECT_EQ(FakePort::take(), "\x1B[0;32ma\x0C\x1B[0;32mb");
-  EXPECT_EQ(lineCount, 1);
+  EXPECT_EQ(output.lineCount, 1);
 }
 
 TEST_F(Output, ColourCallsSendTheirSequencesAndSetTheConsole) {
@@ -73,7 +73,7 @@ TEST_F(Output, ColourCallsSendTheirSequencesAndSetTheConsole) {
       {[] { setFore(14); }, "\x1B[1;33m", 0x0E},
   };
   for (const Case& c : cases) {
-    lastFore = 99;
+    output.lastFore = 99;
     pc::console::setTextAttr(0x07);
     FakePort::take();
     c.call();
@@ -92,14 +92,14 @@ TEST_F(Output, SetForeRemembersAndSetColorsSkipsTheTest) {
   setBack(3);  // leaves lastFore alone
   setFore(2);
   EXPECT_EQ(FakePort::take(), "\x1B[46m");
-  EXPECT_EQ(curFore, 2);
-  EXPECT_EQ(curBack, 3);
+  EXPECT_EQ(output.curFore, 2);
+  EXPECT_EQ(output.curBack, 3);
 }
 
 TEST_F(Output, CursorAndErase) {
   gotoXY(1, 19);
   EXPECT_EQ(FakePort::take(), "\x1B[19;1f");
-  EXPECT_EQ(lineCount, 19);
+  EXPECT_EQ(output.lineCount, 19);
   EXPECT_EQ(pc::console::whereY(), 19);
   clearEol();
   EXPECT_EQ(FakePort::take(), "\x1B[K");
@@ -111,7 +111,7 @@ TEST_F(Output, CursorAndErase) {
 }
 
 TEST_F(Output, PlainTextCallerGetsNoColourButStillTheControls) {
-  colourOn = false;
+  output.colourOn = false;
   pc::console::setTextAttr(0x07);
   writeCodes("`2Hi `%there");
   setFore(4);
@@ -126,7 +126,7 @@ TEST_F(Output, PlainTextCallerGetsNoColourButStillTheControls) {
 }
 
 TEST_F(Output, LocalCallSendsNothingButColoursTheConsole) {
-  localMode = true;
+  session.localMode = true;
   pc::console::setTextAttr(0x07);
   writeCodes("`@red");
   setBack(1);
@@ -136,7 +136,7 @@ TEST_F(Output, LocalCallSendsNothingButColoursTheConsole) {
   line("x");
   EXPECT_EQ(FakePort::take(), "");
   EXPECT_EQ(pc::console::textAttr(), 0x1C);
-  EXPECT_EQ(curFore, 12);
+  EXPECT_EQ(output.curFore, 12);
 }
 
 TEST_F(Output, LineEndIsCutAt255) {
@@ -154,12 +154,12 @@ TEST_F(Output, PagerStopsAfterTwentyThreeLines) {
   clear();
   for (int i = 1; i <= 22; ++i) line("row " + std::to_string(i));
   EXPECT_EQ(FakePort::take().find("<More>"), std::string::npos);
-  EXPECT_EQ(lineCount, 23);
+  EXPECT_EQ(output.lineCount, 23);
   pc::test::typeKeys("x");
   line("row 23");
   EXPECT_EQ(FakePort::take(),
             "row 23\r\n<More>\b\b\b\b\b\b      \b\b\b\b\b\b\x0C");
-  EXPECT_EQ(lineCount, 1);
+  EXPECT_EQ(output.lineCount, 1);
   EXPECT_FALSE(pc::keyboard::keyPressed());  // the key was taken
   EXPECT_EQ(pc::test::screenText(1).substr(0, 6), std::string(6, ' '));
 }
@@ -170,7 +170,7 @@ TEST_F(Output, KeyWaitAndGotoRestartThePagerCount) {
   pc::test::typeKeys("k");
   std::uint8_t key = 0;
   getKey(key);
-  EXPECT_EQ(lineCount, 1);
+  EXPECT_EQ(output.lineCount, 1);
   for (int i = 0; i < 22; ++i) line("y");
   EXPECT_EQ(FakePort::take().find("<More>"), std::string::npos);
   gotoXY(1, 23);
@@ -203,8 +203,8 @@ TEST_F(Output, ConsoleShowsSequencesOnlyWithoutTheInterpreter) {
   pc::console::gotoXY(1, 1);
   writeCodes("`2Hi");
   EXPECT_EQ(pc::test::screenText(1).substr(0, 9), "\x1B[0;32mHi");
-  dropInfo.graphicsMode = 3;
-  lastFore = 99;
+  session.dropInfo.graphicsMode = 3;
+  output.lastFore = 99;
   pc::console::gotoXY(1, 2);
   pc::console::setTextAttr(0x07);
   writeCodes("`4Yo");

@@ -8,18 +8,18 @@
 namespace doortest {
 namespace {
 
-class PlayerFile : public DoorTest {
+class PlayerRecords : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
     writePlayers({makePlayer(100, 1, 0), makePlayer(200, 2, 80), makePlayer(300, 3, 160)});
-    playerFileName = "C:\\LORD\\PLAYER.DAT";
+    session.playerFileName = "C:\\LORD\\PLAYER.DAT";
     original = readFileBytes(lord / "PLAYER.DAT");
   }
   std::string original;
 };
 
-TEST_F(PlayerFile, FieldsAreLittleEndianAtTheirOffsets) {
+TEST_F(PlayerRecords, FieldsAreLittleEndianAtTheirOffsets) {
   PlayerRecord r;
   r.setGold(500000);  // 0x0007A120
   r.setChildren(-2);
@@ -38,29 +38,30 @@ TEST_F(PlayerFile, FieldsAreLittleEndianAtTheirOffsets) {
   EXPECT_EQ(r.children(), -2);
 }
 
-TEST_F(PlayerFile, ReadsAndWritesOnlyItsOwnRecord) {
+TEST_F(PlayerRecords, ReadsAndWritesOnlyItsOwnRecord) {
   for (std::uint16_t n : {0, 2}) {
-    dropInfo.recordNumber = n;
+    session.dropInfo.recordNumber = n;
     readPlayerRecord();
-    EXPECT_TRUE(recordLoaded);
-    EXPECT_EQ(playerRecord.gold(), 100 * (n + 1));
-    EXPECT_EQ(playerRecord.bytes, playerInFile(n).bytes);
+    EXPECT_TRUE(playerFile.recordLoaded);
+    EXPECT_EQ(playerFile.playerRecord.gold(), 100 * (n + 1));
+    EXPECT_EQ(playerFile.playerRecord.bytes, playerInFile(n).bytes);
   }
-  playerRecord.setGold(12345);
+  playerFile.playerRecord.setGold(12345);
   writePlayerRecord();
   std::string expected = original;
-  expected.replace(2 * 236, 236, reinterpret_cast<const char*>(playerRecord.bytes.data()), 236);
+  expected.replace(2 * 236, 236,
+                   reinterpret_cast<const char*>(playerFile.playerRecord.bytes.data()), 236);
   EXPECT_EQ(readFileBytes(lord / "PLAYER.DAT"), expected);
 }
 
-TEST_F(PlayerFile, RecordPastTheEndStopsWithTheIoError) {
-  dropInfo.recordNumber = 3;
+TEST_F(PlayerRecords, RecordPastTheEndStopsWithTheIoError) {
+  session.dropInfo.recordNumber = 3;
   const int code = run({}, [] {
     readPlayerRecord();
     ADD_FAILURE() << "read returned";
   });
   EXPECT_EQ(code, 100);
-  EXPECT_FALSE(recordLoaded);
+  EXPECT_FALSE(playerFile.recordLoaded);
   EXPECT_EQ(readFileBytes(lord / "PLAYER.DAT"), original);
   const std::string out = pc::test::consoleOutput();
   EXPECT_NE(out.find("100"), std::string::npos);
@@ -68,19 +69,19 @@ TEST_F(PlayerFile, RecordPastTheEndStopsWithTheIoError) {
   EXPECT_EQ(out.find('\n'), out.size() - 1);  // one line
 }
 
-TEST_F(PlayerFile, MissingFileStopsWithFileNotFound) {
+TEST_F(PlayerRecords, MissingFileStopsWithFileNotFound) {
   std::filesystem::remove(lord / "PLAYER.DAT");
   EXPECT_EQ(run({}, [] { readPlayerRecord(); }), 2);
   EXPECT_EQ(run({}, [] { writePlayerRecord(); }), 2);
   EXPECT_FALSE(std::filesystem::exists(lord / "PLAYER.DAT"));  // never created
 }
 
-TEST_F(PlayerFile, ForcedExitSaveReadsFirstWhenNeeded) {
+TEST_F(PlayerRecords, ForcedExitSaveReadsFirstWhenNeeded) {
   PlayerRecord r = makePlayer(200, 2, 80);
   r.setState155(1);
   r.setState170(1);
   writePlayers({makePlayer(100, 1, 0), r});
-  dropInfo.recordNumber = 1;
+  session.dropInfo.recordNumber = 1;
   forcedExitSave();
   PlayerRecord expected = r;
   expected.setState155(0);
@@ -89,10 +90,10 @@ TEST_F(PlayerFile, ForcedExitSaveReadsFirstWhenNeeded) {
   EXPECT_EQ(playerInFile(0).bytes, makePlayer(100, 1, 0).bytes);
 }
 
-TEST_F(PlayerFile, ForcedExitSaveKeepsWhatTheSceneChanged) {
-  dropInfo.recordNumber = 1;
+TEST_F(PlayerRecords, ForcedExitSaveKeepsWhatTheSceneChanged) {
+  session.dropInfo.recordNumber = 1;
   readPlayerRecord();
-  playerRecord.setGold(999);
+  playerFile.playerRecord.setGold(999);
   forcedExitSave();
   EXPECT_EQ(playerInFile(1).gold(), 999);
   EXPECT_EQ(playerInFile(1).state155(), 0);

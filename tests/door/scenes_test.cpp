@@ -122,7 +122,7 @@ class YesNo : public DoorTest {
     DoorTest::SetUp();
     FakePort::install();
     startTimers();
-    dropInfo.graphicsMode = 3;
+    session.dropInfo.graphicsMode = 3;
   }
 };
 
@@ -131,7 +131,7 @@ TEST_F(YesNo, OnlyYIsYesAndTheAnswerIsEchoed) {
                                          {'\r', false}, {'x', false}, {' ', false}};
   for (const auto& [key, yes] : cases) {
     FakePort::queue(std::string(1, key));
-    lastFore = 99;
+    output.lastFore = 99;
     EXPECT_EQ(askYesNo("`2Go? [`5N`2]:`% "), yes) << int(key);
     EXPECT_EQ(FakePort::take(), std::string("\x1B[0;32mGo? [\x1B[0;35mN\x1B[0;32m]:\x1B[1;37m ") +
                                     (yes ? "Y" : "N") + "\r\n");

@@ -74,7 +74,7 @@ TEST_P(SerialSession, HangUpEndsTheCallWithTheForcedSave) {
     std::uint8_t key = 0;
     getKey(key);
     EXPECT_EQ(key, 'Y');
-    playerRecord.setGold(5);
+    playerFile.playerRecord.setGold(5);
     caller.hangUp();
     getKey(key);
     ADD_FAILURE() << "the wait returned";

@@ -82,17 +82,17 @@ TEST_F(StartUp, LocalCallStartsAndEndsThroughTheExitProcedure) {
   const int code = run({"1", "C:\\LORD"}, [&] {
     doorStartup();
     ready = true;
-    EXPECT_EQ(hostPath, "C:\\LORD\\");
-    EXPECT_EQ(playerFileName, "C:\\LORD\\PLAYER.DAT");
-    EXPECT_EQ(dropFileName, "C:\\LORD\\INFO.1");
-    EXPECT_TRUE(localMode);
-    EXPECT_TRUE(dropFileRead);
-    EXPECT_EQ(dropInfo.graphicsMode, 3);
-    EXPECT_EQ(driverName, "UART");
-    EXPECT_EQ(port, nullptr);
+    EXPECT_EQ(session.hostPath, "C:\\LORD\\");
+    EXPECT_EQ(session.playerFileName, "C:\\LORD\\PLAYER.DAT");
+    EXPECT_EQ(session.dropFileName, "C:\\LORD\\INFO.1");
+    EXPECT_TRUE(session.localMode);
+    EXPECT_TRUE(session.dropFileRead);
+    EXPECT_EQ(session.dropInfo.graphicsMode, 3);
+    EXPECT_EQ(session.driverName, "UART");
+    EXPECT_EQ(session.port, nullptr);
     EXPECT_EQ(pc::exitProc(), doorExitProcedure);
-    EXPECT_EQ(previousExitProc, CommExit);
-    EXPECT_EQ(clockWait, clockEvery);
+    EXPECT_EQ(session.previousExitProc, CommExit);
+    EXPECT_EQ(statusLine.clockWait, clockEvery);
     EXPECT_EQ(pc::test::screenText(1).substr(21, 35), "\xDA" + std::string(33, '\xC4') + "\xBF");
     EXPECT_EQ(pc::test::screenText(2).substr(21, 35), "\xB3         Compiled using          \xB3");
     EXPECT_EQ(pc::test::screenText(6).substr(21, 35), "\xC0" + std::string(33, '\xC4') + "\xD9");
@@ -131,8 +131,8 @@ TEST_F(StartUp, NodeZeroReadsInfoZeroAndShowsNodeOne) {
   run({"0", "C:\\LORD"}, [] {
     doorStartup();
     EXPECT_EQ(pc::test::screenText(25).find("Node"), std::string::npos);  // not yet drawn
-    EXPECT_EQ(node, 1);
-    EXPECT_EQ(nodeText, "0");
+    EXPECT_EQ(session.node, 1);
+    EXPECT_EQ(session.nodeText, "0");
     statusTick();  // the next refresh draws the line again
     EXPECT_NE(pc::test::screenText(25).find("Node 1 Local"), std::string::npos);
   });
@@ -143,9 +143,9 @@ TEST_F(StartUp, DriveOnlyHostPath) {
   writeFileBytes(root / "INFO.2", dropFileText(localDropLines()));
   run({"2", "C:"}, [] {
     doorStartup();
-    EXPECT_EQ(hostPath, "C:");
-    EXPECT_EQ(playerFileName, "C:PLAYER.DAT");
-    EXPECT_EQ(dropFileName, "C:INFO.2");
+    EXPECT_EQ(session.hostPath, "C:");
+    EXPECT_EQ(session.playerFileName, "C:PLAYER.DAT");
+    EXPECT_EQ(session.dropFileName, "C:INFO.2");
   });
   EXPECT_TRUE(std::filesystem::exists(lord / "INFO.2"));  // written into the current folder
 }
@@ -158,8 +158,8 @@ TEST_F(StartUp, MinutesAreCappedAndMultipliedIn32Bits) {
     writeDrop(dropWith(4, minutes));
     run({"1", "C:\\LORD"}, [&] {
       doorStartup();
-      EXPECT_NEAR(SecsLeft(timeLimitTimer), secs, 1) << minutes;
-      EXPECT_NEAR(SecsLeft(writeBackTimer), secs, 1) << minutes;
+      EXPECT_NEAR(SecsLeft(session.timeLimitTimer), secs, 1) << minutes;
+      EXPECT_NEAR(SecsLeft(session.writeBackTimer), secs, 1) << minutes;
     });
   }
 }
@@ -201,8 +201,8 @@ TEST_F(StartUp, PlainTextLocalCallKeepsColourOffAndWritesBackThree) {
   writeDrop(dropWith(1, "1"));
   run({"1", "C:\\LORD"}, [] {
     doorStartup();
-    EXPECT_FALSE(colourOn);
-    EXPECT_EQ(dropInfo.graphicsMode, 3);
+    EXPECT_FALSE(output.colourOn);
+    EXPECT_EQ(session.dropInfo.graphicsMode, 3);
   });
   EXPECT_EQ(dropLinesWritten()[1], "3");
 }
@@ -212,7 +212,7 @@ TEST_F(StartUp, ShutdownWritesTheMinutesSpentNotTheSysopsAndRunsOnce) {
   run({"1", "C:\\LORD"}, [&] {
     doorStartup();
     readPlayerRecord();
-    playerRecord.setGold(4242);
+    playerFile.playerRecord.setGold(4242);
     pc::test::advanceTicks(SecsToTicks(260) - 9);  // 4:20 with the banner's half second
     addTime(120);
     addTime(120);
@@ -221,7 +221,7 @@ TEST_F(StartUp, ShutdownWritesTheMinutesSpentNotTheSysopsAndRunsOnce) {
     EXPECT_EQ(dropLinesWritten()[4], "25");
     EXPECT_EQ(playerInFile(1).gold(), 4242);
     std::filesystem::remove(lord / "INFO.1");
-    playerRecord.setGold(1);
+    playerFile.playerRecord.setGold(1);
     doorShutdown();
   });
   EXPECT_FALSE(std::filesystem::exists(lord / "INFO.1"));
@@ -234,8 +234,8 @@ TEST_F(StartUp, SysopKickOffWritesTheRecordFromMemory) {
   run({"1", "C:\\LORD"}, [] {
     doorStartup();
     readPlayerRecord();
-    playerRecord.setGold(77);
-    playerRecord.setState155(5);
+    playerFile.playerRecord.setGold(77);
+    playerFile.playerRecord.setState155(5);
     std::uint8_t key = 0;
     sysopKey(key, 68);
   });
@@ -288,25 +288,26 @@ TEST_F(StartUp, ShutdownOrder) {
   };
   bios10 = pc::getIntVec(0x10);
   pc::setIntVec(0x10, [](pc::Registers& r) {
-    if (r.ah() == 0x01) events.push_back(port == nullptr ? "cursor" : "cursor with port open");
+    if (r.ah() == 0x01)
+      events.push_back(session.port == nullptr ? "cursor" : "cursor with session.port open");
     bios10(r);
   });
-  savedPortState.IER = 0x0B;
-  nodeText = "1";
-  playerFileName = "C:\\LORD\\PLAYER.DAT";
-  dropInfo.recordNumber = 1;
-  playerRecord = makePlayer(42, 1, 0);
-  recordLoaded = true;
-  dropFileRead = true;
-  previousExitProc = CommExit;
+  session.savedPortState.IER = 0x0B;
+  session.nodeText = "1";
+  session.playerFileName = "C:\\LORD\\PLAYER.DAT";
+  session.dropInfo.recordNumber = 1;
+  playerFile.playerRecord = makePlayer(42, 1, 0);
+  playerFile.recordLoaded = true;
+  session.dropFileRead = true;
+  session.previousExitProc = CommExit;
   pc::exitProc() = doorExitProcedure;
   startTimers(600);
   doorShutdown();
   EXPECT_EQ(events, (std::vector<std::string>{"purgeOut drop,record,message", "restore 11", "done",
                                               "cursor"}));
-  EXPECT_EQ(port, nullptr);
+  EXPECT_EQ(session.port, nullptr);
   EXPECT_EQ(pc::exitProc(), CommExit);
-  EXPECT_EQ(dropInfo.minutesLeft, 10);
+  EXPECT_EQ(session.dropInfo.minutesLeft, 10);
   events.clear();
   doorExitProcedure();  // the exit chain's turn: nothing more
   EXPECT_TRUE(events.empty());
@@ -355,12 +356,12 @@ TEST_P(ShutdownTrouble, TheShutdownGoesToItsEnd) {
   });
   if (t.recordFails) std::filesystem::remove(lord / "PLAYER.DAT");
   if (t.dropFails) std::filesystem::create_directories(lord / "INFO.1");
-  nodeText = "1";
-  playerFileName = "C:\\LORD\\PLAYER.DAT";
-  dropInfo.recordNumber = 1;
-  recordLoaded = true;
-  dropFileRead = true;
-  previousExitProc = CommExit;
+  session.nodeText = "1";
+  session.playerFileName = "C:\\LORD\\PLAYER.DAT";
+  session.dropInfo.recordNumber = 1;
+  playerFile.recordLoaded = true;
+  session.dropFileRead = true;
+  session.previousExitProc = CommExit;
   const int code = run({}, [] {
     pc::exitProc() = doorExitProcedure;
     doorShutdown();

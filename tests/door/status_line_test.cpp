@@ -9,31 +9,31 @@
 namespace doortest {
 namespace {
 
-class StatusLine : public DoorTest {
+class StatusLineDisplay : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
     FakePort::install();
     startTimers();
-    dropInfo.graphicsMode = 3;
-    dropInfo.nameFirst = "Sir";
-    dropInfo.nameLast = "Quill";
-    programName = "Quillery";
-    programVersion = "1.15";
-    node = 1;
-    driverName = "UART";
+    session.dropInfo.graphicsMode = 3;
+    session.dropInfo.nameFirst = "Sir";
+    session.dropInfo.nameLast = "Quill";
+    session.programName = "Quillery";
+    session.programVersion = "1.15";
+    session.node = 1;
+    session.driverName = "UART";
   }
   // A refresh that redraws, as after F1.
   static void refresh() {
-    statusCalls = 0;
-    statusRedraw = true;
+    keyInput.statusCalls = 0;
+    statusLine.statusRedraw = true;
     statusTick();
   }
   static std::string row25() { return pc::test::screenText(25); }
   static std::string trimmed(std::string s) { return s.erase(s.find_last_not_of(' ') + 1); }
 };
 
-TEST_F(StatusLine, ClockText) {
+TEST_F(StatusLineDisplay, ClockText) {
   const std::pair<std::int32_t, const char*> cases[] = {
       {125, "     2:05"}, {60, "     1:00"}, {59, "     0:59"}, {725, "    12:05"},
       {0, "     0:00"}, {-4, "     0:00"}, {86400, "  1440:00"}, {60000060, "1000001:00"},
@@ -41,16 +41,16 @@ TEST_F(StatusLine, ClockText) {
   for (const auto& [secs, text] : cases) EXPECT_EQ(clockTextFor(secs), text) << secs;
 }
 
-TEST_F(StatusLine, ClockIsDrawnIntoTheCornerAndThenRested) {
-  SetTimerSecs(timeLimitTimer, 125);
+TEST_F(StatusLineDisplay, ClockIsDrawnIntoTheCornerAndThenRested) {
+  SetTimerSecs(session.timeLimitTimer, 125);
   pc::console::gotoXY(3, 4);
   clockTick();
   EXPECT_EQ(row25().substr(69, 9), "     2:05");
   EXPECT_EQ(pc::console::cell(70, 25).attr, 0x5E);
   EXPECT_EQ(pc::console::cell(78, 25).attr, 0x5E);
   EXPECT_EQ(pc::console::whereX(), 3);  // the cursor does not move
-  EXPECT_EQ(clockWait, clockEvery);
-  SetTimerSecs(timeLimitTimer, 600);
+  EXPECT_EQ(statusLine.clockWait, clockEvery);
+  SetTimerSecs(session.timeLimitTimer, 600);
   for (int i = 0; i < clockEvery; ++i) clockTick();
   EXPECT_EQ(row25().substr(69, 9), "     2:05");  // still resting
   clockTick();
@@ -60,80 +60,80 @@ TEST_F(StatusLine, ClockIsDrawnIntoTheCornerAndThenRested) {
   for (int i = 0; i < clockEvery; ++i) clockTick();
   clockTick();
   EXPECT_EQ(pc::console::cell(70, 25).ch, 'X');
-  EXPECT_EQ(clockWait, 0);
+  EXPECT_EQ(statusLine.clockWait, 0);
 }
 
-TEST_F(StatusLine, CallerLineForLocalAndRemoteCalls) {
-  localMode = true;
+TEST_F(StatusLineDisplay, CallerLineForLocalAndRemoteCalls) {
+  session.localMode = true;
   refresh();
   EXPECT_EQ(trimmed(row25()), "Sir Quill \x10Quillery 1.15 \x10Node 1 Local");
   EXPECT_EQ(pc::console::cell(1, 25).attr, 0x5F);   // name in white
   EXPECT_EQ(pc::console::cell(11, 25).attr, 0x5B);  // the rest in light cyan
   EXPECT_EQ(pc::console::cell(80, 25).attr, 0x5B);  // the whole row in the status colours
-  localMode = false;
-  dropInfo.connectSpeed = 19200;
+  session.localMode = false;
+  session.dropInfo.connectSpeed = 19200;
   refresh();
   EXPECT_EQ(trimmed(row25()), "Sir Quill \x10Quillery 1.15 \x10Node 1 19200");
   EXPECT_EQ(FakePort::take(), "");  // never sent to the caller
 }
 
-TEST_F(StatusLine, F1SwitchesToTheHelpLineAndBack) {
+TEST_F(StatusLineDisplay, F1SwitchesToTheHelpLineAndBack) {
   refresh();
   std::uint8_t key = 7;
-  os2Flag = true;
+  environment.os2Flag = true;
   sysopKey(key, 59);
   EXPECT_EQ(key, 0);
-  EXPECT_EQ(statusMode, 2);
+  EXPECT_EQ(statusLine.statusMode, 2);
   EXPECT_EQ(trimmed(row25()),
             "F1 Help \x10" "F2 Chat \x10" "F7 +2 \x10" "F8 -2 \x10" "F10 Kick Off\x10" "OS/2 \x10"
             ".ANS \x10UART");
   sysopKey(key, 59);
-  EXPECT_EQ(statusMode, 1);
+  EXPECT_EQ(statusLine.statusMode, 1);
   EXPECT_EQ(trimmed(row25()).substr(0, 9), "Sir Quill");
 }
 
-TEST_F(StatusLine, HelpLineNamesEnvironmentsAndGraphicsModes) {
-  statusMode = 2;
-  desqviewFlag = os2Flag = windowsFlag = true;
-  dropInfo.graphicsMode = 1;
-  driverName = "Fossil";
+TEST_F(StatusLineDisplay, HelpLineNamesEnvironmentsAndGraphicsModes) {
+  statusLine.statusMode = 2;
+  environment.desqviewFlag = environment.os2Flag = environment.windowsFlag = true;
+  session.dropInfo.graphicsMode = 1;
+  session.driverName = "Fossil";
   refresh();
   EXPECT_EQ(trimmed(row25()).substr(44),
             "\x10" "DV \x10" "OS/2 \x10" "WIN \x10" ".ASC \x10" "Fossil");
   EXPECT_EQ(graphicsName(2), ".ANS");
   // No name for a mode outside 1 to 3.
-  desqviewFlag = os2Flag = windowsFlag = false;
+  environment.desqviewFlag = environment.os2Flag = environment.windowsFlag = false;
   for (std::uint8_t mode : {0, 4, 255}) {
-    dropInfo.graphicsMode = mode;
+    session.dropInfo.graphicsMode = mode;
     refresh();
     EXPECT_EQ(trimmed(row25()).substr(44), "\x10 \x10" "Fossil") << int(mode);
   }
 }
 
-TEST_F(StatusLine, LongNamesStopAtColumnEightyWithoutScrolling) {
+TEST_F(StatusLineDisplay, LongNamesStopAtColumnEightyWithoutScrolling) {
   pc::console::gotoXY(1, 1);
   pc::console::write("top row");
-  dropInfo.nameFirst = std::string(70, 'F');
-  dropInfo.nameLast = std::string(40, 'L');
+  session.dropInfo.nameFirst = std::string(70, 'F');
+  session.dropInfo.nameLast = std::string(40, 'L');
   refresh();
   EXPECT_EQ(row25(), std::string(70, 'F') + " " + std::string(9, 'L'));
   EXPECT_EQ(pc::test::screenText(1).substr(0, 7), "top row");
   EXPECT_EQ(trimmed(pc::test::screenText(24)), "");
   // Exactly eighty columns also fill the row without a scroll.
-  dropInfo.nameFirst = std::string(79, 'G');
-  dropInfo.nameLast.clear();
+  session.dropInfo.nameFirst = std::string(79, 'G');
+  session.dropInfo.nameLast.clear();
   refresh();
   EXPECT_EQ(row25(), std::string(79, 'G') + " ");
   EXPECT_EQ(pc::test::screenText(1).substr(0, 7), "top row");
 }
 
-TEST_F(StatusLine, RefreshPutsBackColoursWindowAndCursor) {
+TEST_F(StatusLineDisplay, RefreshPutsBackColoursWindowAndCursor) {
   setColors(14, 1);
   pc::console::gotoXY(5, 7);
   refresh();
   EXPECT_EQ(pc::console::textAttr(), 0x1E);
-  EXPECT_EQ(curFore, 14);
-  EXPECT_EQ(curBack, 1);
+  EXPECT_EQ(output.curFore, 14);
+  EXPECT_EQ(output.curBack, 1);
   EXPECT_EQ(pc::console::windMaxY(), 23);
   EXPECT_EQ(pc::console::whereX(), 5);
   EXPECT_EQ(pc::console::whereY(), 7);
@@ -145,26 +145,26 @@ TEST_F(StatusLine, RefreshPutsBackColoursWindowAndCursor) {
   EXPECT_EQ(pc::console::whereY(), 1);
 }
 
-TEST_F(StatusLine, RefreshComesWhenTheCountReachesOne) {
+TEST_F(StatusLineDisplay, RefreshComesWhenTheCountReachesOne) {
   refresh();
   pc::console::putCell(1, 25, 'X', 0x07);
-  statusRedraw = true;
+  statusLine.statusRedraw = true;
   for (int i = 0; i < 999; ++i) statusTick();  // 2 .. 1000
   EXPECT_EQ(pc::console::cell(1, 25).ch, 'X');
   statusTick();  // 1001 wraps to 0
-  EXPECT_EQ(statusCalls, 0);
+  EXPECT_EQ(keyInput.statusCalls, 0);
   statusTick();
   EXPECT_EQ(pc::console::cell(1, 25).ch, 'S');
 }
 
-TEST_F(StatusLine, F8WithLittleTimeLeftEndsTheCall) {
+TEST_F(StatusLineDisplay, F8WithLittleTimeLeftEndsTheCall) {
   writePlayers({makePlayer(5, 5, 1)});
-  playerFileName = "C:\\LORD\\PLAYER.DAT";
-  SetTimerSecs(timeLimitTimer, 100);
+  session.playerFileName = "C:\\LORD\\PLAYER.DAT";
+  SetTimerSecs(session.timeLimitTimer, 100);
   const int code = run({}, [] {
     std::uint8_t key = 0;
     sysopKey(key, 66);
-    EXPECT_LT(SecsLeft(timeLimitTimer), 1);
+    EXPECT_LT(SecsLeft(session.timeLimitTimer), 1);
     sendChar('x');
     ADD_FAILURE() << "the call went on";
   });
@@ -174,7 +174,7 @@ TEST_F(StatusLine, F8WithLittleTimeLeftEndsTheCall) {
   EXPECT_EQ(FakePort::take(), "");
 }
 
-TEST_F(StatusLine, F10SaysGoodbyeToTheCallerAndHalts) {
+TEST_F(StatusLineDisplay, F10SaysGoodbyeToTheCallerAndHalts) {
   const int code = run({}, [] {
     std::uint8_t key = 0;
     sysopKey(key, 68);
@@ -184,15 +184,15 @@ TEST_F(StatusLine, F10SaysGoodbyeToTheCallerAndHalts) {
   EXPECT_EQ(FakePort::take(), "\r\nReturning TO BBS, please stAND-by....\r\n");
 }
 
-TEST_F(StatusLine, OtherScanCodesDoNothing) {
-  const std::int32_t before = SecsLeft(timeLimitTimer);
+TEST_F(StatusLineDisplay, OtherScanCodesDoNothing) {
+  const std::int32_t before = SecsLeft(session.timeLimitTimer);
   for (std::uint8_t scan : {61, 62, 63, 64, 67, 72, 0, 200}) {
     std::uint8_t key = 9;
     sysopKey(key, scan);
     EXPECT_EQ(key, 0);
   }
-  EXPECT_EQ(SecsLeft(timeLimitTimer), before);
-  EXPECT_EQ(statusMode, 1);
+  EXPECT_EQ(SecsLeft(session.timeLimitTimer), before);
+  EXPECT_EQ(statusLine.statusMode, 1);
   EXPECT_EQ(FakePort::take(), "");
 }
 

@@ -39,10 +39,10 @@ void checkCursor(const Window& w) {
 }
 
 void checkParser() {
-  fuzz::check(ansiState <= AnsiNumber, "parser state is one of its five");
-  fuzz::check(ansiIndex >= 1 && ansiIndex <= AnsiParamCount, "parameter index in range");
-  fuzz::check(ansiRawCount <= AnsiRawSize, "raw count in range");
-  for (const AnsiParamText& p : ansiParams)
+  fuzz::check(ansi.ansiState <= AnsiNumber, "parser state is one of its five");
+  fuzz::check(ansi.ansiIndex >= 1 && ansi.ansiIndex <= AnsiParamCount, "parameter index in range");
+  fuzz::check(ansi.ansiRawCount <= AnsiRawSize, "raw count in range");
+  for (const AnsiParamText& p : ansi.ansiParams)
     fuzz::check(p.length <= AnsiParamDigits, "parameter digits in range");
 }
 
@@ -84,11 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   con::setTextAttr(attr);
   con::gotoXY(startX, startY);
 
-  ansiReset();
-  reverseOn = boldOn = blinkOn = false;
-  savedCol = savedRow = 1;
-  screenCols = 80;
-  screenRows = 25;
+  ansi = {};
   clearHook = consoleClearWindow;
   bellHook = noBell;
   AnsiReply = collectReply;

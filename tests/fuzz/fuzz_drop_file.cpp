@@ -98,18 +98,18 @@ struct Read {
 
 Read readFrom(const std::string& dosName) {
   Read r;
-  dropFileName = dosName;
+  session.dropFileName = dosName;
   pc::runInProcess({}, [&r] {
     r.minutes = readDropFile();
-    r.info = dropInfo;
+    r.info = session.dropInfo;
     r.done = true;
   });
   return r;
 }
 
 void writeBack(const DropInfo& info, std::uint16_t minutes) {
-  dropInfo = info;
-  dropInfo.minutesLeft = minutes;
+  session.dropInfo = info;
+  session.dropInfo.minutesLeft = minutes;
   bool done = false;
   pc::runInProcess({}, [&done] {
     writeDropFile();
@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pc::Settings s;
     s.drive['C' - 'A'] = fuzz::scratchFolder().string();
     pc::reset(s);
-    nodeText = "1";
+    session.nodeText = "1";
   });
 
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -1,6 +1,8 @@
 #pragma once
 // The communications layer's program-wide values that the local ANSI interpreter shares:
 // the status word, the port a cursor report answers on and the procedure that sends it.
+// comm/ owns and sets them; they are declared here, below it, because the interpreter's
+// cursor report reads them and comm/ builds on ansi/.
 #include <cstdint>
 
 struct ComPort;
