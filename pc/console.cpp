@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "pc/display.hpp"
 #include "pc/internal.hpp"
 #include "pc/machine.hpp"
+#include "pc/run_report.hpp"
 
 namespace pc::console {
 namespace {
@@ -273,9 +273,9 @@ void consoleBell() {
   if (console::display) console::display->bell();
 }
 
-void consoleNotice(const std::string& text, bool stderrFree) {
+void consoleNotice(const std::string& text) {
   if (console::display && console::display->notice(text)) return;
-  if (!text.empty() && stderrFree) std::fprintf(stderr, "%s\n", text.c_str());
+  sysopMessage(text);
 }
 
 }  // namespace pc::detail

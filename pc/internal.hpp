@@ -47,8 +47,8 @@ void keyboardQuiet();                   // idle's poll found the keyboard descri
 std::int64_t keyboardDeadlineNs();      // when a lone Esc counts as a key, 0 = none
 void consoleBell();                     // the speaker: the host terminal's bell
 // A line of the PC layer's own for the sysop (empty: take it away): on a tty console in
-// place of the screen, else on standard error where `stderrFree` (it leads to no caller).
-void consoleNotice(const std::string& text, bool stderrFree);
+// place of the screen, else as a sysop message on standard error (never to a caller).
+void consoleNotice(const std::string& text);
 
 // Machine (machine.cpp, clock.cpp): the console kind the settings and terminal chose.
 ConsoleKind chosenConsole(const Settings& s);

@@ -23,17 +23,19 @@ bool sameFile(int a, int b) {
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// The descriptor a line setting hands the caller over on, or -1.
-int lineDescriptor(const char* value) {
+// Standard error leads to the caller: a line on the standard handles, or on a descriptor
+// that is the same file (an inetd-style start hands one socket as all three).
+bool stderrReachesTheCaller(const char* value) {
   const std::string v = value;
   const std::string backend = v.substr(0, v.find(','));
-  if (backend == "stdio") return STDOUT_FILENO;
+  if (backend == "stdio") return sameFile(STDIN_FILENO, STDERR_FILENO) || sameFile(STDOUT_FILENO, STDERR_FILENO);
   if (backend.rfind("fd:", 0) == 0) {
     char* end = nullptr;
     const long n = std::strtol(backend.c_str() + 3, &end, 10);
-    if (end != backend.c_str() + 3 && *end == '\0' && n >= 0 && n < 65536) return static_cast<int>(n);
+    if (end != backend.c_str() + 3 && *end == '\0' && n >= 0 && n < 65536)
+      return n == STDERR_FILENO || sameFile(static_cast<int>(n), STDERR_FILENO);
   }
-  return -1;
+  return false;
 }
 
 }  // namespace
@@ -73,8 +75,7 @@ void decideSysopStream() {
   for (int n = 1; n <= 8; ++n) {
     const char* value = std::getenv(("DOORPC_COM" + std::to_string(n)).c_str());
     if (value == nullptr) continue;
-    const int fd = lineDescriptor(value);
-    if (fd == STDERR_FILENO || (fd >= 0 && sameFile(fd, STDERR_FILENO))) stderrIsTheLine = true;
+    if (stderrReachesTheCaller(value)) stderrIsTheLine = true;
   }
 }
 

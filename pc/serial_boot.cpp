@@ -1,6 +1,4 @@
 // Wiring of the COM ports and the FOSSIL from the settings.
-#include <sys/stat.h>
-
 #include <csignal>
 #include <string>
 #include <vector>
@@ -91,36 +89,11 @@ std::unique_ptr<Line> openLine(const std::string& value, std::string& error, con
 }  // namespace serial
 
 namespace detail {
-namespace {
-
-bool sameFile(int a, int b) {
-  struct stat sa{}, sb{};
-  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-// Standard error leads to a caller where a line is on the standard handles or on a
-// descriptor that is the same file (an inetd-style start hands one socket as all three).
-bool stderrReachesACaller(const Settings& s) {
-  for (const std::string& value : s.com) {
-    if (value == "stdio" || value.rfind("stdio,", 0) == 0) {
-      if (sameFile(2, 0) || sameFile(2, 1)) return true;
-    } else if (value.rfind("fd:", 0) == 0) {
-      const std::string n = value.substr(3, value.find(',') - 3);
-      if (!n.empty() && n.size() < 10 && n.find_first_not_of("0123456789") == std::string::npos &&
-          sameFile(2, std::stoi(n)))
-        return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
 
 bool serialBoot(const Settings& s, std::string& error) {
   std::signal(SIGPIPE, SIG_IGN);  // a caller gone is seen as an error from the write
   serial::installPics();
   theFossil().setResident(s.fossil);
-  const bool stderrFree = !stderrReachesACaller(s);
   for (int i = 0; i < serial::PORTS; ++i) {
     const std::string& value = s.com[static_cast<std::size_t>(i)];
     if (value.empty()) continue;
@@ -129,11 +102,11 @@ bool serialBoot(const Settings& s, std::string& error) {
     // The sysop sees where the program waits, and how to stop it.
     auto waiting = [&](const std::string& what) {
       waited = true;
-      consoleNotice(name + ": waiting for " + what + " (Ctrl-C to stop waiting)", stderrFree);
+      consoleNotice(name + ": waiting for " + what + " (Ctrl-C to stop waiting)");
     };
     std::string why;
     std::unique_ptr<Line> line = serial::openLine(value, why, waiting);
-    if (waited) consoleNotice("", stderrFree);
+    if (waited) consoleNotice("");
     if (!line) {
       error = name + ": " + why;
       return false;
