@@ -4,11 +4,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "pc/internal.hpp"
+
 namespace pc {
 namespace {
 
 constexpr std::string_view Prefix = "DOORPC_";
-constexpr std::size_t MaxShown = 60;  // a longer name is cut in the message
 constexpr std::size_t MaxDistance = 2;
 
 const std::vector<std::string>& names() {
@@ -77,9 +78,7 @@ bool checkSettingNames(char** environment, std::string& error) {
     std::string_view entry(*e);
     const std::string_view name = entry.substr(0, entry.find('='));
     if (!hasPrefix(name) || knownSettingName(name)) continue;
-    std::string shown(name.substr(0, MaxShown));
-    if (name.size() > MaxShown) shown += "...";
-    error = shown + ": unknown setting";
+    error = detail::shownValue(name) + ": unknown setting";
     if (const std::string near = nearestSettingName(name); !near.empty())
       error += " (did you mean " + near + "?)";
     return false;

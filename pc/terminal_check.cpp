@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pc/display.hpp"
+#include "pc/internal.hpp"
 
 #define NCURSES_NOMACROS
 #include <curses.h>
@@ -16,7 +17,7 @@ namespace pc::detail {
 
 bool terminalCanShowConsole(std::string& error) {
   const char* term = std::getenv("TERM");
-  const std::string named = std::string("(TERM=") + (term ? term : "") + ")";
+  const std::string named = "(TERM=" + shownValue(term ? term : "") + ")";
   const std::string wayOut = "; DOORPC_CONSOLE=stream shows the console as plain text";
   TERMINAL* before = cur_term;
   int status = 0;
