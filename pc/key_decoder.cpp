@@ -4,6 +4,7 @@
 
 #include "pc/cp437.hpp"
 #include "pc/keyboard.hpp"
+#include "pc/utf8_input.hpp"
 
 namespace pc::detail {
 namespace {
@@ -103,18 +104,19 @@ void KeyDecoder::feed(std::uint8_t byte, Keys& out) {
       }
       return;
     case State::Utf8:
-      if ((byte & 0xC0) != 0x80) {
-        state_ = State::Ground;  // a broken character is dropped
-        ground(byte, out);
-        return;
+      switch (utf8_.feed(byte)) {
+        case Utf8Reader::Step::More:
+          return;
+        case Utf8Reader::Step::Done:
+          state_ = State::Ground;
+          if (utf8_.code() != 0)
+            if (auto b = unicodeToCp437(utf8_.code())) out.push_back(*b);
+          return;
+        default:
+          state_ = State::Ground;  // a broken character is dropped
+          ground(byte, out);
+          return;
       }
-      code_ = (code_ << 6) | (byte & 0x3F);
-      if (--continuation_ > 0) return;
-      state_ = State::Ground;
-      if (code_ >= minCode_ && code_ <= 0x10FFFF) {
-        if (auto b = unicodeToCp437(code_)) out.push_back(*b);
-      }
-      return;
   }
 }
 
@@ -133,21 +135,8 @@ void KeyDecoder::ground(std::uint8_t byte, Keys& out) {
     extended(3, out);  // Ctrl-@ reads as 0, 3 on the PC
   } else if (byte < 0x80) {
     out.push_back(byte);
-  } else if (byte >= 0xC2 && byte <= 0xDF) {
+  } else if (utf8_.feed(byte) == Utf8Reader::Step::More) {
     state_ = State::Utf8;
-    code_ = byte & 0x1F;
-    continuation_ = 1;
-    minCode_ = 0x80;
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    state_ = State::Utf8;
-    code_ = byte & 0x0F;
-    continuation_ = 2;
-    minCode_ = 0x800;
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    state_ = State::Utf8;
-    code_ = byte & 0x07;
-    continuation_ = 3;
-    minCode_ = 0x10000;
   }
   // Any other byte (a stray continuation, an invalid lead) is not a character: dropped.
   afterCr_ = cr;
@@ -200,6 +189,7 @@ void KeyDecoder::flush(Keys& out) {
   if (state_ == State::Escape) out.push_back(Esc);
   state_ = State::Ground;
   params_.clear();
+  utf8_ = {};
 }
 
 }  // namespace pc::detail

@@ -6,6 +6,8 @@
 #include <deque>
 #include <string>
 
+#include "pc/utf8_input.hpp"
+
 namespace pc::detail {
 
 class KeyDecoder {
@@ -28,9 +30,7 @@ class KeyDecoder {
 
   State state_ = State::Ground;
   std::string params_;      // parameter bytes of a CSI or SS3 sequence
-  char32_t code_ = 0;       // the UTF-8 character being collected
-  int continuation_ = 0;    // its bytes still to come
-  char32_t minCode_ = 0;    // below this the encoding was overlong
+  Utf8Reader utf8_;         // the UTF-8 character being collected
   bool afterCr_ = false;    // an LF right after CR is the same Enter
 };
 

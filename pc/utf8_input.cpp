@@ -4,12 +4,19 @@
 
 namespace pc {
 
-namespace {
-constexpr char Unknown = '?';
-bool continuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
-}  // namespace
-
-void Utf8ToCp437::start(std::uint8_t byte) {
+Utf8Reader::Step Utf8Reader::feed(std::uint8_t byte) {
+  if (left_ > 0) {
+    if ((byte & 0xC0) != 0x80) {
+      left_ = 0;
+      return Step::Broken;
+    }
+    code_ = (code_ << 6) | (byte & 0x3F);
+    if (--left_ > 0) return Step::More;
+    const bool valid = code_ >= minCode_ && code_ <= 0x10FFFF && (code_ < 0xD800 || code_ > 0xDFFF);
+    if (!valid) code_ = 0;
+    return Step::Done;
+  }
+  if (byte < 0x80) return Step::Ascii;
   if (byte >= 0xC2 && byte <= 0xDF) {
     code_ = byte & 0x1F;
     left_ = 1;
@@ -22,28 +29,34 @@ void Utf8ToCp437::start(std::uint8_t byte) {
     code_ = byte & 0x07;
     left_ = 3;
     minCode_ = 0x10000;
+  } else {
+    return Step::Stray;
   }
+  return Step::More;
 }
 
 void Utf8ToCp437::feed(std::uint8_t byte, std::string& out) {
-  if (left_ > 0) {
-    if (continuation(byte)) {
-      code_ = (code_ << 6) | (byte & 0x3F);
-      if (--left_ > 0) return;
-      const bool valid = code_ >= minCode_ && code_ <= 0x10FFFF && (code_ < 0xD800 || code_ > 0xDFFF);
-      const auto b = valid ? unicodeToCp437(code_) : std::nullopt;
-      out += b ? static_cast<char>(*b) : Unknown;
-      return;
+  constexpr char Unknown = '?';
+  for (;;) {
+    switch (reader_.feed(byte)) {
+      case Utf8Reader::Step::Ascii:
+        out += static_cast<char>(byte);
+        return;
+      case Utf8Reader::Step::More:
+        return;
+      case Utf8Reader::Step::Done: {
+        const auto b = reader_.code() != 0 ? unicodeToCp437(reader_.code()) : std::nullopt;
+        out += b ? static_cast<char>(*b) : Unknown;
+        return;
+      }
+      case Utf8Reader::Step::Broken:
+        out += Unknown;  // what came of the character is one '?'; then the byte itself
+        continue;
+      case Utf8Reader::Step::Stray:
+        out += Unknown;
+        return;
     }
-    left_ = 0;
-    out += Unknown;  // the character broke off: what came of it is one '?'
   }
-  if (byte < 0x80) {
-    out += static_cast<char>(byte);
-    return;
-  }
-  start(byte);
-  if (left_ == 0) out += Unknown;  // a stray continuation byte or an invalid lead
 }
 
 }  // namespace pc
