@@ -42,17 +42,6 @@ int createNewFile(const std::string& target, std::string& newPath) {
   }
 }
 
-bool writeAll(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t r = ::write(fd, p, n);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<std::size_t>(r);
-  }
-  return true;
-}
-
 // The old contents into the new file; errno tells why when false.
 bool copyContents(const std::string& from, int to) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -77,6 +66,17 @@ bool copyContents(const std::string& from, int to) {
 }
 
 }  // namespace
+
+bool writeAll(int fd, const char* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t r = ::write(fd, p, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<std::size_t>(r);
+  }
+  return true;
+}
 
 bool replacementTarget(const std::string& path, std::string& target, bool& exists, int& hostErrno) {
   std::string at = path;
@@ -138,10 +138,9 @@ std::uint16_t openForReplacement(const std::string& path, bool keepContents, int
   if (exists) {
     ::fchmod(f, st.st_mode & 07777);
     // Run by root on another user's file, the file stays that user's; anyone else may
-    // not give a file away, and the new one stays theirs.
-    if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
-        ::fchown(f, st.st_uid, st.st_gid) != 0) {
-    }
+    // not give a file away, and then the new one stays theirs.
+    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
+      static_cast<void>(::fchown(f, st.st_uid, st.st_gid) == 0);
   }
   if (keepContents && !copyContents(target, f)) {
     const int err = errno;

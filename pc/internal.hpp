@@ -1,5 +1,6 @@
 #pragma once
 // Glue between the PC layer's own parts (not for the system's code).
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,6 +32,7 @@ std::uint16_t openForReplacement(const std::string& path, bool keepContents, int
 // empty); on failure removes newPath. 0 or the DOS error.
 std::uint16_t finishReplacement(int fd, const std::string& newPath, const std::string& target);
 void dropReplacement(int fd, const std::string& newPath);  // closes and removes the new file
+bool writeAll(int fd, const char* p, std::size_t n);       // false with errno set
 
 // Console and keyboard (console.cpp, keyboard.cpp, display_*.cpp).
 // consoleBoot: the model in the start mode of `video`, shown as `kind`; keys from

@@ -1,9 +1,6 @@
 // The screen dump: the console's rows as text (UTF-8), an empty line, then the same rows
 // as attributes in hex. A file is written under a new name and renamed, so a reader never
 // sees half a screen.
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
 #include "pc/console.hpp"
@@ -36,15 +33,9 @@ bool writeScreenDump(const std::string& path) {
   int fd = -1;
   std::string newPath, target;
   if (openForReplacement(path, false, fd, newPath, target) != 0) return false;
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      dropReplacement(fd, newPath);
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
+  if (!writeAll(fd, text.data(), text.size())) {
+    dropReplacement(fd, newPath);
+    return false;
   }
   return finishReplacement(fd, newPath, target) == 0;
 }
