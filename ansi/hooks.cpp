@@ -1,7 +1,7 @@
 // The hooks the start-up installs for form feed and bell.
 #include "ansi/ansi.hpp"
-#include "pc/bios.hpp"
-#include "pc/console.hpp"
+#include "pc/host.hpp"
+#include "pc/hw.hpp"
 
 void consoleClearWindow() { pc::console::clrScr(); }
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "ansi/ansi.hpp"
-#include "pc/console.hpp"
+#include "pc/host.hpp"
 
 void statusReport() {
   if (AnsiPort == nullptr || AnsiReply == nullptr) return;

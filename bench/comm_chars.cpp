@@ -10,9 +10,9 @@
 #include "comm/port_driver.hpp"
 #include "comm/timers.hpp"
 #include "comm/uart_driver.hpp"
-#include "pc/cpu.hpp"
-#include "pc/machine.hpp"
-#include "pc/serial_test_api.hpp"
+#include "pc/dev/serial_test_api.hpp"
+#include "pc/hw/cpu.hpp"
+#include "pc/run/machine.hpp"
 
 namespace {
 

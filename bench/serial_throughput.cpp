@@ -8,10 +8,10 @@
 #include <atomic>
 #include <thread>
 
-#include "pc/cpu.hpp"
-#include "pc/io.hpp"
-#include "pc/machine.hpp"
-#include "pc/serial_test_api.hpp"
+#include "pc/dev/serial_test_api.hpp"
+#include "pc/hw/cpu.hpp"
+#include "pc/hw/io.hpp"
+#include "pc/run/machine.hpp"
 
 namespace {
 

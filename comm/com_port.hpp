@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "ansi/comm_link.hpp"
-#include "pc/registers.hpp"
+#include "pc/hw.hpp"
 
 // A UART's registers and interrupt vector, taken when a port opens or on request.
 // (On the PC the vector is a 4-byte far pointer; here it is a code pointer.)

@@ -6,8 +6,8 @@
 #include "comm/port_table.hpp"
 #include "comm/timers.hpp"
 #include "comm/uart_isr.hpp"
-#include "pc/bios.hpp"
 #include "pc/dos.hpp"
+#include "pc/hw.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "comm/port_driver.hpp"
 #include "comm/port_table.hpp"
 #include "comm/uart_regs.hpp"
-#include "pc/cpu.hpp"
+#include "pc/hw.hpp"
 
 pc::Registers FossilRegs;
 std::array<std::uint8_t, FossilInfoSize> FossilInfo{};

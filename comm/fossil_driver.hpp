@@ -5,7 +5,7 @@
 
 #include "comm/com_port.hpp"
 #include "comm/port_ops.hpp"
-#include "pc/registers.hpp"
+#include "pc/hw.hpp"
 
 // The one register block of every FOSSIL call; what a call does not set keeps the value of
 // the previous call.

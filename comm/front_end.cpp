@@ -3,9 +3,7 @@
 
 #include "comm/port_driver.hpp"
 #include "comm/uart_regs.hpp"
-#include "pc/cpu.hpp"
-#include "pc/memory.hpp"
-#include "pc/registers.hpp"
+#include "pc/hw.hpp"
 
 // An empty reference (a local call) has no line: no carrier, no options, nothing to purge.
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "pc/bios.hpp"
+#include "pc/hw.hpp"
 
 TickSourceProc TickSource = pc::tickCount;
 

@@ -4,7 +4,7 @@
 #include "comm/uart_io.hpp"
 #include "comm/uart_isr.hpp"
 #include "comm/uart_regs.hpp"
-#include "pc/cpu.hpp"
+#include "pc/hw.hpp"
 
 namespace uart {
 

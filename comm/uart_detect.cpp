@@ -1,8 +1,7 @@
 // Finding a UART, telling the chips apart, and saving and restoring its registers.
 #include "comm/uart_driver.hpp"
 #include "comm/uart_regs.hpp"
-#include "pc/cpu.hpp"
-#include "pc/io.hpp"
+#include "pc/hw.hpp"
 
 namespace {
 constexpr std::uint8_t ScratchPattern = 0xF0;  // reads back only where there is an SCR

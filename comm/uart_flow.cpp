@@ -3,7 +3,7 @@
 #include "comm/port_driver.hpp"
 #include "comm/uart_driver.hpp"
 #include "comm/uart_regs.hpp"
-#include "pc/cpu.hpp"
+#include "pc/hw.hpp"
 
 namespace {
 constexpr std::uint16_t MinLevel = 10;

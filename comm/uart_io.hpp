@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "comm/com_port.hpp"
-#include "pc/io.hpp"
+#include "pc/hw.hpp"
 
 inline std::uint8_t uartIn(const ComPort* P, std::uint16_t offset) {
   return pc::inb(static_cast<std::uint16_t>(P->BaseAddr + offset));

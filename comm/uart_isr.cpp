@@ -4,7 +4,7 @@
 #include "comm/port_table.hpp"
 #include "comm/uart_io.hpp"
 #include "comm/uart_regs.hpp"
-#include "pc/io.hpp"
+#include "pc/hw.hpp"
 
 std::array<pc::Vector, IsrSlots + 1> IsrEntries{};
 std::array<bool, IsrSlots + 1> IsrInUse{};

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "comm/com_port.hpp"
-#include "pc/registers.hpp"
+#include "pc/hw.hpp"
 
 constexpr int IsrSlots = 8;
 

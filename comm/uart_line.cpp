@@ -3,7 +3,7 @@
 #include "comm/uart_driver.hpp"
 #include "comm/uart_io.hpp"
 #include "comm/uart_regs.hpp"
-#include "pc/cpu.hpp"
+#include "pc/hw.hpp"
 
 namespace {
 constexpr std::uint8_t ParityBits[5] = {

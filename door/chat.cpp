@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pc/console.hpp"
+#include "pc/host.hpp"
 #include "terminal/key_input.hpp"
 #include "terminal/output.hpp"
 #include "terminal/text.hpp"

@@ -7,10 +7,10 @@
 
 #include "door/numbers.hpp"
 #include "door/session.hpp"
-#include "pc/bios.hpp"
-#include "pc/console.hpp"
 #include "pc/dos.hpp"
-#include "pc/report.hpp"
+#include "pc/host.hpp"
+#include "pc/hw.hpp"
+#include "pc/run.hpp"
 #include "terminal/text.hpp"
 
 namespace {

@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-#include "pc/cpu.hpp"
-#include "pc/registers.hpp"
+#include "pc/hw.hpp"
 
 namespace {
 

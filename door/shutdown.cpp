@@ -7,9 +7,9 @@
 #include "door/environment.hpp"
 #include "door/record_hooks.hpp"
 #include "door/session.hpp"
-#include "pc/console.hpp"
 #include "pc/dos.hpp"
-#include "pc/report.hpp"
+#include "pc/host.hpp"
+#include "pc/run.hpp"
 #include "terminal/output.hpp"
 
 void doorShutdown() {

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "door/record_hooks.hpp"
-#include "pc/bios.hpp"
-#include "pc/console.hpp"
 #include "pc/dos.hpp"
-#include "pc/report.hpp"
+#include "pc/host.hpp"
+#include "pc/hw.hpp"
+#include "pc/run.hpp"
 
 namespace {
 

@@ -5,8 +5,7 @@
 #include <string>
 
 #include "install/actions.hpp"
-#include "pc/console.hpp"
-#include "pc/keyboard.hpp"
+#include "pc/host.hpp"
 
 namespace install {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "pc/console.hpp"
 #include "pc/dos.hpp"
+#include "pc/host.hpp"
 
 namespace install {
 

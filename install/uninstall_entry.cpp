@@ -10,9 +10,8 @@
 #include "install/actions.hpp"
 #include "install/entry.hpp"
 #include "install/io_check.hpp"
-#include "pc/console.hpp"
 #include "pc/dos.hpp"
-#include "pc/keyboard.hpp"
+#include "pc/host.hpp"
 
 namespace install {
 namespace {

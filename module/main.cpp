@@ -1,5 +1,5 @@
 // QUILRY's program entry.
 #include "module/program.hpp"
-#include "pc/machine.hpp"
+#include "pc/run.hpp"
 
 int main(int argc, char** argv) { return pc::runProgram(argc, argv, quilryMain); }

@@ -6,9 +6,9 @@
 
 #include "door/drop_file.hpp"
 #include "door/session.hpp"
-#include "pc/console.hpp"
 #include "pc/dos.hpp"
-#include "pc/report.hpp"
+#include "pc/host.hpp"
+#include "pc/run.hpp"
 
 std::int32_t PlayerRecord::gold() const {
   const std::uint32_t v = static_cast<std::uint32_t>(bytes[goldOffset]) |

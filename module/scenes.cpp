@@ -7,7 +7,7 @@
 #include "door/session.hpp"
 #include "module/player_record.hpp"
 #include "pc/dos.hpp"
-#include "pc/report.hpp"
+#include "pc/run.hpp"
 #include "terminal/key_input.hpp"
 #include "terminal/output.hpp"
 

@@ -1,8 +1,8 @@
 #include "ansi/harness.hpp"
 
 #include "ansi/ansi.hpp"
-#include "pc/console.hpp"
-#include "pc/machine.hpp"
+#include "pc/host/console.hpp"
+#include "pc/run/machine.hpp"
 
 namespace ansitest {
 

@@ -9,7 +9,7 @@
 #include "comm/memory.hpp"
 #include "comm/port_table.hpp"
 #include "comm/uart_driver.hpp"
-#include "pc/machine.hpp"
+#include "pc/run/machine.hpp"
 
 class CommTest : public ::testing::Test {
  protected:

@@ -10,7 +10,7 @@
 #include "comm/front_end.hpp"
 #include "comm/port_driver.hpp"
 #include "comm_fixture.hpp"
-#include "pc/cpu.hpp"
+#include "pc/hw/cpu.hpp"
 
 namespace {
 

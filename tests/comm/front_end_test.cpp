@@ -8,11 +8,11 @@
 #include "comm/port_driver.hpp"
 #include "comm/timers.hpp"
 #include "comm/uart_isr.hpp"
-#include "pc/bios.hpp"
 #include "comm_fixture.hpp"
-#include "pc/cpu.hpp"
-#include "pc/dos.hpp"
-#include "pc/memory.hpp"
+#include "pc/dos/dos.hpp"
+#include "pc/hw/clock.hpp"
+#include "pc/hw/cpu.hpp"
+#include "pc/hw/memory.hpp"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "comm/front_end.hpp"
 #include "comm/port_driver.hpp"
 #include "comm_fixture.hpp"
-#include "pc/idle.hpp"
-#include "pc/serial_test_api.hpp"
+#include "pc/dev/serial_test_api.hpp"
+#include "pc/hw/idle.hpp"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "comm/uart_driver.hpp"
 #include "comm/uart_isr.hpp"
 #include "comm_fixture.hpp"
-#include "pc/cpu.hpp"
-#include "pc/io.hpp"
-#include "pc/serial_test_api.hpp"
+#include "pc/dev/serial_test_api.hpp"
+#include "pc/hw/cpu.hpp"
+#include "pc/hw/io.hpp"
 
 class UartTest : public CommTest {
  protected:

@@ -1,7 +1,7 @@
 // Opening and closing UART ports, their failures, and the interrupt hook-up.
 #include "comm/fossil_driver.hpp"
 #include "comm/front_end.hpp"
-#include "pc/pic_pair.hpp"
+#include "pc/hw/pic_pair.hpp"
 #include "uart_fixture.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "comm/port_driver.hpp"
 #include "comm/uart_driver.hpp"
 #include "comm_fixture.hpp"
-#include "pc/io.hpp"
+#include "pc/hw/io.hpp"
 
 namespace {
 

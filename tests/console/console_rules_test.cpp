@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/console.hpp"
-#include "pc/machine.hpp"
+#include "pc/host/console.hpp"
+#include "pc/run/machine.hpp"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Terminal bytes in, PC keys out: every sequence the keyboard knows, whole and split.
-#include "pc/key_decoder.hpp"
+#include "pc/host/key_decoder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "pc/keyboard.hpp"
+#include "pc/host/keyboard.hpp"
 
 namespace {
 

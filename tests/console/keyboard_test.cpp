@@ -1,5 +1,5 @@
 // The keyboard: keys typed, line input with its echo, and the DOORPC_KEYS sources.
-#include "pc/keyboard.hpp"
+#include "pc/host/keyboard.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "pc/console.hpp"
-#include "pc/internal.hpp"
-#include "pc/machine.hpp"
+#include "pc/host/console.hpp"
+#include "pc/host/console_host.hpp"
+#include "pc/run/machine.hpp"
 
 namespace {
 

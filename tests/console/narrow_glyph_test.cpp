@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "pc/cp437.hpp"
+#include "pc/host/cp437.hpp"
 
 namespace {
 

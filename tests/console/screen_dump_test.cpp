@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/console.hpp"
-#include "pc/internal.hpp"
-#include "pc/machine.hpp"
+#include "pc/host/console.hpp"
+#include "pc/run/machine.hpp"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <string>
 
-#include "pc/console.hpp"
-#include "pc/cp437.hpp"
-#include "pc/internal.hpp"
-#include "pc/machine.hpp"
+#include "pc/host/console.hpp"
+#include "pc/host/console_host.hpp"
+#include "pc/host/cp437.hpp"
+#include "pc/run/machine.hpp"
 
 namespace {
 

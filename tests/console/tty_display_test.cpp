@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "pc/console.hpp"
-#include "pc/internal.hpp"
-#include "pc/keyboard.hpp"
-#include "pc/machine.hpp"
+#include "pc/host/console.hpp"
+#include "pc/host/console_host.hpp"
+#include "pc/host/keyboard.hpp"
+#include "pc/run/machine.hpp"
 
 namespace {
 

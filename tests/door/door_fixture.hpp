@@ -27,8 +27,8 @@
 #include "door/status_line.hpp"
 #include "module/hooks.hpp"
 #include "module/player_record.hpp"
-#include "pc/console.hpp"
-#include "pc/machine.hpp"
+#include "pc/host/console.hpp"
+#include "pc/run/machine.hpp"
 #include "terminal/key_input.hpp"
 #include "terminal/output.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "door_fixture.hpp"
-#include "pc/bios.hpp"
+#include "pc/hw/clock.hpp"
 
 namespace doortest {
 namespace {

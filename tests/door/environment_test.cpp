@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "door_fixture.hpp"
-#include "pc/cpu.hpp"
+#include "pc/hw/cpu.hpp"
 
 namespace doortest {
 namespace {

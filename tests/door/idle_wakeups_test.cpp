@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "door_fixture.hpp"
-#include "pc/bios.hpp"
-#include "pc/core.hpp"
-#include "pc/idle.hpp"
+#include "pc/hw/clock.hpp"
+#include "pc/hw/core.hpp"
+#include "pc/hw/idle.hpp"
 
 namespace doortest {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "door_fixture.hpp"
-#include "pc/cpu.hpp"
-#include "pc/keyboard.hpp"
+#include "pc/host/keyboard.hpp"
+#include "pc/hw/cpu.hpp"
 
 namespace doortest {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "door_fixture.hpp"
-#include "pc/keyboard.hpp"
+#include "pc/host/keyboard.hpp"
 
 namespace doortest {
 namespace {

@@ -7,8 +7,8 @@
 #include "door_fixture.hpp"
 #include "module/program.hpp"
 #include "module/scenes.hpp"
-#include "pc/cpu.hpp"
-#include "pc/keyboard.hpp"
+#include "pc/host/keyboard.hpp"
+#include "pc/hw/cpu.hpp"
 
 namespace doortest {
 namespace {

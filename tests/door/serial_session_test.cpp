@@ -6,8 +6,8 @@
 
 #include "door_fixture.hpp"
 #include "module/program.hpp"
-#include "pc/cpu.hpp"
-#include "pc/serial_test_api.hpp"
+#include "pc/dev/serial_test_api.hpp"
+#include "pc/hw/cpu.hpp"
 
 namespace doortest {
 namespace {

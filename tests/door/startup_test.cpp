@@ -8,10 +8,10 @@
 #include "comm/comm_init.hpp"
 #include "door/sysop_keys.hpp"
 #include "door_fixture.hpp"
-#include "pc/bios.hpp"
-#include "pc/core.hpp"
-#include "pc/cpu.hpp"
-#include "pc/dos.hpp"
+#include "pc/dos/dos.hpp"
+#include "pc/hw/clock.hpp"
+#include "pc/hw/core.hpp"
+#include "pc/hw/cpu.hpp"
 
 namespace doortest {
 namespace {

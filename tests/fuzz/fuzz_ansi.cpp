@@ -11,8 +11,8 @@
 #include "ansi/ansi.hpp"
 #include "comm/com_port.hpp"
 #include "fuzz_input.hpp"
-#include "pc/console.hpp"
-#include "pc/machine.hpp"
+#include "pc/host/console.hpp"
+#include "pc/run/machine.hpp"
 
 namespace con = pc::console;
 

@@ -17,7 +17,7 @@
 #include "door/drop_file.hpp"
 #include "door/session.hpp"
 #include "fuzz_input.hpp"
-#include "pc/machine.hpp"
+#include "pc/run/machine.hpp"
 
 namespace fs = std::filesystem;
 

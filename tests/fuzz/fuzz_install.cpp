@@ -14,10 +14,10 @@
 
 #include "fuzz_input.hpp"
 #include "install/installer.hpp"
-#include "pc/console.hpp"
-#include "pc/dos.hpp"
-#include "pc/keyboard.hpp"
-#include "pc/machine.hpp"
+#include "pc/dos/dos.hpp"
+#include "pc/host/console.hpp"
+#include "pc/host/keyboard.hpp"
+#include "pc/run/machine.hpp"
 
 namespace fs = std::filesystem;
 

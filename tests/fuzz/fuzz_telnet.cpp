@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "fuzz_input.hpp"
-#include "pc/line.hpp"
-#include "pc/machine.hpp"
-#include "pc/serial_test_api.hpp"
-#include "pc/telnet.hpp"
+#include "pc/dev/serial_test_api.hpp"
+#include "pc/host/line.hpp"
+#include "pc/host/telnet.hpp"
+#include "pc/run/machine.hpp"
 
 namespace tn = pc::telnet;
 

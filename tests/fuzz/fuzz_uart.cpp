@@ -15,12 +15,12 @@
 #include <string>
 
 #include "fuzz_input.hpp"
-#include "pc/io.hpp"
-#include "pc/line.hpp"
-#include "pc/machine.hpp"
-#include "pc/pic_pair.hpp"
-#include "pc/serial_test_api.hpp"
-#include "pc/uart8250.hpp"
+#include "pc/dev/serial_test_api.hpp"
+#include "pc/dev/uart8250.hpp"
+#include "pc/host/line.hpp"
+#include "pc/hw/io.hpp"
+#include "pc/hw/pic_pair.hpp"
+#include "pc/run/machine.hpp"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "install/texts.hpp"
+#include "pc/dos/dos.hpp"
 #include "support/lord_folder.hpp"
 #include "support/process.hpp"
-#include "install/texts.hpp"
-#include "pc/dos.hpp"
 
 namespace insttest {
 using namespace support;

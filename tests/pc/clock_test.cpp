@@ -3,10 +3,10 @@
 
 #include <ctime>
 
-#include "pc/bios.hpp"
-#include "pc/core.hpp"
-#include "pc/machine.hpp"
-#include "pc/memory.hpp"
+#include "pc/hw/clock.hpp"
+#include "pc/hw/core.hpp"
+#include "pc/hw/memory.hpp"
+#include "pc/run/machine.hpp"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <deque>
 #include <string>
 
-#include "pc/bios.hpp"
-#include "pc/core.hpp"
-#include "pc/cpu.hpp"
-#include "pc/dos.hpp"
-#include "pc/idle.hpp"
-#include "pc/machine.hpp"
-#include "pc/memory.hpp"
+#include "pc/dos/dos.hpp"
+#include "pc/hw/clock.hpp"
+#include "pc/hw/core.hpp"
+#include "pc/hw/cpu.hpp"
+#include "pc/hw/idle.hpp"
+#include "pc/hw/memory.hpp"
+#include "pc/run/machine.hpp"
 
 namespace {
 

@@ -8,13 +8,14 @@
 #include <fstream>
 #include <string>
 
-#include "pc/bios.hpp"
-#include "pc/core.hpp"
-#include "pc/cpu.hpp"
-#include "pc/dos.hpp"
-#include "pc/idle.hpp"
-#include "pc/machine.hpp"
-#include "pc/serial_test_api.hpp"
+#include "pc/dev/serial_test_api.hpp"
+#include "pc/dos/dos.hpp"
+#include "pc/dos/services.hpp"
+#include "pc/hw/clock.hpp"
+#include "pc/hw/core.hpp"
+#include "pc/hw/cpu.hpp"
+#include "pc/hw/idle.hpp"
+#include "pc/run/machine.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "pc/dos.hpp"
-#include "pc/machine.hpp"
+#include "pc/dos/dos.hpp"
+#include "pc/run/machine.hpp"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <thread>
 
-#include "pc/bios.hpp"
-#include "pc/core.hpp"
-#include "pc/cpu.hpp"
-#include "pc/idle.hpp"
-#include "pc/machine.hpp"
+#include "pc/hw/clock.hpp"
+#include "pc/hw/core.hpp"
+#include "pc/hw/cpu.hpp"
+#include "pc/hw/idle.hpp"
+#include "pc/run/machine.hpp"
 
 namespace {
 

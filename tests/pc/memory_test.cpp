@@ -2,8 +2,8 @@
 // bytes are back, and the memory stays where host pointers into it point.
 #include <gtest/gtest.h>
 
-#include "pc/machine.hpp"
-#include "pc/memory.hpp"
+#include "pc/hw/memory.hpp"
+#include "pc/run/machine.hpp"
 
 namespace {
 

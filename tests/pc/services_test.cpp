@@ -2,10 +2,10 @@
 // personality and each video adapter of the settings.
 #include <gtest/gtest.h>
 
-#include "pc/console.hpp"
-#include "pc/cpu.hpp"
-#include "pc/machine.hpp"
-#include "pc/memory.hpp"
+#include "pc/host/console.hpp"
+#include "pc/hw/cpu.hpp"
+#include "pc/hw/memory.hpp"
+#include "pc/run/machine.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/setting_names.hpp"
+#include "pc/config/setting_names.hpp"
 
 namespace {
 

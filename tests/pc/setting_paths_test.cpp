@@ -10,8 +10,8 @@
 #include <functional>
 #include <string>
 
-#include "pc/internal.hpp"
-#include "pc/settings.hpp"
+#include "pc/config/settings.hpp"
+#include "pc/run/machine.hpp"
 #include "support/tmpfs.hpp"
 
 namespace {

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "pc/internal.hpp"
-#include "pc/settings.hpp"
+#include "pc/config/setting_checks.hpp"
+#include "pc/config/settings.hpp"
+#include "pc/dev/serial.hpp"
+#include "pc/run/machine.hpp"
 
 extern char** environ;
 

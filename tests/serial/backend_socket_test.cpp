@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <thread>
 
-#include "pc/core.hpp"
-#include "pc/cpu.hpp"
-#include "pc/internal.hpp"
-#include "pc/line.hpp"
-#include "pc/machine.hpp"
-#include "pc/serial_test_api.hpp"
+#include "pc/dev/serial.hpp"
+#include "pc/dev/serial_test_api.hpp"
+#include "pc/host/line.hpp"
+#include "pc/hw/core.hpp"
+#include "pc/hw/cpu.hpp"
+#include "pc/run/machine.hpp"
 #include "serial_helpers.hpp"
 #include "support/sockets.hpp"
 
@@ -86,9 +86,7 @@ TEST_F(Backend, AnEchoGoesOutAtOnceAndTheRestWhenTheProgramIdles) {
 // again until new input. The clock runs a thousand times slow, so one tick of waiting
 // would be 55 seconds.
 TEST_F(Backend, InputTakenOutsideIdleEndsTheNextWaitAtOnce) {
-  pc::Settings slow;
-  slow.clockRate = 0.001;
-  pc::core::useRealClock(slow);
+  pc::core::useRealClock(std::nullopt, 0.001);
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   pc::test::wireSocket(1, sv[0]);

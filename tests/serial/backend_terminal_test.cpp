@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <string>
 
-#include "pc/machine.hpp"
-#include "pc/serial_test_api.hpp"
+#include "pc/dev/serial_test_api.hpp"
+#include "pc/run/machine.hpp"
 #include "serial_helpers.hpp"
 #include "support/sockets.hpp"
 

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "pc/cpu.hpp"
-#include "pc/io.hpp"
-#include "pc/machine.hpp"
-#include "pc/memory.hpp"
-#include "pc/serial_test_api.hpp"
+#include "pc/dev/serial_test_api.hpp"
+#include "pc/hw/cpu.hpp"
+#include "pc/hw/io.hpp"
+#include "pc/hw/memory.hpp"
+#include "pc/run/machine.hpp"
 
 namespace {
 

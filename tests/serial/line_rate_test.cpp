@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "pc/core.hpp"
-#include "pc/cpu.hpp"
-#include "pc/io.hpp"
-#include "pc/machine.hpp"
-#include "pc/registers.hpp"
-#include "pc/serial_test_api.hpp"
+#include "pc/dev/serial_test_api.hpp"
+#include "pc/hw/core.hpp"
+#include "pc/hw/cpu.hpp"
+#include "pc/hw/io.hpp"
+#include "pc/hw/registers.hpp"
+#include "pc/run/machine.hpp"
 
 namespace {
 

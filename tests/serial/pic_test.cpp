@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "pc/cpu.hpp"
-#include "pc/io.hpp"
-#include "pc/machine.hpp"
-#include "pc/pic_pair.hpp"
+#include "pc/hw/cpu.hpp"
+#include "pc/hw/io.hpp"
+#include "pc/hw/pic_pair.hpp"
+#include "pc/run/machine.hpp"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "pc/idle.hpp"
-#include "pc/io.hpp"
+#include "pc/hw/idle.hpp"
+#include "pc/hw/io.hpp"
 
 namespace serial_helpers {
 

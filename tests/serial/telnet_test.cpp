@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "pc/machine.hpp"
-#include "pc/serial_test_api.hpp"
-#include "pc/telnet.hpp"
+#include "pc/dev/serial_test_api.hpp"
+#include "pc/host/telnet.hpp"
+#include "pc/run/machine.hpp"
 #include "serial_helpers.hpp"
 
 namespace {

@@ -7,12 +7,12 @@
 
 #include <string>
 
-#include "pc/bios.hpp"
-#include "pc/cpu.hpp"
-#include "pc/idle.hpp"
-#include "pc/io.hpp"
-#include "pc/machine.hpp"
-#include "pc/serial_test_api.hpp"
+#include "pc/dev/serial_test_api.hpp"
+#include "pc/hw/clock.hpp"
+#include "pc/hw/cpu.hpp"
+#include "pc/hw/idle.hpp"
+#include "pc/hw/io.hpp"
+#include "pc/run/machine.hpp"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "pc/core.hpp"
-#include "pc/idle.hpp"
-#include "pc/io.hpp"
-#include "pc/pic_pair.hpp"
-#include "pc/serial_test_api.hpp"
-#include "pc/uart8250.hpp"
+#include "pc/dev/serial_test_api.hpp"
+#include "pc/dev/uart8250.hpp"
+#include "pc/hw/core.hpp"
+#include "pc/hw/idle.hpp"
+#include "pc/hw/io.hpp"
+#include "pc/hw/pic_pair.hpp"
 
 namespace uart_script {
 

@@ -1,8 +1,8 @@
 // The UART model against the data-sheet behaviour, chip by chip where they differ.
 #include <gtest/gtest.h>
 
-#include "pc/cpu.hpp"
-#include "pc/machine.hpp"
+#include "pc/hw/cpu.hpp"
+#include "pc/run/machine.hpp"
 #include "uart_script.hpp"
 
 namespace {

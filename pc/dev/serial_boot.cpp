@@ -1,0 +1,160 @@
+// Wiring of the COM ports and the FOSSIL from the settings.
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "pc/config.hpp"
+#include "pc/dev/fossil.hpp"
+#include "pc/dev/serial.hpp"
+#include "pc/dev/serial_wiring.hpp"
+#include "pc/host.hpp"
+#include "pc/hw.hpp"
+
+namespace pc {
+namespace serial {
+namespace {
+
+std::vector<std::string> splitCommas(const std::string& s) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = s.find(',', start);
+    parts.push_back(s.substr(start, comma - start));
+    if (comma == std::string::npos) return parts;
+    start = comma + 1;
+  }
+}
+
+bool parseBaud(const std::string& text, std::uint32_t& baud) {
+  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const unsigned long n = std::stoul(text);
+  if (n == 0 || n > 115200) return false;  // the divisor must be at least 1
+  baud = static_cast<std::uint32_t>(n);
+  return true;
+}
+
+// A DOORPC_COMn value taken apart: "kind:arg,option,...".
+struct LineForm {
+  std::string backend, kind, arg;
+  LineOptions options;
+};
+
+// The value's form alone; nothing is opened.
+bool parseLine(const std::string& value, LineForm& form, std::string& error) {
+  const std::vector<std::string> parts = splitCommas(value);
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    const std::string& opt = parts[i];
+    if (opt == "telnet") {
+      form.options.telnet = true;
+    } else if (opt == "utf8") {
+      form.options.utf8 = true;
+    } else if (opt == "pace") {
+      form.options.pace = true;
+    } else if (opt.rfind("baud=", 0) == 0) {
+      if (!parseBaud(opt.substr(5), form.options.baud)) {
+        error = "bad rate \"" + detail::shownValue(opt) + "\" (baud=1..115200)";
+        return false;
+      }
+    } else {
+      error = "unknown option \"" + detail::shownValue(opt) + "\" (telnet, utf8, baud=N, pace)";
+      return false;
+    }
+  }
+  form.backend = parts[0];
+  const std::size_t colon = form.backend.find(':');
+  form.kind = form.backend.substr(0, colon);
+  form.arg = colon == std::string::npos ? std::string() : form.backend.substr(colon + 1);
+  if (form.backend == "stdio") return true;
+  if (colon != std::string::npos) {
+    if (form.kind == "fd") return true;  // its number is checked as it is taken over
+    if (form.kind == "connect" || form.kind == "listen") return checkHostPort(form.arg, error);
+    if ((form.kind == "tty" || form.kind == "pty") && !form.arg.empty()) return true;
+  }
+  error = "unknown line \"" + detail::shownValue(form.backend) +
+          "\" (stdio, fd:N, connect:HOST:PORT, listen:HOST:PORT, tty:PATH, pty:PATH)";
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<Line> openLine(const std::string& value, std::string& error, const WaitNotice& waiting) {
+  LineForm form;
+  if (!parseLine(value, form, error)) return nullptr;
+  if (form.backend == "stdio") return openStdioLine(form.options, error);
+  if (form.kind == "fd") return openFdLine(form.arg, form.options, error);
+  if (form.kind == "connect") return openConnectLine(form.arg, form.options, error);
+  if (form.kind == "listen") return openListenLine(form.arg, form.options, error, waiting);
+  if (form.kind == "tty") return openTtyLine(form.arg, form.options, error);
+  return openPtyLine(form.arg, form.options, error, waiting);
+}
+
+}  // namespace serial
+
+namespace detail {
+
+bool serialBoot(const Settings& s, std::string& error) {
+  std::signal(SIGPIPE, SIG_IGN);  // a caller gone is seen as an error from the write
+  serial::installPics();
+  theFossil().setResident(s.fossil);
+  for (int i = 0; i < serial::PORTS; ++i) {
+    const std::string& value = s.com[static_cast<std::size_t>(i)];
+    if (value.empty()) continue;
+    const std::string name = "DOORPC_COM" + std::to_string(i + 1);
+    bool waited = false;
+    // The sysop sees where the program waits, and how to stop it.
+    auto waiting = [&](const std::string& what) {
+      waited = true;
+      consoleNotice(name + ": waiting for " + what + " (Ctrl-C to stop waiting)");
+    };
+    std::string why;
+    std::unique_ptr<Line> line = serial::openLine(value, why, waiting);
+    if (waited) consoleNotice("");
+    if (!line) {
+      error = name + ": " + why;
+      return false;
+    }
+    serial::wire(i, std::move(line), s.uart);
+  }
+  return true;
+}
+
+bool checkSerialSettings(const Settings& s, std::string& error) {
+  for (int i = 0; i < serial::PORTS; ++i) {
+    const std::string& value = s.com[static_cast<std::size_t>(i)];
+    if (value.empty()) continue;
+    serial::LineForm form;
+    std::string why;
+    if (!serial::parseLine(value, form, why)) {
+      error = "DOORPC_COM" + std::to_string(i + 1) + ": " + why;
+      return false;
+    }
+  }
+  return true;
+}
+
+void serialShutdown() {
+  for (int i = 0; i < serial::PORTS; ++i)
+    if (serial::WiredPort* p = serial::wired(i)) p->shutdown();
+  serial::unwireAll();
+}
+
+void serialReset() {
+  serial::unwireAll();
+  fossil::stallLimitNs() = fossil::STALL_LIMIT_NS;
+  setCarriersDropped(false);
+  picPair().reset();
+  serial::installPics();
+}
+
+void dropAllCarriers() {
+  setCarriersDropped(true);
+  for (int i = 0; i < serial::PORTS; ++i) {
+    if (serial::WiredPort* p = serial::wired(i)) {
+      p->line().farHangUp();
+      p->sync();
+    }
+  }
+}
+
+}  // namespace detail
+}  // namespace pc

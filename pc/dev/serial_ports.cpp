@@ -1,0 +1,133 @@
+// The registry of wired COM ports and their part in idle and in delivery.
+#include <array>
+#include <memory>
+
+#include "pc/dev/fossil.hpp"
+#include "pc/dev/serial_wiring.hpp"
+#include "pc/dev/uart8250.hpp"
+#include "pc/hw.hpp"
+
+namespace pc::serial {
+namespace {
+
+// Never destroyed: at exit the lines are closed by serialShutdown, not by destructors
+// running in an unknown order with the bus and idle's list.
+auto& ports = *new std::array<std::unique_ptr<WiredPort>, PORTS>;
+
+// At a delivery point whose time has come: pace, FIFO time-outs, received characters and
+// stale output move on with the clock even while the program touches none of the ports.
+void timedService(std::int64_t nowNs) {
+  for (auto& p : ports)
+    if (p) p->tick(nowNs);
+}
+
+}  // namespace
+
+WiredPort::WiredPort(int index, std::unique_ptr<Line> line, UartKind kind)
+    : index_(index), line_(std::move(line)) {
+  uart_ = std::make_unique<Uart>(kind, COM_ADDRESS[index].irq, index, &picPair(), line_.get());
+  uart_->presetLine(line_->options().baud);
+  attachIo(COM_ADDRESS[index].base, uart::COUNT, uart_.get());
+  theFossil().attach(index, line_.get(), uart_.get());
+  line_->setListener(onLineChanged, this);
+  addIdleWatch(this);
+  core::noteUpkeep(1);  // from the first delivery point that has the time
+}
+
+WiredPort::~WiredPort() {
+  removeIdleWatch(this);
+  line_->setListener(nullptr, nullptr);
+  theFossil().detach(index_);
+  detachIo(uart_.get());
+  uart_.reset();
+}
+
+FossilPort* WiredPort::fossilPort() { return theFossil().port(index_); }
+
+int WiredPort::fd() { return line_->fd(); }
+
+short WiredPort::events() { return line_->events(); }
+
+std::int64_t WiredPort::deadlineNs() {
+  std::int64_t d = uart_->deadlineNs();
+  if (FossilPort* f = fossilPort()) {
+    const std::int64_t fd = f->deadlineNs();
+    if (fd != 0 && (d == 0 || fd < d)) d = fd;
+  }
+  return d;
+}
+
+void WiredPort::service(short revents) {
+  line_->service(revents);
+  sync();
+}
+
+void WiredPort::beforeBlock() { line_->flush(); }
+
+void WiredPort::sync() {
+  const std::int64_t now = monotonicNs();
+  uart_->advance(now);
+  uart_->lineChanged();
+  if (FossilPort* f = fossilPort()) f->service(now);
+}
+
+void WiredPort::tick(std::int64_t now) {
+  FossilPort* f = fossilPort();
+  const bool wantsInput = uart_->wantsInput() || (f && f->wantsInput());
+  const std::int64_t due = deadlineNs();
+  // Input a program polls its own buffer for, and output left queued, are looked at
+  // again after a while: upkeep, not the emulated hardware's timing.
+  if (line_->open() && (wantsInput || line_->queued() != 0))
+    core::noteUpkeep(now + Line::PULL_INTERVAL_NS);
+  if (due == 0 && line_->queued() == 0 && !wantsInput) return;
+  if (wantsInput) {
+    // A program that only watches its own ring still sees what arrives.
+    const std::size_t before = line_->inputWaiting();
+    line_->pullIfDue(now);
+    if (line_->inputWaiting() != before) {
+      sync();
+      return;
+    }
+  }
+  if (due != 0 && now >= due) {
+    uart_->advance(now);
+    if (f) f->service(now);
+  } else if (due != 0) {
+    core::noteDeviceDeadline(due);
+  }
+  line_->flushIfStale(now);
+}
+
+void WiredPort::shutdown() {
+  uart_->finish();
+  if (FossilPort* f = fossilPort()) f->finish();
+  line_->close();
+}
+
+void WiredPort::onLineChanged(void* self) { static_cast<WiredPort*>(self)->sync(); }
+
+WiredPort* wired(int index) { return index >= 0 && index < PORTS ? ports[index].get() : nullptr; }
+
+WiredPort& wire(int index, std::unique_ptr<Line> line, UartKind kind) {
+  ports[index].reset();
+  ports[index] = std::make_unique<WiredPort>(index, std::move(line), kind);
+  return *ports[index];
+}
+
+void unwire(int index) {
+  if (index >= 0 && index < PORTS) ports[index].reset();
+}
+
+void unwireAll() {
+  for (auto& p : ports) p.reset();
+}
+
+void installPics() {
+  PicPair& pics = picPair();
+  pics.attach();
+  core::setTimedService(timedService);
+  setInterruptSource(&pics);
+  setIntrLine(pics.master().intOutput());
+}
+
+}  // namespace pc::serial

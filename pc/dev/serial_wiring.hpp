@@ -1,0 +1,72 @@
+#pragma once
+// The wired COM ports: for each, its line, the UART at the port's address and the
+// FOSSIL's port, watched by idle as one descriptor.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "pc/config.hpp"
+#include "pc/host.hpp"
+#include "pc/hw.hpp"
+
+namespace pc {
+
+class Uart;
+class FossilPort;
+
+namespace serial {
+
+constexpr int PORTS = 8;
+
+struct ComAddress {
+  std::uint16_t base;
+  int irq;
+};
+// As the AT has them; COM5-COM8 where multiport cards usually put them.
+constexpr ComAddress COM_ADDRESS[PORTS] = {
+    {0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}, {0x4220, 3}, {0x4228, 3}, {0x5220, 3}, {0x5228, 3},
+};
+
+class WiredPort : public IdleWatch {
+ public:
+  WiredPort(int index, std::unique_ptr<Line> line, UartKind kind);
+  ~WiredPort() override;
+
+  int fd() override;
+  short events() override;
+  std::int64_t deadlineNs() override;
+  void service(short revents) override;
+  void beforeBlock() override;
+
+  void sync();                       // after the line changed outside a register access
+  void tick(std::int64_t nowNs);     // at a delivery point: catch up with the clock
+  void shutdown();                   // what is sent goes out; the line closes
+
+  Line& line() { return *line_; }
+  Uart& uart() { return *uart_; }
+  FossilPort* fossilPort();
+
+ private:
+  static void onLineChanged(void* self);
+
+  int index_;
+  std::unique_ptr<Line> line_;
+  std::unique_ptr<Uart> uart_;
+};
+
+WiredPort* wired(int index);  // 0 = COM1; nullptr when not wired
+WiredPort& wire(int index, std::unique_ptr<Line> line, UartKind kind);
+void unwire(int index);
+void unwireAll();
+
+// Opens the line a DOORPC_COMn value names; a backend that waits for its far side says
+// so to `waiting` first. nullptr and a message without the variable's name when it
+// cannot.
+std::unique_ptr<Line> openLine(const std::string& value, std::string& error,
+                               const WaitNotice& waiting = {});
+
+// The PC's two 8259s on the bus and as the CPU's interrupt source.
+void installPics();
+
+}  // namespace serial
+}  // namespace pc

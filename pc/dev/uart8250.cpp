@@ -1,0 +1,455 @@
+#include "pc/dev/uart8250.hpp"
+
+#include <algorithm>
+
+#include "pc/hw.hpp"
+
+namespace pc {
+
+Uart::Uart(UartKind kind, int irq, int source, PicPair* pics, Line* line)
+    : kind_(kind), irq_(irq), source_(source), pics_(pics), line_(line) {
+  refreshModem();
+  msr_ = static_cast<std::uint8_t>(msr_ & ~msr::DELTAS);  // no change seen at power-on
+  updateIrq();
+}
+
+Uart::~Uart() {
+  if (pics_) pics_->setIrq(irq_, source_, false);
+}
+
+void Uart::presetLine(std::uint32_t baud) {
+  std::uint32_t divisor = baud ? uart::CLOCK_RATE / baud : 0;
+  if (divisor == 0) divisor = 1;
+  dll_ = static_cast<std::uint8_t>(divisor & 0xFF);
+  dlm_ = static_cast<std::uint8_t>((divisor >> 8) & 0xFF);
+  lcr_ = lcr::WLS_MASK;  // 8 data bits, no parity, one stop bit
+  mcr_ = mcr::DTR | mcr::RTS | mcr::OUT2;
+  refreshModem();
+  msr_ = static_cast<std::uint8_t>(msr_ & ~msr::DELTAS);
+  updateIrq();
+}
+
+std::int64_t Uart::charTimeNs() const {
+  std::int64_t divisor = (dlm_ << 8) | dll_;
+  if (divisor == 0) divisor = 65536;  // the counter wraps: the slowest rate
+  const int data = 5 + (lcr_ & lcr::WLS_MASK);
+  // Counted in half bits for the 1.5 stop bits of five-bit characters.
+  int halfBits = 2 * (1 + data + ((lcr_ & lcr::PEN) ? 1 : 0));
+  halfBits += (lcr_ & lcr::STB) ? (data == 5 ? 3 : 4) : 2;
+  return halfBits * divisor * 1'000'000'000LL / (2LL * uart::CLOCK_RATE);
+}
+
+int Uart::triggerLevel() const {
+  switch (fcr_ & fcr::TRIGGER_MASK) {
+    case fcr::TRIGGER_1: return 1;
+    case fcr::TRIGGER_4: return 4;
+    case fcr::TRIGGER_8: return 8;
+    default: return 14;
+  }
+}
+
+bool Uart::rxAllowed() const { return line_ && rxInUse_ && !heldByFossil_ && !loopback(); }
+
+bool Uart::timed() const {
+  return tsrFull_ || (fifoWorks() && rxCount_ > 0 && !timeoutPending_);
+}
+
+bool Uart::rxWaiting() const {
+  return rxAllowed() && rxCount_ < rxCapacity() && line_->inputWaiting() > 0;
+}
+
+std::int64_t Uart::deadlineNs() const {
+  std::int64_t next = 0;
+  auto earliest = [&next](std::int64_t t) {
+    if (next == 0 || t < next) next = t;
+  };
+  if (tsrFull_) earliest(tsrDoneNs_);
+  if (fifoWorks() && rxCount_ > 0 && !timeoutPending_) earliest(rxActivityNs_ + 4 * charTimeNs());
+  if (rxWaiting() && line_->options().inputAtLineRate) {
+    const std::int64_t rx = line_->bursts() != rxBurst_ ? line_->burstStartNs() : rxNextNs_;
+    earliest(std::max<std::int64_t>(rx, 1));
+  }
+  return next;
+}
+
+// ---- register access ----
+
+std::uint8_t Uart::read(std::uint16_t offset) {
+  LazyNow now;
+  switch (offset) {
+    case uart::RBR:
+      if (lcr_ & lcr::DLAB) return dll_;
+      return readRbr(now);
+    case uart::IER:
+      if (lcr_ & lcr::DLAB) return dlm_;
+      return ier_;
+    case uart::IIR: return readIir(now);
+    case uart::LCR: return lcr_;
+    case uart::MCR: return mcr_;
+    case uart::LSR: return readLsr(now);
+    case uart::MSR: return readMsr();
+    default:
+      // The 8250B has no scratch register: nothing drives the bus there.
+      return kind_ == UartKind::U8250B ? 0xFF : scr_;
+  }
+}
+
+void Uart::write(std::uint16_t offset, std::uint8_t value) {
+  switch (offset) {
+    case uart::THR:
+      if (lcr_ & lcr::DLAB) {
+        dll_ = value;
+      } else {
+        writeThr(value);
+      }
+      return;
+    case uart::IER:
+      if (lcr_ & lcr::DLAB) {
+        dlm_ = value;
+      } else {
+        writeIer(value);
+      }
+      return;
+    case uart::FCR: writeFcr(value); return;
+    case uart::LCR: writeLcr(value); return;
+    case uart::MCR: writeMcr(value); return;
+    case uart::LSR:
+    case uart::MSR: return;  // read-only (factory test on some chips)
+    default:
+      if (kind_ != UartKind::U8250B) scr_ = value;
+      return;
+  }
+}
+
+void Uart::pollLine(LazyNow& now) {
+  if (timed()) advance(now.get());
+  if (!line_) return;
+  const bool wants = rxAllowed() && rxCount_ < rxCapacity();
+  line_->upkeepOnPoll(wants && line_->inputWaiting() == 0);
+  if (wants) takeFromLine(now);
+}
+
+std::uint8_t Uart::readRbr(LazyNow& now) {
+  rxInUse_ = true;
+  if (timed()) advance(now.get());
+  if (rxCount_ > 0) {
+    rbr_ = rx_[rxHead_].data;
+    rxHead_ = (rxHead_ + 1) % uart::FIFO_SIZE;
+    --rxCount_;
+    latchTopErrors();
+    if (fifoWorks()) {
+      timeoutPending_ = false;
+      rxActivityNs_ = now.get();
+    }
+  }
+  // The receiver has room again: the next character comes in as soon as it is through.
+  if (rxAllowed()) {
+    line_->upkeepOnPoll(line_->inputWaiting() == 0);
+    takeFromLine(now);
+  }
+  updateIrq();
+  return rbr_;
+}
+
+std::uint8_t Uart::readLsr(LazyNow& now) {
+  rxInUse_ = true;
+  pollLine(now);
+  std::uint8_t value = lsrErrors_;
+  if (rxCount_ > 0) value |= lsr::DR;
+  if (thrEmpty()) {
+    value |= lsr::THRE;
+    if (!tsrFull_) value |= lsr::TEMT;
+  }
+  if (fifoWorks()) {
+    // An error anywhere in the FIFO: the top character's is in lsrErrors_, the others'
+    // still with their characters.
+    if (lsrErrors_ & (lsr::PE | lsr::FE | lsr::BI)) value |= lsr::FIFO_ERROR;
+    for (int i = 0; i < rxCount_; ++i) {
+      if (rx_[(rxHead_ + i) % uart::FIFO_SIZE].errors) value |= lsr::FIFO_ERROR;
+    }
+  }
+  // Reading clears the latched errors; nothing else here changes the interrupt state.
+  if (lsrErrors_ != 0) {
+    lsrErrors_ = 0;
+    updateIrq();
+  }
+  return value;
+}
+
+std::uint8_t Uart::readIir(LazyNow& now) {
+  pollLine(now);  // every change of state has brought iir_ up to date
+  const std::uint8_t value = iir_;
+  if ((value & (iir::ID_MASK | iir::NO_INT)) == iir::THRI) {
+    thrIpending_ = false;  // reading IIR clears THRE when it is the source reported
+    updateIrq();
+  }
+  return value;
+}
+
+std::uint8_t Uart::readMsr() {
+  refreshModem();
+  const std::uint8_t value = msr_;
+  msr_ = static_cast<std::uint8_t>(msr_ & ~msr::DELTAS);
+  updateIrq();
+  return value;
+}
+
+void Uart::writeIer(std::uint8_t value) {
+  const std::uint8_t old = ier_;
+  ier_ = value & ier::MASK;
+  if (!(old & ier::ETBEI) && (ier_ & ier::ETBEI) && thrEmpty()) thrIpending_ = true;
+  if (ier_ & ier::ERBFI) {
+    rxInUse_ = true;
+    LazyNow now;
+    if (rxAllowed()) takeFromLine(now);
+  }
+  updateIrq();
+}
+
+void Uart::writeThr(std::uint8_t value) {
+  const bool owed = thrIpending_;  // before this write
+  const std::int64_t now = line_ && line_->options().pace ? monotonicNs() : 0;
+  if (now) advance(now);
+  // After catching up: a character that left meanwhile may have emptied THR, but this
+  // write fills it again.
+  thrIpending_ = false;
+  if (!line_ || !line_->options().pace) {
+    const std::uint8_t msrBefore = msr_;
+    transmit(value);  // through the shift register at once
+    thrIpending_ = true;
+    // THRE owed before as after, the modem lines and the receiver as they were: the
+    // interrupt state has not changed.
+    if (!owed || msr_ != msrBefore || loopback()) updateIrq();
+    return;
+  }
+  if (txCount_ < txCapacity()) {
+    tx_[(txHead_ + txCount_) % uart::FIFO_SIZE] = value;
+    ++txCount_;
+  } else if (!fifoWorks()) {
+    tx_[txHead_] = value;  // a write to a full THR replaces what it held
+  }  // a full transmit FIFO drops the byte
+  if (!tsrFull_) loadShiftRegister(now);
+  updateIrq();
+}
+
+void Uart::loadShiftRegister(std::int64_t startNs) {
+  if (txCount_ == 0) return;
+  tsr_ = tx_[txHead_];
+  txHead_ = (txHead_ + 1) % uart::FIFO_SIZE;
+  --txCount_;
+  tsrFull_ = true;
+  tsrDoneNs_ = startNs + charTimeNs();
+  if (txCount_ == 0) thrIpending_ = true;
+}
+
+void Uart::advance(std::int64_t nowNs) {
+  bool changed = false;
+  if (rxWaiting()) {
+    LazyNow now(nowNs);
+    const int before = rxCount_;
+    takeFromLine(now);
+    changed = rxCount_ != before;
+  }
+  while (tsrFull_ && nowNs >= tsrDoneNs_) {
+    tsrFull_ = false;
+    transmit(tsr_);
+    // Back to back: the next character starts where this one ended, unless the
+    // transmitter sat idle.
+    loadShiftRegister(tsrDoneNs_);
+    changed = true;
+  }
+  if (fifoWorks() && rxCount_ > 0 && !timeoutPending_ && nowNs >= rxActivityNs_ + 4 * charTimeNs()) {
+    timeoutPending_ = true;
+    changed = true;
+  }
+  if (changed) updateIrq();
+}
+
+void Uart::transmit(std::uint8_t byte) {
+  if (loopback()) {
+    LazyNow now;
+    receive(RxChar{byte, 0}, now);
+    return;
+  }
+  if (!line_) return;
+  const bool wasCongested = line_->congested();
+  line_->put(byte);
+  if (line_->congested() != wasCongested) refreshModem();
+}
+
+void Uart::writeFcr(std::uint8_t value) {
+  if (kind_ != UartKind::U16550 && kind_ != UartKind::U16550A) return;  // no FCR
+  const bool wasEnabled = fifoEnabled();
+  const bool enable = (value & fcr::ENABLE) != 0;
+  fcr_ = enable ? static_cast<std::uint8_t>(value & (fcr::ENABLE | fcr::DMA | fcr::TRIGGER_MASK)) : 0;
+  if (enable != wasEnabled || (value & fcr::RX_RESET)) clearRx();
+  if (enable != wasEnabled || (value & fcr::TX_RESET)) {
+    txHead_ = txCount_ = 0;
+    thrIpending_ = true;
+  }
+  LazyNow now;
+  if (rxAllowed()) takeFromLine(now);
+  updateIrq();
+}
+
+void Uart::clearRx() {
+  rxHead_ = rxCount_ = 0;
+  timeoutPending_ = false;
+}
+
+void Uart::writeLcr(std::uint8_t value) {
+  lcr_ = value;
+  if (line_ && !loopback()) line_->setBreak((lcr_ & lcr::BREAK) != 0);
+}
+
+void Uart::writeMcr(std::uint8_t value) {
+  const bool wasLoop = loopback();
+  mcr_ = value & mcr::MASK;
+  if (line_ && !loopback()) {
+    // In loopback the line keeps the DTR it had: entering a self-test must not hang up.
+    line_->setRts((mcr_ & mcr::RTS) != 0);
+    line_->setDtr((mcr_ & mcr::DTR) != 0);
+    if (wasLoop) line_->setBreak((lcr_ & lcr::BREAK) != 0);
+  }
+  refreshModem();
+  LazyNow now;
+  if (wasLoop && !loopback() && rxAllowed()) takeFromLine(now);
+  updateIrq();
+}
+
+// ---- receiver ----
+
+void Uart::fillReceiver(LazyNow& now) {
+  if (!line_->options().inputAtLineRate) {
+    while (rxCount_ < rxCapacity() && line_->inputWaiting() > 0) receive(line_->takeInput(), now);
+    return;
+  }
+  const std::int64_t t = now.get();
+  const std::int64_t charTime = charTimeNs();
+  // The first character after a quiet spell is there at once: a typed key is not held.
+  if (line_->bursts() != rxBurst_) {
+    rxBurst_ = line_->bursts();
+    rxNextNs_ = line_->burstStartNs();
+  }
+  // Characters that came in while nobody looked are there at once, as many as the
+  // receiver has room for, but none before it reached the line.
+  const std::int64_t room = rxCapacity() - rxCount_;
+  std::int64_t next = std::max({rxNextNs_, t - (room - 1) * charTime, line_->burstStartNs()});
+  while (rxCount_ < rxCapacity() && line_->inputWaiting() > 0 && next <= t) {
+    receive(line_->takeInput(), now);
+    next += charTime;
+  }
+  rxNextNs_ = next;
+}
+
+void Uart::receive(RxChar c, LazyNow& now) {
+  if (rxCount_ >= rxCapacity()) {
+    lsrErrors_ |= lsr::OE;
+    // Without the FIFO the new character replaces the one in RBR; a full FIFO keeps
+    // what it has and loses the new one.
+    if (!fifoWorks()) rx_[rxHead_] = RxChar{c.data, 0};
+    updateIrq();
+    return;
+  }
+  rx_[(rxHead_ + rxCount_) % uart::FIFO_SIZE] = c;
+  ++rxCount_;
+  if (rxCount_ == 1) latchTopErrors();
+  if (fifoWorks()) rxActivityNs_ = now.get();
+  updateIrq();
+}
+
+// PE, FE and BI belong to a character and show in the LSR when it reaches the top.
+void Uart::latchTopErrors() {
+  if (rxCount_ == 0) return;
+  RxChar& top = rx_[rxHead_];
+  lsrErrors_ |= top.errors & (lsr::PE | lsr::FE | lsr::BI);
+  top.errors = 0;
+}
+
+void Uart::lineChanged() {
+  if (inLineChange_) return;
+  inLineChange_ = true;
+  LazyNow now;
+  if (rxAllowed()) takeFromLine(now);
+  refreshModem();
+  updateIrq();
+  inLineChange_ = false;
+}
+
+void Uart::overrun() {
+  lsrErrors_ |= lsr::OE;
+  updateIrq();
+}
+
+void Uart::setHeldByFossil(bool held) {
+  heldByFossil_ = held;
+  LazyNow now;
+  if (rxAllowed()) takeFromLine(now);
+  updateIrq();
+}
+
+void Uart::finish() {
+  if (!line_) return;
+  if (tsrFull_) {
+    tsrFull_ = false;
+    transmit(tsr_);
+  }
+  while (txCount_ > 0) {
+    transmit(tx_[txHead_]);
+    txHead_ = (txHead_ + 1) % uart::FIFO_SIZE;
+    --txCount_;
+  }
+}
+
+void Uart::refreshModem() {
+  std::uint8_t lines = 0;
+  if (loopback()) {
+    if (mcr_ & mcr::RTS) lines |= msr::CTS;
+    if (mcr_ & mcr::DTR) lines |= msr::DSR;
+    if (mcr_ & mcr::OUT1) lines |= msr::RI;
+    if (mcr_ & mcr::OUT2) lines |= msr::DCD;
+  } else if (line_) {
+    const FarSignals s = line_->signals();
+    if (s.cts) lines |= msr::CTS;
+    if (s.dsr) lines |= msr::DSR;
+    if (s.ri) lines |= msr::RI;
+    if (s.dcd) lines |= msr::DCD;
+  }
+  const std::uint8_t old = msr_ & 0xF0;
+  std::uint8_t deltas = msr_ & msr::DELTAS;
+  if ((old ^ lines) & msr::CTS) deltas |= msr::DCTS;
+  if ((old ^ lines) & msr::DSR) deltas |= msr::DDSR;
+  if ((old & msr::RI) && !(lines & msr::RI)) deltas |= msr::TERI;
+  if ((old ^ lines) & msr::DCD) deltas |= msr::DDCD;
+  const auto value = static_cast<std::uint8_t>(lines | deltas);
+  if (value == msr_) return;
+  msr_ = value;
+  updateIrq();
+}
+
+// ---- interrupt identification ----
+
+void Uart::updateIrq() {
+  std::uint8_t id = iir::NO_INT;
+  if ((ier_ & ier::ELSI) && (lsrErrors_ & lsr::ERRORS)) {
+    id = iir::RLSI;
+  } else if ((ier_ & ier::ERBFI) && rxCount_ > 0 && (!fifoWorks() || rxCount_ >= triggerLevel())) {
+    id = iir::RDI;
+  } else if ((ier_ & ier::ERBFI) && timeoutPending_) {
+    id = iir::CTI;
+  } else if ((ier_ & ier::ETBEI) && thrIpending_) {
+    id = iir::THRI;
+  } else if ((ier_ & ier::EDSSI) && (msr_ & msr::DELTAS)) {
+    id = iir::MSI;
+  }
+  std::uint8_t fifoBits = 0;
+  if (fifoEnabled()) fifoBits = kind_ == UartKind::U16550A ? iir::FIFO_16550A : iir::FIFO_16550;
+  iir_ = static_cast<std::uint8_t>(id | fifoBits);
+  const bool line = id != iir::NO_INT && (mcr_ & mcr::OUT2);
+  if (line != irqOut_ && pics_) pics_->setIrq(irq_, source_, line);
+  irqOut_ = line;
+  // What waits on the clock is due at a delivery point, even with no port touched.
+  if (timed() || (line_ && line_->inputWaiting() > 0)) core::noteDeviceDeadline(deadlineNs());
+}
+
+}  // namespace pc

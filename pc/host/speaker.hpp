@@ -1,0 +1,10 @@
+#pragma once
+// The PC's speaker.
+#include <cstdint>
+
+namespace pc {
+
+// A tone of hz for ms milliseconds: the host terminal's bell, then the delay.
+void tone(std::uint16_t hz, std::uint32_t ms);
+
+}  // namespace pc

@@ -1,0 +1,83 @@
+// The I/O bus: a table of the devices attached at each port.
+#include "pc/hw/io.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "pc/hw/core.hpp"
+#include "pc/hw/cpu.hpp"
+
+namespace pc {
+namespace {
+
+struct Mapping {
+  std::uint16_t base;
+  std::uint16_t count;
+  IoDevice* device;
+};
+
+// Few devices (two 8259s and up to eight UARTs): a short list, and for the ISA range below
+// 0x400, where nearly every access goes, a table from port to its entry in the list.
+// Plain data that needs no destructor, so devices that go away at exit can still detach.
+constexpr std::uint16_t TABLE_PORTS = 0x400;
+constexpr std::size_t MAX_DEVICES = 32;
+struct Bus {
+  std::array<Mapping, MAX_DEVICES> list;
+  std::size_t count;
+  std::array<std::uint8_t, TABLE_PORTS> index;  // 1 + entry in list, 0 none
+};
+Bus bus{};
+
+void rebuildIndex() {
+  bus.index.fill(0);
+  for (std::size_t i = bus.count; i-- > 0;) {
+    const Mapping& m = bus.list[i];
+    for (unsigned p = m.base; p < TABLE_PORTS && p < unsigned{m.base} + m.count; ++p)
+      bus.index[p] = static_cast<std::uint8_t>(i + 1);
+  }
+}
+
+const Mapping* findAbove(std::uint16_t port) {
+  for (std::size_t i = 0; i < bus.count; ++i) {
+    const Mapping& m = bus.list[i];
+    if (port >= m.base && port - m.base < m.count) return &m;
+  }
+  return nullptr;
+}
+
+inline const Mapping* find(std::uint16_t port) {
+  if (port >= TABLE_PORTS) return findAbove(port);
+  const std::uint8_t i = bus.index[port];
+  return i ? &bus.list[i - 1] : nullptr;
+}
+
+}  // namespace
+
+std::uint8_t inb(std::uint16_t port) {
+  std::uint8_t value = 0xFF;  // nothing drives the bus
+  if (const Mapping* m = find(port)) value = m->device->read(static_cast<std::uint16_t>(port - m->base));
+  core::quickDeliveryPoint();
+  return value;
+}
+
+void outb(std::uint16_t port, std::uint8_t value) {
+  if (const Mapping* m = find(port)) m->device->write(static_cast<std::uint16_t>(port - m->base), value);
+  core::quickDeliveryPoint();
+}
+
+void attachIo(std::uint16_t base, std::uint16_t count, IoDevice* device) {
+  detachIo(device);
+  if (bus.count == MAX_DEVICES) return;  // more than any PC of this kind carries
+  bus.list[bus.count++] = {base, count, device};
+  rebuildIndex();
+}
+
+void detachIo(IoDevice* device) {
+  const auto first = bus.list.begin();
+  const auto end = std::remove_if(first, first + static_cast<std::ptrdiff_t>(bus.count),
+                                  [&](const Mapping& m) { return m.device == device; });
+  bus.count = static_cast<std::size_t>(end - bus.list.begin());
+  rebuildIndex();
+}
+
+}  // namespace pc

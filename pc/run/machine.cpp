@@ -1,0 +1,209 @@
+// Booting, running and resetting the PC; the host's signals.
+#include "pc/run/machine.hpp"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <stdexcept>
+
+#include "pc/config.hpp"
+#include "pc/dev.hpp"
+#include "pc/dos.hpp"
+#include "pc/host.hpp"
+#include "pc/hw.hpp"
+#include "pc/run/machine.hpp"
+#include "pc/run/run_report.hpp"
+
+namespace pc {
+
+namespace {
+
+bool running = false;
+
+constexpr int RuntimeErrorCode = 255;
+
+void signalHandler(int signo) { core::onSignal(signo); }
+
+void installSignalHandlers() {
+  struct sigaction sa{};
+  sa.sa_handler = signalHandler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a signal ends idle's wait at once
+  for (int signo : {SIGHUP, SIGTERM, SIGINT, SIGUSR1}) sigaction(signo, &sa, nullptr);
+  // A caller gone from a pipe or socket is found by the line's carrier, not by dying.
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+// What the handler left pending, acted on at a delivery point (the CPU's signal service).
+void serviceSignals() {
+  core::signalPending.store(false);
+  core::PendingRequests& p = core::pending;
+  if (p.dump.exchange(false) && !settings().screen.empty())
+    detail::writeScreenDump(settings().screen);
+  if (core::signalHolds() > 0) return;  // the last hold's end raises them again
+  if (p.hangup.exchange(false)) detail::dropAllCarriers();
+  // Once the exit chain runs, the program is already on its way out; a further halt
+  // would only cut its shutdown short. Without a runner the request waits for one.
+  if (p.terminate.load() || p.inputEnd.load()) {
+    if (core::halting()) {
+      p.terminate.store(false);
+      p.inputEnd.store(false);
+    } else if (running) {
+      report::ending(p.terminate.exchange(false) ? report::Ending::Signal
+                                                 : report::Ending::InputEnded);
+      p.inputEnd.store(false);
+      halt(0);
+    } else {
+      core::signalPending.store(true);
+    }
+  }
+}
+
+void boot(const Settings& s, std::vector<std::string> argv) {
+  core::setSettings(s);
+  core::resetCpu();
+  core::resetMemory();
+  core::installDosServices();
+  core::installBiosServices();
+  core::installIdleServices();
+  core::resetExitChain();
+  core::setParams(std::move(argv));
+  core::setSignalService(serviceSignals);
+}
+
+// Runs the body and the exit chain; with `trap`, an exception that would end the process
+// ends the program instead, so the exit chain still saves what it saves.
+int runBody(const std::function<void()>& body, bool trap, std::string& runtimeError) {
+  struct Active {
+    Active() { running = true; }
+    ~Active() { running = false; }
+  } active;
+  try {
+    try {
+      body();
+      halt(0);
+    } catch (const Halt& h) {
+      core::setExitCode(h.code);
+    }
+  } catch (const std::exception& e) {
+    if (!trap) throw;
+    runtimeError = e.what();
+    core::setExitCode(RuntimeErrorCode);
+  }
+  // An exit procedure expects to run with interrupts deliverable, wherever the halt
+  // came from.
+  core::setFlag(true);
+  core::runExitChain();
+  return exitCode();
+}
+
+}  // namespace
+
+namespace detail {
+
+ConsoleKind chosenConsole(const Settings& s) {
+  if (s.console) return *s.console;
+  for (const std::string& com : s.com)
+    if (com == "stdio" || com.rfind("stdio,", 0) == 0) return ConsoleKind::None;
+  return ::isatty(0) && ::isatty(1) ? ConsoleKind::Tty : ConsoleKind::Stream;
+}
+
+}  // namespace detail
+
+namespace {
+
+std::string programName(int argc, char** argv) {
+  if (argc < 1 || argv[0] == nullptr) return "PROGRAM";
+  const std::string path = argv[0];
+  return path.substr(path.find_last_of('/') + 1);
+}
+
+// A setting that cannot be honoured: its message, the log's line, exit code 1.
+int refuse(const std::string& error, const std::string& program) {
+  constexpr int Refused = 1;
+  detail::sysopMessage(error);
+  detail::appendRunLog(program, Refused);
+  return Refused;
+}
+
+}  // namespace
+
+int runProgram(int argc, char** argv, void (*programMain)()) {
+  // Before a line takes standard output or an inherited descriptor.
+  detail::decideSysopStream();
+  detail::resetReport();
+  const std::string program = programName(argc, argv);
+  Settings s;
+  std::string error;
+  if (!readSettings(s, error)) {
+    std::string ignored;
+    if (const char* log = std::getenv("DOORPC_LOG"); log != nullptr && *log != '\0')
+      detail::openRunLog(log, ignored);
+    return refuse(error, program);
+  }
+  if (!detail::checkSettingPaths(s, error) || !detail::checkSerialSettings(s, error)) {
+    if (!s.log.empty()) {
+      std::string ignored;
+      detail::openRunLog(s.log, ignored);
+    }
+    return refuse(error, program);
+  }
+  if (!detail::openRunLog(s.log, error)) return refuse(error, program);
+  std::vector<std::string> args(argv, argv + argc);
+  boot(s, std::move(args));
+  core::useRealClock(s.clockStart, s.clockRate);
+  installSignalHandlers();
+
+  if (!detail::consoleBoot(detail::chosenConsole(s), s.video, s.keys, error)) {
+    detail::consoleShutdown();
+    return refuse(error, program);
+  }
+  if (!detail::serialBoot(s, error)) {
+    detail::serialShutdown();
+    if (!s.screen.empty()) detail::writeScreenDump(s.screen);
+    detail::consoleShutdown();  // first, so the message is readable
+    return refuse(error, program);
+  }
+
+  std::string runtimeError;
+  int code = runBody([programMain] { programMain(); }, true, runtimeError);
+
+  detail::serialShutdown();
+  if (!s.screen.empty()) detail::writeScreenDump(s.screen);
+  detail::consoleShutdown();
+  if (!runtimeError.empty()) detail::sysopMessage("Runtime error: " + runtimeError);
+  detail::sysopMessage(detail::errorLine());
+  detail::sysopMessage(detail::settingHint(s));
+  detail::appendRunLog(program, code);
+  return code;
+}
+
+void reset(const Settings& s) {
+  boot(s, {"PROGRAM"});
+  core::endVirtualTime();
+  core::setClockRate(s.clockRate);
+  core::useFakeClock(s.clockStart.value_or(0));
+  core::clearPending();
+  detail::resetReport();
+  detail::consoleReset(s.video);
+  detail::serialReset();
+  std::string error;
+  if (!detail::serialBoot(s, error)) throw std::runtime_error(error);
+}
+
+namespace test {
+void useRealClock() { core::useRealClock(settings().clockStart, settings().clockRate); }
+}  // namespace test
+
+int runInProcess(const std::vector<std::string>& args, const std::function<void()>& body) {
+  std::vector<std::string> argv{"PROGRAM"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  core::setParams(std::move(argv));
+  core::setExitCode(0);
+  std::string unused;
+  return runBody(body, false, unused);
+}
+
+}  // namespace pc

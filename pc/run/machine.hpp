@@ -1,0 +1,45 @@
+#pragma once
+// Starting, running and resetting the emulated PC.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pc/config.hpp"
+#include "pc/host.hpp"
+#include "pc/hw.hpp"
+
+namespace pc {
+
+// The process entry of a PC program: reads the settings (exit code 1 with a one-line
+// message naming the variable when one cannot be honoured), boots the PC, runs
+// programMain, halts with 0 when it returns, runs the exit chain, writes DOORPC_SCREEN,
+// puts the host terminal back and returns the exit code for main() to return.
+int runProgram(int argc, char** argv, void (*programMain)());
+
+// ---- in-process use (tests) ----
+// A fresh PC: vectors and handlers as at boot, empty exit chain, flag on, console cleared
+// in mode 3 at 80x25 with attribute 7, no keys, fake clock stopped at `ticks` (see
+// test::setTicks), no devices beyond those the settings wire. The console is not shown.
+void reset(const Settings& s = Settings{});
+
+// Runs body as a program would run (argv[0] is "PROGRAM"), catches its halt and runs
+// the exit chain; returns the exit code. Does not exit the process.
+int runInProcess(const std::vector<std::string>& args, const std::function<void()>& body);
+
+namespace test {
+// setTicks, advanceTicks (pc/hw/core.hpp); typeKeys, screenText, consoleOutput
+// (pc/host/console_host.hpp).
+void useRealClock();                      // back to the host clock with the settings' rate
+}  // namespace test
+
+namespace detail {
+// The folders and files the settings name, as they stand before anything starts
+// (setting_paths.cpp): every DOORPC_DRIVE_x a folder; DOORPC_SCREEN a device, FIFO or
+// terminal that can be written, or a file (new or regular) in a folder that can be
+// written. False with a one-line message naming the variable.
+bool checkSettingPaths(const Settings& s, std::string& error);
+ConsoleKind chosenConsole(const Settings& s);   // the console kind the settings and terminal chose
+bool writeScreenDump(const std::string& path);  // the DOORPC_SCREEN format, replaced whole
+}  // namespace detail
+
+}  // namespace pc

@@ -1,0 +1,52 @@
+// The DOORPC_LOG line of a run.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "pc/run/run_report.hpp"
+
+namespace pc::detail {
+namespace {
+
+int logFd = -1;
+
+}  // namespace
+
+bool openRunLog(const std::string& path, std::string& error) {
+  closeRunLog();
+  if (path.empty()) return true;
+  logFd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+  if (logFd < 0) {
+    error = "DOORPC_LOG: cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+void appendRunLog(std::string_view program, int exitCode) {
+  if (logFd < 0) return;
+  char when[32] = "-";
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+  const std::string line = logLine(when, program, exitCode);
+  // One write on an O_APPEND descriptor: lines of runs on other nodes never interleave.
+  ssize_t n;
+  do n = ::write(logFd, line.data(), line.size());
+  while (n < 0 && errno == EINTR);
+  closeRunLog();
+}
+
+void closeRunLog() {
+  if (logFd >= 0) ::close(logFd);
+  logFd = -1;
+}
+
+}  // namespace pc::detail

@@ -1,0 +1,73 @@
+// The folders and files the settings name, looked at before anything starts, so that a
+// mistyped path is told at once instead of showing up as a missing drop file or a screen
+// dump that never comes.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "pc/config.hpp"
+#include "pc/dos.hpp"
+#include "pc/run/machine.hpp"
+
+namespace pc::detail {
+
+namespace {
+
+bool checkScreen(const std::string& path, std::string& error) {
+  const std::string shown = "DOORPC_SCREEN: " + shownValue(path);
+  std::string target;
+  bool exists = false;
+  int e = 0;
+  if (!replacementTarget(path, target, exists, e)) {
+    error = shown + ": " + std::strerror(e);
+    return false;
+  }
+  struct stat st{};
+  if (exists && ::stat(target.c_str(), &st) != 0) {
+    error = shown + ": " + std::strerror(errno);
+    return false;
+  }
+  if (exists && S_ISDIR(st.st_mode)) {
+    error = shown + " is a folder";
+    return false;
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A device, FIFO or terminal is written in place.
+    if (::access(target.c_str(), W_OK) == 0) return true;
+    error = shown + " cannot be written: " + std::strerror(errno);
+    return false;
+  }
+  // A file is written beside itself and renamed, so its folder must take new files.
+  const std::string folder = folderOf(target);
+  struct stat dir{};
+  if (::stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)) {
+    error = shown + ": the folder " + shownValue(folder) + " does not exist";
+    return false;
+  }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    error = shown + ": the folder " + shownValue(folder) + " cannot be written: " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool checkSettingPaths(const Settings& s, std::string& error) {
+  for (std::size_t d = 0; d < s.drive.size(); ++d) {
+    const std::string& folder = s.drive[d];
+    if (folder.empty()) continue;
+    struct stat st{};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      error = std::string("DOORPC_DRIVE_") + static_cast<char>('A' + d) + ": " + shownValue(folder) +
+              " is not a folder";
+      return false;
+    }
+  }
+  return s.screen.empty() || checkScreen(s.screen, error);
+}
+
+}  // namespace pc::detail
