@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "door_fixture.hpp"
+#include "support/door_fixture.hpp"
 #include "pc/hw/clock.hpp"
 
 namespace doortest {

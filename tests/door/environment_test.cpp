@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "door_fixture.hpp"
+#include "support/door_fixture.hpp"
 #include "pc/hw/cpu.hpp"
 
 namespace doortest {

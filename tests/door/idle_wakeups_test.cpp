@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "door_fixture.hpp"
+#include "support/door_fixture.hpp"
 #include "pc/hw/clock.hpp"
 #include "pc/hw/core.hpp"
 #include "pc/hw/idle.hpp"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "door_fixture.hpp"
+#include "support/door_fixture.hpp"
 #include "module/program.hpp"
 #include "pc/dev/serial_test_api.hpp"
 #include "pc/hw/cpu.hpp"

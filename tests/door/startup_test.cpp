@@ -7,7 +7,7 @@
 
 #include "comm/comm_init.hpp"
 #include "door/sysop_keys.hpp"
-#include "door_fixture.hpp"
+#include "support/door_fixture.hpp"
 #include "pc/dos/dos.hpp"
 #include "pc/hw/clock.hpp"
 #include "pc/hw/core.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "door/sysop_keys.hpp"
-#include "door_fixture.hpp"
+#include "support/door_fixture.hpp"
 
 namespace doortest {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "door_fixture.hpp"
+#include "support/door_fixture.hpp"
 
 namespace doortest {
 namespace {

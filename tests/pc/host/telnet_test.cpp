@@ -9,7 +9,7 @@
 #include "pc/dev/serial_test_api.hpp"
 #include "pc/host/telnet.hpp"
 #include "pc/run/machine.hpp"
-#include "serial_helpers.hpp"
+#include "support/serial_helpers.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "pc/hw/cpu.hpp"
 #include "pc/run/machine.hpp"
-#include "uart_script.hpp"
+#include "support/uart_script.hpp"
 
 namespace {
 

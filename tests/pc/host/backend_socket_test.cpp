@@ -16,7 +16,7 @@
 #include "pc/hw/core.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/run/machine.hpp"
-#include "serial_helpers.hpp"
+#include "support/serial_helpers.hpp"
 #include "support/sockets.hpp"
 
 namespace {

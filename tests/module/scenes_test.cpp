@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "door_fixture.hpp"
+#include "support/door_fixture.hpp"
 #include "module/program.hpp"
 #include "module/scenes.hpp"
 #include "pc/host/keyboard.hpp"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "door_fixture.hpp"
+#include "support/door_fixture.hpp"
 #include "pc/host/keyboard.hpp"
 
 namespace doortest {
