@@ -138,7 +138,8 @@ TEST_F(TerminalFit, TooSmallShowsTheSizeNeededUntilMadeLarger) {
   const auto statusAtTheBottom = [&](std::size_t lines) {
     for (int i = 0; i < 300; ++i) {
       rows = tmux_.lines("door");
-      if (rows.size() == lines && rows.back().rfind("Lady Ink \u25BAQuillery 1.15", 0) == 0) return true;
+      if (rows.size() == lines && rows.back().rfind("Lady Ink \u25BAQuillery 1.15", 0) == 0)
+        return true;
       std::this_thread::sleep_for(20ms);
     }
     return false;

@@ -22,15 +22,15 @@ constexpr std::uint8_t ReadEnd = 0xFE;
 bool ourScanCode(std::uint8_t code) {
   switch (code) {
     case 3:  // Ctrl-@
-    case 16: case 17: case 18: case 19: case 20: case 21: case 22: case 23: case 24:
-    case 25:  // Alt-Q .. Alt-P
-    case 30: case 31: case 32: case 33: case 34: case 35: case 36: case 37: case 38:  // Alt-A .. Alt-L
-    case 44: case 45: case 46: case 47: case 48: case 49: case 50:  // Alt-Z .. Alt-M
     case scan::Home: case scan::Up: case scan::PgUp: case scan::Left: case scan::Right:
     case scan::End: case scan::Down: case scan::PgDn: case scan::Ins: case scan::Del:
       return true;
     default:
-      return (code >= scan::F1 && code <= scan::F10) || (code >= 120 && code <= 129);  // Alt-1 .. Alt-0
+      return (code >= scan::F1 && code <= scan::F10) ||
+             (code >= 16 && code <= 25) ||    // Alt-Q .. Alt-P
+             (code >= 30 && code <= 38) ||    // Alt-A .. Alt-L
+             (code >= 44 && code <= 50) ||    // Alt-Z .. Alt-M
+             (code >= 120 && code <= 129);    // Alt-1 .. Alt-0
   }
 }
 
