@@ -12,6 +12,8 @@
 #                                    telnet 127.0.0.1 2323
 #                                and play the visit there while this terminal shows the
 #                                sysop's console (F1 help, F2 chat, F7/F8 time, F10 kick off)
+#                                In a UTF-8 locale the line also has the utf8 option, for a
+#                                telnet in a terminal like this one (LC_ALL=C: CP437 as it is)
 #
 # Afterwards it prints the player's gold and children before and after. The scratch folder
 # is kept and named, so PLAYER.DAT and INFO.1 can be looked at.
@@ -23,7 +25,7 @@ port=2323
 case "${1:-}" in
   --telnet) telnet=true; port=${2:-2323} ;;
   "") ;;
-  -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+  -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
   *) echo "usage: $0 [--telnet [PORT]]" >&2; exit 2 ;;
 esac
 
@@ -46,6 +48,14 @@ if $telnet; then
   printf '%s\r\n' 0 3 "RIP NO" "FAIRY NO" 30 1 Sir Quill 1 38400 0 FOSSIL 0 "CLEAN MODE OFF" \
     > "$lord/INFO.1"
   export DOORPC_COM1="listen:127.0.0.1:$port,telnet"
+  # The caller's telnet is taken to run in a terminal like this one: a UTF-8 terminal shows
+  # CP437 only through the utf8 option, and its Backspace sends DEL.
+  if [ "$(locale charmap 2>/dev/null)" = UTF-8 ]; then
+    DOORPC_COM1="$DOORPC_COM1,utf8"
+    echo "The locale is UTF-8, so the line speaks UTF-8 to the caller (utf8); for a CP437"
+    echo "terminal (SyncTERM and the like) run LC_ALL=C $0 --telnet"
+  fi
+  echo "DOORPC_COM1=$DOORPC_COM1"
   echo "Waiting for the caller: telnet 127.0.0.1 $port"
 fi
 

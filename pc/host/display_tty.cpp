@@ -2,8 +2,9 @@
 // Only cells are drawn, so nothing a program writes reaches the terminal as a control
 // sequence. Changed rows are redrawn at each flush, not per character; curses then sends
 // only what differs. Keys are read by the keyboard from standard input, undecoded by
-// curses. A terminal too small for the screen gets one line saying so instead, until it
-// is made larger; when the display closes, the last screen stays on the terminal.
+// curses. A terminal one row short shows all but one row (tty_view.hpp); one smaller
+// still gets one line saying the size needed instead, until it is made larger. When the
+// display closes, the last screen stays on the terminal.
 #include <langinfo.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "pc/host/console.hpp"
 #include "pc/host/display.hpp"
 #include "pc/host/tty_curses.hpp"
+#include "pc/host/tty_view.hpp"
 
 namespace pc::detail {
 namespace {
@@ -101,25 +103,30 @@ class TtyDisplay final : public Display {
     }
     const int cols = screenColumns(), rows = console::rows();
     if (!notice_.empty()) return showLine(notice_);
-    if (LINES < rows || COLS < cols)
+    int cx = console::cursorScreenX(), cy = console::cursorScreenY();
+    TtyView view;
+    if (COLS < cols || !TtyView::choose(rows, LINES, cy, view))
       return showLine("The console needs " + std::to_string(cols) + "x" + std::to_string(rows) +
                       "; this terminal is " + std::to_string(COLS) + "x" + std::to_string(LINES));
     if (!shownLine_.empty()) {
       shownLine_.clear();
       screenChanged();
     }
-    int cx = console::cursorScreenX(), cy = console::cursorScreenY();
+    if (view != view_) {
+      view_ = view;
+      dirty_.set();  // every row below the one left out moves
+    }
     if (dirty_.none() && cx == lastX_ && cy == lastY_) return;
     if (wipe_) {
       werase(stdscr);
       wipe_ = false;
     }
     for (int row = 1; row <= rows; ++row) {
-      if (!dirty_.test(row - 1)) continue;
-      for (int col = 1; col <= cols; ++col) draw(col, row);
+      if (!dirty_.test(row - 1) || !view_.shows(row)) continue;
+      for (int col = 1; col <= cols; ++col) draw(col, row, view_.line(row));
     }
     dirty_.reset();
-    wmove(stdscr, cy - 1, cx - 1);
+    wmove(stdscr, view_.line(cy), cx - 1);
     lastX_ = cx;
     lastY_ = cy;
     wnoutrefresh(stdscr);
@@ -160,13 +167,13 @@ class TtyDisplay final : public Display {
     doupdate();
   }
 
-  void draw(int col, int row) {
+  void draw(int col, int row, int line) {
     console::Cell c = console::cell(col, row);
     const TtyLook::Glyph g = look_.glyph(c.ch);
     wchar_t text[2] = {static_cast<wchar_t>(g.ch), 0};
     cchar_t cc{};
     setcchar(&cc, text, look_.attrs(c.attr) | g.attrs, look_.pair(c.attr), nullptr);
-    mvwadd_wch(stdscr, row - 1, col - 1, &cc);
+    mvwadd_wch(stdscr, line, col - 1, &cc);
   }
 
   SCREEN* screen_ = nullptr;
@@ -176,6 +183,7 @@ class TtyDisplay final : public Display {
   std::string notice_;       // shown instead of the screen while set
   std::string shownLine_;    // the line on the terminal in place of the screen, if any
   std::bitset<console::MaxRows> dirty_;
+  TtyView view_;             // the rows the terminal shows
   bool wipe_ = true;
   int lastX_ = 0, lastY_ = 0;
 };

@@ -2,6 +2,8 @@
 // the decoder is a small state machine; a pause in the input (flush) ends a lone Esc.
 #include "pc/host/key_decoder.hpp"
 
+#include <string_view>
+
 #include "pc/host/cp437.hpp"
 #include "pc/host/keyboard.hpp"
 #include "pc/host/utf8_input.hpp"
@@ -34,6 +36,30 @@ int firstParam(const std::string& params) {
 bool isFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 bool isParam(std::uint8_t b) { return b >= 0x20 && b <= 0x3F; }
 
+// The PC keyboard's rows of letters and digits, each with the scan code of its first key:
+// Alt and a letter reads as 0 and its key's scan code; Alt and a digit has codes of its own.
+struct KeyRow {
+  std::string_view keys;
+  std::uint8_t firstScan;
+};
+constexpr KeyRow LetterRows[] = {
+    {.keys = "qwertyuiop", .firstScan = 16},
+    {.keys = "asdfghjkl", .firstScan = 30},
+    {.keys = "zxcvbnm", .firstScan = 44},
+};
+constexpr KeyRow AltDigits = {.keys = "1234567890", .firstScan = 120};
+
+// The scan code of Alt and `key`, 0 when `key` is no letter or digit.
+std::uint8_t altScan(std::uint8_t key) {
+  if (key >= 'A' && key <= 'Z') key = static_cast<std::uint8_t>(key - 'A' + 'a');
+  for (const KeyRow& row : LetterRows)
+    if (auto at = row.keys.find(static_cast<char>(key)); at != std::string_view::npos)
+      return static_cast<std::uint8_t>(row.firstScan + at);
+  if (auto at = AltDigits.keys.find(static_cast<char>(key)); at != std::string_view::npos)
+    return static_cast<std::uint8_t>(AltDigits.firstScan + at);
+  return 0;
+}
+
 // Cursor and editing keys that xterm sends as Esc [ letter or Esc O letter.
 bool cursorKey(std::uint8_t final, KeyDecoder::Keys& out) {
   switch (final) {
@@ -61,6 +87,9 @@ void KeyDecoder::feed(std::uint8_t byte, Keys& out) {
       } else if (byte == 'O') {
         state_ = State::Ss3;
         params_.clear();
+      } else if (const std::uint8_t alt = altScan(byte); alt != 0 && escThisRead_) {
+        state_ = State::Ground;
+        extended(alt, out);  // \ec: Alt-C
       } else {
         // Esc and then an ordinary key: two keys typed quickly.
         out.push_back(Esc);
@@ -124,6 +153,7 @@ void KeyDecoder::ground(std::uint8_t byte, Keys& out) {
   bool cr = false;
   if (byte == Esc) {
     state_ = State::Escape;
+    escThisRead_ = true;
   } else if (byte == '\r') {
     out.push_back(13);
     cr = true;

@@ -59,6 +59,7 @@ std::int64_t nowNs() { return monotonicNs(); }
 
 void feed(std::string_view bytes) {
   for (char c : bytes) decoder.feed(static_cast<std::uint8_t>(c), queue);
+  decoder.readEnded();
   lastByteNs = nowNs();
 }
 

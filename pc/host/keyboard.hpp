@@ -1,6 +1,7 @@
 #pragma once
 // The PC keyboard: a key waiting, read a key. An extended key (F1..F10, cursor and editing
-// keys) reads as 0 followed by its scan code; Enter is 13, Backspace 8, Esc 27.
+// keys, Alt and a letter or digit) reads as 0 followed by its scan code; Enter is 13,
+// Backspace 8, Esc 27.
 #include <cstdint>
 #include <string>
 

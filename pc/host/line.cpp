@@ -20,6 +20,8 @@ volatile std::sig_atomic_t carriersDroppedFlag = 0;
 }  // namespace detail
 namespace {
 constexpr std::uint8_t FormFeed = 12;
+constexpr std::uint8_t Backspace = 8;
+constexpr std::uint8_t Delete = 0x7F;
 }  // namespace
 
 void setCarriersDropped(bool on) { detail::carriersDroppedFlag = on ? 1 : 0; }
@@ -54,8 +56,10 @@ void Line::fillInput() {
   else
     decoded_.assign(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
   if (options_.utf8) {
+    // The Backspace key of a modern terminal sends DEL, where the PC's sends 08h.
     text_.clear();
-    for (char c : decoded_) utf8_.feed(static_cast<std::uint8_t>(c), text_);
+    for (char c : decoded_)
+      utf8_.feed(c == static_cast<char>(Delete) ? Backspace : static_cast<std::uint8_t>(c), text_);
     decoded_.swap(text_);
   }
   for (char c : decoded_) input_.push(RxChar{static_cast<std::uint8_t>(c), 0});

@@ -25,7 +25,8 @@ struct LineOptions {
   bool telnet = false;         // telnet protocol on the stream
   bool pace = false;           // bytes move at the line rate
   std::uint32_t baud = 38400;  // the rate the BBS left the port at
-  bool utf8 = false;           // the caller's terminal speaks UTF-8, not CP437
+  bool utf8 = false;           // the caller's terminal speaks UTF-8, not CP437, and sends
+                               // DEL for Backspace
   // Received characters reach the UART or the FOSSIL one character time apart, as over a
   // real line. Off only for scripted test lines whose far side hands over a whole burst.
   bool inputAtLineRate = true;

@@ -13,7 +13,6 @@
 #include "pc/dos.hpp"
 #include "pc/host.hpp"
 #include "pc/hw.hpp"
-#include "pc/run/machine.hpp"
 #include "pc/run/run_report.hpp"
 
 namespace pc {

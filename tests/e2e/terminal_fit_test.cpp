@@ -1,6 +1,6 @@
 // Terminals that cannot show the console as it is: refused when they cannot place the
 // cursor or are not known; drawn without UTF-8 where the locale has none; told the size
-// needed where they are too small, until they are made larger.
+// needed where they are too small, until they are made larger; a line short, all but one row.
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -131,12 +131,27 @@ TEST_F(TerminalFit, TooSmallShowsTheSizeNeededUntilMadeLarger) {
 
   tmux_.resize("door", 70, 25);
   ASSERT_TRUE(tmux_.waitFor("door", "The console needs 80x25; this terminal is 70x25"));
-  tmux_.resize("door", 80, 25);
-  ASSERT_TRUE(tmux_.waitFor("door", "Shall you enter? [N]:"));
-  rows = tmux_.lines("door");
-  ASSERT_EQ(rows.size(), 25u);
+  tmux_.resize("door", 80, 23);
+  ASSERT_TRUE(tmux_.waitFor("door", "The console needs 80x25; this terminal is 80x23"));
+  // A line short: all but row 24, which the door leaves empty, with the status line below.
+  // The status line on the terminal's last line once the screen is drawn anew.
+  const auto statusAtTheBottom = [&](std::size_t lines) {
+    for (int i = 0; i < 300; ++i) {
+      rows = tmux_.lines("door");
+      if (rows.size() == lines && rows.back().rfind("Lady Ink \u25BAQuillery 1.15", 0) == 0)
+        return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  };
+  tmux_.resize("door", 80, 24);
+  ASSERT_TRUE(statusAtTheBottom(24)) << rows.back();
   EXPECT_EQ(rows[0], "Quillery v1.15 By Orrinfeld");
-  EXPECT_EQ(rows[24].rfind("Lady Ink \u25BAQuillery 1.15", 0), 0u) << rows[24];
+  EXPECT_EQ(rows[12], "Shall you enter? [N]:");
+  tmux_.resize("door", 80, 25);
+  ASSERT_TRUE(statusAtTheBottom(25)) << rows.back();
+  EXPECT_EQ(rows[0], "Quillery v1.15 By Orrinfeld");
+  EXPECT_EQ(rows[12], "Shall you enter? [N]:");
   ASSERT_NO_FATAL_FAILURE(leave());
 }
 

@@ -3,7 +3,7 @@
 // key is 0 and one of our scan codes, and no byte gives more than one key.
 //
 // Input: terminal bytes; a 0xFF byte (never sent by a UTF-8 terminal) stands for a pause
-// in the input.
+// in the input, a 0xFE byte for the end of one read.
 #include <cstdint>
 #include <string>
 
@@ -17,6 +17,7 @@ using pc::detail::KeyDecoder;
 namespace {
 
 constexpr std::uint8_t Pause = 0xFF;
+constexpr std::uint8_t ReadEnd = 0xFE;
 
 bool ourScanCode(std::uint8_t code) {
   switch (code) {
@@ -25,7 +26,11 @@ bool ourScanCode(std::uint8_t code) {
     case scan::End: case scan::Down: case scan::PgDn: case scan::Ins: case scan::Del:
       return true;
     default:
-      return code >= scan::F1 && code <= scan::F10;
+      return (code >= scan::F1 && code <= scan::F10) ||
+             (code >= 16 && code <= 25) ||    // Alt-Q .. Alt-P
+             (code >= 30 && code <= 38) ||    // Alt-A .. Alt-L
+             (code >= 44 && code <= 50) ||    // Alt-Z .. Alt-M
+             (code >= 120 && code <= 129);    // Alt-1 .. Alt-0
   }
 }
 
@@ -60,6 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (decoder.pending()) fuzz::fail("nothing pending after a pause");
       continue;
     }
+    if (data[i] == ReadEnd) {
+      decoder.readEnded();
+      continue;
+    }
     decoder.feed(data[i], keys);
     ++fed;
     // An Esc held back may come out with the next byte, so a byte gives two keys at most
@@ -73,5 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkFresh(decoder, "\x1b[A", std::string{'\0', static_cast<char>(scan::Up)});
   checkFresh(decoder, "\x1bOP", std::string{'\0', static_cast<char>(scan::F1)});
   checkFresh(decoder, "\x1b", "\x1b");
+  checkFresh(decoder, "\x1b" "c", std::string{'\0', 46});  // Alt-C
   return 0;
 }

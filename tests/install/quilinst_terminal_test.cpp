@@ -2,6 +2,7 @@
 // keys typed into it, and the screen dump the PC layer writes at the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -134,6 +135,40 @@ TEST(QuilinstTerminal, ShowsTheColouredScreenAndUninstallsFromTypedKeys) {
   EXPECT_EQ(attrs(d[34], 0, LordPrompt.size() + 7), repeat("02", LordPrompt.size() + 7));
   EXPECT_EQ(attrs(d[36], 0, 12), repeat("02", 12));
   EXPECT_EQ(attrs(d[37], 0, 6), repeat("02", 6));
+}
+
+// At 80x24, the size terminals start at, the dialogue is on the terminal as at 80x25, the
+// cursor on the line being typed; Alt and a letter types nothing into it.
+TEST(QuilinstTerminal, TheDialogueOnAnEightyByTwentyFourTerminal) {
+  ASSERT_FALSE(tmuxProgram().empty()) << "tmux is needed for this test";
+  LordFolder folder;
+  folder.writeList(OtherA);
+  const std::filesystem::path rc = folder.drive() / "rc";
+  Tmux tmux;
+  tmux.newSession("inst", "DOORPC_CONSOLE=tty DOORPC_DRIVE_C='" + folder.drive().string() + "' '" +
+                              quilinstProgram() + "'; echo $? > '" + rc.string() + "'",
+                  80, 24);
+  ASSERT_TRUE(tmux.waitFor("inst", ChoicePrompt)) << tmux.capture("inst");
+  std::vector<std::string> shown = tmux.lines("inst");
+  ASSERT_EQ(shown.size(), 24u);
+  EXPECT_EQ(shown[0], Title);
+  EXPECT_EQ(shown[3], InstallChoice);
+  EXPECT_EQ(tmux.cursorRow("inst"), 6);
+
+  tmux.keys("inst", {"M-u", "I", "Enter"});
+  ASSERT_TRUE(tmux.waitFor("inst", LordPrompt)) << tmux.capture("inst");
+  tmux.type("inst", "C:\\LORD");
+  tmux.keys("inst", {"Enter"});
+  ASSERT_TRUE(tmux.waitFor("inst", ModulePrompt)) << tmux.capture("inst");
+  EXPECT_EQ(tmux.cursorRow("inst"), 9);
+  tmux.type("inst", "C:\\LORD\\QUIL");
+  tmux.keys("inst", {"Enter"});
+  ASSERT_TRUE(waitForFile(rc, std::chrono::seconds(10))) << tmux.capture("inst");
+  EXPECT_EQ(readBytes(rc), "0\n");
+  shown = tmux.lines("inst");
+  EXPECT_NE(std::find(shown.begin(), shown.end(), ChoicePrompt + "I"), shown.end())
+      << "Alt-U typed nothing\n" << tmux.capture("inst");
+  EXPECT_EQ(folder.readList(), OtherA + Ours);
 }
 
 }  // namespace

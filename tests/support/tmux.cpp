@@ -164,6 +164,11 @@ std::vector<std::string> Tmux::history(const std::string& name) {
   return out;
 }
 
+int Tmux::cursorRow(const std::string& name) {
+  const std::string y = run({"display-message", "-p", "-t", name, "#{cursor_y}"});
+  return y.empty() || y[0] < '0' || y[0] > '9' ? -1 : std::stoi(y);
+}
+
 void Tmux::resize(const std::string& name, int columns, int rows) {
   run({"resize-window", "-t", name, "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }

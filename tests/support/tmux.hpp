@@ -48,6 +48,8 @@ class Tmux {
   std::vector<std::string> lines(const std::string& name);  // plain rows
   // Every row the pane has held, its scrolled-off history first, to the last non-empty one.
   std::vector<std::string> history(const std::string& name);
+  // The row (0-based) the terminal's cursor is on; -1 when tmux does not say.
+  int cursorRow(const std::string& name);
   void resize(const std::string& name, int columns, int rows);
   // From now on every byte the program in the pane writes to its terminal goes to `file`.
   void pipeOutput(const std::string& name, const std::string& file);

@@ -72,7 +72,7 @@ TEST(KeyDecoder, PlainBytesEnterBackspaceAndEsc) {
       {"\t\x03", {9, 3}},
       {"\x1b", {27}},               // a lone Esc, once the input pauses
       {"\x1b\x1b", {27, 27}},
-      {"\x1bx", {27, 'x'}},         // Esc, then a key
+      {"\x1b.", {27, '.'}},         // Esc, then a key that has no Alt of its own
       {"\x1b[99~x", {'x'}},         // unknown sequences are swallowed
       {"\x1b[24~\x1b[Z\x1bOZ", {}},  // F12, back tab, nonsense
       {"\x1b[", {}},                // unfinished at a pause: dropped
@@ -103,6 +103,39 @@ TEST(KeyDecoder, Utf8CharactersBecomeTheirCp437Byte) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
     EXPECT_EQ(decode(c.bytes), c.keys);
   }
+}
+
+// Terminals send Alt and a key as Esc and the key in one write: the PC's Alt key, 0 and
+// the scan code of the key (Alt and a digit has codes of its own). Esc typed on its own,
+// with the letter in a later read, is the two keys.
+TEST(KeyDecoder, EscAndALetterInOneReadIsThePcAltKey) {
+  const std::vector<Case> cases = {
+      {"\x1b" "c", ext(46)},          {"\x1b" "C", ext(46)},  // Alt-Shift-C is Alt-C
+      {"\x1bq", ext(16)},          {"\x1bp", ext(25)},          {"\x1b" "a", ext(30)},
+      {"\x1bl", ext(38)},          {"\x1bz", ext(44)},          {"\x1bm", ext(50)},
+      {"\x1b" "1", ext(120)},      {"\x1b" "9", ext(128)},      {"\x1b" "0", ext(129)},
+      {"y\x1bny", {'y', 0, 49, 'y'}},
+      {"\x1b\x1b" "c", {27, 0, 46}},  // Esc, then Alt-C
+      {"\x1bOP", ext(scan::F1)},    // still a function key, not Alt-O
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(decode(c.bytes), c.keys);
+  }
+
+  KeyDecoder d;
+  KeyDecoder::Keys out;
+  d.feed(0x1b, out);
+  d.readEnded();
+  d.feed('c', out);
+  EXPECT_EQ(std::vector<int>(out.begin(), out.end()), (std::vector<int>{27, 'c'}));
+  // A sequence split across reads is still the one key.
+  out.clear();
+  d.feed(0x1b, out);
+  d.readEnded();
+  d.feed('[', out);
+  d.feed('A', out);
+  EXPECT_EQ(std::vector<int>(out.begin(), out.end()), ext(scan::Up));
 }
 
 TEST(KeyDecoder, PendingUntilFlushedAcrossFeeds) {

@@ -100,8 +100,8 @@ TEST_F(Keyboard, ReadLineLinesAndKeysItIgnores) {
   const std::vector<Case> cases = {
       {"one\r\ntwo\n", {"one", "two"}},             // CR LF is one Enter
       {"\r", {""}},
-      {"a\x1bOPb\x1b[Ac\x1b[6~\r", {"abc"}},        // extended keys do nothing
-      {"x\x01\x1by\r", {"xy"}},                     // nor control keys
+      {"a\x1bOPb\x1b[Ac\x1b[6~\x1b" "d\r", {"abc"}},  // extended keys do nothing, Alt-D too
+      {"x\x01\x1b.y\r", {"x.y"}},                   // nor control keys
       {"C:\\LORD\xC3\xA9\r", {"C:\\LORD\x82"}},     // UTF-8 typed, CP437 read
       {"partial", {"partial"}},                     // input ends without Enter
   };

@@ -78,6 +78,28 @@ TEST_F(Utf8Line, ConvertsBothWaysAndKeepsSplitCharacters) {
   EXPECT_EQ(uartReadFor(3), "\x82?\r");
 }
 
+// A modern terminal's Backspace sends DEL: the utf8 line hands the PC Backspace, with or
+// without telnet; a line without the option passes DEL as it came.
+TEST_F(Utf8Line, DelFromTheCallerIsBackspaceOnlyWithTheOption) {
+  const struct {
+    bool telnet, utf8;
+    std::string typed, received;
+  } cases[] = {
+      {.telnet = false, .utf8 = true, .typed = "ab\x7f\b", .received = "ab\b\b"},
+      {.telnet = true, .utf8 = true, .typed = "ab\x7f\xC3\xA9", .received = "ab\b\x82"},
+      {.telnet = false, .utf8 = false, .typed = "ab\x7f", .received = "ab\x7f"},
+      {.telnet = true, .utf8 = false, .typed = "ab\x7f", .received = "ab\x7f"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "telnet " << c.telnet << ", utf8 " << c.utf8);
+    TearDown();
+    SetUp();
+    wire(c.telnet, c.utf8);
+    type(c.typed);
+    EXPECT_EQ(uartReadFor(c.received.size()), c.received);
+  }
+}
+
 // The bytes a program sends as each kind of line puts them on the wire: the plain and
 // the telnet line pass every byte but telnet's IAC, which the telnet line doubles; the
 // utf8 line turns the upper half and the form feed into characters, none of them IAC.
