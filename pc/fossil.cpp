@@ -150,7 +150,7 @@ std::int64_t FossilPort::deadlineNs() const {
     next = std::max<std::int64_t>(nextTxNs_, 1);
   if (intakeWaiting() && line_->options().inputAtLineRate) {
     std::int64_t in;
-    if (line_->bursts() != rxBurst_) {
+    if (line_->bursts() != rxBurst_ || !line_->burstBegun()) {
       in = line_->burstStartNs();  // the first byte after a quiet spell at once
     } else {
       // A burst in progress: the wake-up takes a batch, a few milliseconds of the line or

@@ -103,6 +103,7 @@ class Line {
   // More than the first character of the burst has been taken: input streams, and the
   // output it makes goes out in batches rather than byte by byte.
   bool streaming() const { return takenInBurst_ > 1; }
+  bool burstBegun() const { return takenInBurst_ > 0; }  // its first character is taken
   bool wantsRefill() const { return input_.size() < REFILL_LEVEL; }
 
   // ---- output ----

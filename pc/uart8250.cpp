@@ -95,7 +95,7 @@ std::int64_t Uart::deadlineNs() const {
                                    ? rxActivityNs_ + 4 * charTimeNs()
                                    : 0;
   if (timeout != 0 && (rx == 0 || timeout <= rx)) earliest(timeout);
-  if (rx != 0 && line_->bursts() == rxBurst_) {
+  if (rx != 0 && line_->bursts() == rxBurst_ && line_->burstBegun()) {
     // A burst in progress: the wake-up takes a batch of it, replayed character by
     // character (catchUp). Without an interrupt service that empties the receiver between
     // characters the batch is what the receiver has room for; with one, a few
@@ -248,8 +248,11 @@ std::uint8_t Uart::readIir(LazyNow& now) {
 std::uint8_t Uart::readMsr() {
   refreshModem();
   const std::uint8_t value = msr_;
-  msr_ = static_cast<std::uint8_t>(msr_ & ~msr::DELTAS);
-  updateIrq();
+  // Reading clears the delta bits; with none set nothing changes (a carrier check).
+  if (msr_ & msr::DELTAS) {
+    msr_ = static_cast<std::uint8_t>(msr_ & ~msr::DELTAS);
+    updateIrq();
+  }
   return value;
 }
 
@@ -257,11 +260,14 @@ void Uart::writeIer(std::uint8_t value) {
   const std::uint8_t old = ier_;
   ier_ = value & ier::MASK;
   if (!(old & ier::ETBEI) && (ier_ & ier::ETBEI) && thrEmpty()) thrIpending_ = true;
+  const int count = rxCount_;
   if (ier_ & ier::ERBFI) {
     rxInUse_ = true;
     LazyNow now;
     if (rxAllowed()) takeFromLine(now);
   }
+  // The same value again, nothing taken in: the interrupt state stands as it was.
+  if (ier_ == old && rxCount_ == count) return;
   updateIrq();
 }
 
