@@ -22,18 +22,7 @@ void BM_ChatEcho(benchmark::State& state) {
   LordScratch folder(line);
   KeysFifo keys;
   Door door(line, folder, {"DOORPC_KEYS=" + keys.path()});
-  if (!door.waitFor("Shall you enter?")) {
-    state.SkipWithError("no prompt");
-    return;
-  }
-  const std::size_t before = door.received().size();
-  keys.send("\x1bOQ");  // F2
-  if (!door.waitFor("\xAF", before)) {
-    state.SkipWithError("no chat");
-    return;
-  }
-  std::this_thread::sleep_for(100ms);
-  door.pump(0);
+  if (!enterChat(state, door, keys)) return;
 
   Delays delays;
   for (auto _ : state) {

@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/lord_folder.hpp"
@@ -223,5 +224,23 @@ class Door {
 };
 
 using support::KeysFifo;
+
+// From "Shall you enter?" the sysop opens the chat (F2 on `keys`) and the door settles
+// there; false with the benchmark's error set when it does not get that far.
+inline bool enterChat(benchmark::State& state, Door& door, KeysFifo& keys) {
+  if (!door.waitFor("Shall you enter?")) {
+    state.SkipWithError("no prompt");
+    return false;
+  }
+  const std::size_t before = door.received().size();
+  keys.send("\x1bOQ");  // F2
+  if (!door.waitFor("\xAF", before)) {
+    state.SkipWithError("no chat");
+    return false;
+  }
+  std::this_thread::sleep_for(100ms);
+  door.pump(0);
+  return true;
+}
 
 }  // namespace quilrybench

@@ -62,7 +62,11 @@ std::int64_t FossilPort::charTimeNs() const {
   const int data = 5 + (lineByte_ & fossil::linebyte::DATA_MASK);
   const int parity = (lineByte_ & fossil::linebyte::PARITY) ? 1 : 0;
   const int stop = (lineByte_ & fossil::linebyte::STOP2) ? 2 : 1;
-  return (1 + data + parity + stop) * 1'000'000'000LL / fossil::rateOfLineByte(lineByte_);
+  // 38400 is the highest rate the line byte can name: a port the BBS left faster keeps
+  // its own rate, as on a FOSSIL with the port's rate locked.
+  std::uint32_t rate = fossil::rateOfLineByte(lineByte_);
+  if (rate == fossil::MAX_LINE_BYTE_RATE && line_->options().baud > rate) rate = line_->options().baud;
+  return (1 + data + parity + stop) * 1'000'000'000LL / rate;
 }
 
 bool FossilPort::holding() const {
@@ -142,8 +146,18 @@ std::int64_t FossilPort::deadlineNs() const {
   if (!out_.empty() && line_->options().pace && !holding())
     next = std::max<std::int64_t>(nextTxNs_, 1);
   if (intakeWaiting() && line_->options().inputAtLineRate) {
-    const std::int64_t rx = line_->bursts() != rxBurst_ ? line_->burstStartNs() : nextRxNs_;
-    const std::int64_t in = std::max({rx, line_->burstStartNs(), std::int64_t{1}});
+    std::int64_t in;
+    if (line_->bursts() != rxBurst_ || !line_->burstBegun()) {
+      in = line_->burstStartNs();  // the first byte after a quiet spell at once
+    } else {
+      // A burst in progress: the wake-up takes a batch, a few milliseconds of the line or
+      // what the buffer has room for.
+      const std::int64_t charTime = charTimeNs();
+      const auto room = static_cast<std::int64_t>(in_.room());
+      const std::int64_t batch = std::clamp<std::int64_t>(Line::CATCH_UP_NS / charTime, 1, room);
+      in = std::max(nextRxNs_, line_->burstStartNs()) + (batch - 1) * charTime;
+    }
+    in = std::max<std::int64_t>(in, 1);
     if (next == 0 || in < next) next = in;
   }
   return next;

@@ -93,6 +93,7 @@ constexpr std::int64_t STALL_LIMIT_NS = 10'000'000'000LL;
 std::int64_t& stallLimitNs();  // STALL_LIMIT_NS unless a test shortened it
 
 // The line byte for a rate (8N1); rates above 38400 show as 38400, the highest code.
+constexpr std::uint32_t MAX_LINE_BYTE_RATE = 38400;
 std::uint8_t lineByteFor(std::uint32_t baud);
 std::uint32_t rateOfLineByte(std::uint8_t lineByte);
 }  // namespace fossil

@@ -59,7 +59,11 @@ std::int64_t WiredPort::deadlineNs() {
 
 void WiredPort::service(short revents) {
   line_->service(revents);
-  sync();
+  // A wake-up: what came due while the program slept is replayed in order.
+  const std::int64_t now = monotonicNs();
+  uart_->catchUp(now);
+  uart_->lineChanged();
+  if (FossilPort* f = fossilPort()) f->service(now);
 }
 
 void WiredPort::beforeBlock() { line_->flush(); }
@@ -90,7 +94,7 @@ void WiredPort::tick(std::int64_t now) {
     }
   }
   if (due != 0 && now >= due) {
-    uart_->advance(now);
+    uart_->catchUp(now);
     if (f) f->service(now);
   } else if (due != 0) {
     core::noteDeviceDeadline(due);

@@ -58,18 +58,75 @@ bool Uart::rxWaiting() const {
   return rxAllowed() && rxCount_ < rxCapacity() && line_->inputWaiting() > 0;
 }
 
-std::int64_t Uart::deadlineNs() const {
+bool Uart::serviceTakesInput() const {
+  if (!(ier_ & ier::ERBFI) || !(mcr_ & mcr::OUT2) || pics_ == nullptr) return false;
+  const Pic8259& pic = irq_ < 8 ? pics_->master() : pics_->slave();
+  return (pic.imr() & (1u << (irq_ % 8))) == 0;
+}
+
+std::int64_t Uart::rxDueNs() const {
+  if (!rxWaiting() || !line_->options().inputAtLineRate) return 0;
+  const std::int64_t rx = line_->bursts() != rxBurst_ ? line_->burstStartNs() : rxNextNs_;
+  return std::max<std::int64_t>(rx, 1);
+}
+
+std::int64_t Uart::nextEventNs() const {
   std::int64_t next = 0;
   auto earliest = [&next](std::int64_t t) {
-    if (next == 0 || t < next) next = t;
+    if (t != 0 && (next == 0 || t < next)) next = t;
   };
   if (tsrFull_) earliest(tsrDoneNs_);
   if (fifoWorks() && rxCount_ > 0 && !timeoutPending_) earliest(rxActivityNs_ + 4 * charTimeNs());
-  if (rxWaiting() && line_->options().inputAtLineRate) {
-    const std::int64_t rx = line_->bursts() != rxBurst_ ? line_->burstStartNs() : rxNextNs_;
-    earliest(std::max<std::int64_t>(rx, 1));
+  earliest(rxDueNs());
+  return next;
+}
+
+std::int64_t Uart::deadlineNs() const {
+  std::int64_t next = 0;
+  auto earliest = [&next](std::int64_t t) {
+    if (t != 0 && (next == 0 || t < next)) next = t;
+  };
+  if (tsrFull_) earliest(tsrDoneNs_);
+  const std::int64_t rx = rxDueNs();
+  // A character that comes first starts the FIFO's time-out over.
+  const std::int64_t timeout = fifoWorks() && rxCount_ > 0 && !timeoutPending_
+                                   ? rxActivityNs_ + 4 * charTimeNs()
+                                   : 0;
+  if (timeout != 0 && (rx == 0 || timeout <= rx)) earliest(timeout);
+  if (rx != 0 && line_->bursts() == rxBurst_ && line_->burstBegun()) {
+    // A burst in progress: the wake-up takes a batch of it, replayed character by
+    // character (catchUp). Without an interrupt service that empties the receiver between
+    // characters the batch is what the receiver has room for; with one, a few
+    // milliseconds of the line.
+    const std::int64_t charTime = charTimeNs();
+    const std::int64_t batch = serviceTakesInput()
+                                   ? std::max<std::int64_t>(1, Line::CATCH_UP_NS / charTime)
+                                   : rxCapacity() - rxCount_;
+    earliest(rx + (batch - 1) * charTime);
+  } else {
+    earliest(rx);  // the first character after a quiet spell at once
   }
   return next;
+}
+
+void Uart::catchUp(std::int64_t nowNs) {
+  for (;;) {
+    const std::int64_t at = nextEventNs();
+    if (at == 0 || at > nowNs) break;
+    const std::size_t waiting = line_ ? line_->inputWaiting() : 0;
+    const int count = rxCount_;
+    const bool tsr = tsrFull_, timeout = timeoutPending_;
+    {
+      ReplayClock replay(at);
+      advance(at);
+      core::deliverInterrupts();
+    }
+    // Nothing moved (an event that cannot happen yet): the rest waits for the program.
+    if ((line_ ? line_->inputWaiting() : 0) == waiting && rxCount_ == count && tsrFull_ == tsr &&
+        timeoutPending_ == timeout)
+      break;
+  }
+  advance(nowNs);
 }
 
 // ---- register access ----
@@ -189,8 +246,11 @@ std::uint8_t Uart::readIir(LazyNow& now) {
 std::uint8_t Uart::readMsr() {
   refreshModem();
   const std::uint8_t value = msr_;
-  msr_ = static_cast<std::uint8_t>(msr_ & ~msr::DELTAS);
-  updateIrq();
+  // Reading clears the delta bits; with none set nothing changes (a carrier check).
+  if (msr_ & msr::DELTAS) {
+    msr_ = static_cast<std::uint8_t>(msr_ & ~msr::DELTAS);
+    updateIrq();
+  }
   return value;
 }
 
@@ -198,11 +258,14 @@ void Uart::writeIer(std::uint8_t value) {
   const std::uint8_t old = ier_;
   ier_ = value & ier::MASK;
   if (!(old & ier::ETBEI) && (ier_ & ier::ETBEI) && thrEmpty()) thrIpending_ = true;
+  const int count = rxCount_;
   if (ier_ & ier::ERBFI) {
     rxInUse_ = true;
     LazyNow now;
     if (rxAllowed()) takeFromLine(now);
   }
+  // The same value again, nothing taken in: the interrupt state stands as it was.
+  if (ier_ == old && rxCount_ == count) return;
   updateIrq();
 }
 
@@ -331,10 +394,11 @@ void Uart::fillReceiver(LazyNow& now) {
     rxBurst_ = line_->bursts();
     rxNextNs_ = line_->burstStartNs();
   }
-  // Characters that came in while nobody looked are there at once, as many as the
-  // receiver has room for, but none before it reached the line.
+  // Characters follow one another a character time apart on the line's own clock.
+  // While nobody looked, no more can have come through than the receiver has room for:
+  // those came in the last `room` character times; earlier ones the far side held back.
   const std::int64_t room = rxCapacity() - rxCount_;
-  std::int64_t next = std::max({rxNextNs_, t - (room - 1) * charTime, line_->burstStartNs()});
+  std::int64_t next = std::max({rxNextNs_, t - room * charTime + 1, line_->burstStartNs()});
   while (rxCount_ < rxCapacity() && line_->inputWaiting() > 0 && next <= t) {
     receive(line_->takeInput(), now);
     next += charTime;

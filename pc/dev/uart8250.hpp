@@ -114,7 +114,12 @@ class Uart : public IoDevice {
   // ---- line side ----
   void lineChanged();                  // the line's input or signals changed
   void advance(std::int64_t nowNs);    // timed events due by now (pace, time-out, input)
-  std::int64_t deadlineNs() const;     // the next timed event, 0 = none
+  // The same at a wake-up: each event due by now runs at its own moment, with the
+  // interrupt service run after it while the flag is on, as if the program had been awake.
+  void catchUp(std::int64_t nowNs);
+  // When the program must next be woken for the line (0 = none): the first character of a
+  // burst at once, further ones a batch at a time (see deadlineNs in the source).
+  std::int64_t deadlineNs() const;
   bool wantsInput() const { return rxAllowed() && rxCount_ < rxCapacity(); }
   void setHeldByFossil(bool held);     // the FOSSIL owns the line's input meanwhile
   void overrun();                      // the receiver lost a character (tests)
@@ -134,6 +139,9 @@ class Uart : public IoDevice {
   bool rxAllowed() const;
   bool timed() const;                  // something waits on the clock
   bool rxWaiting() const;              // a character on the line the receiver has room for
+  bool serviceTakesInput() const;      // a received character raises the IRQ line
+  std::int64_t rxDueNs() const;        // when the next character is through, 0 = none
+  std::int64_t nextEventNs() const;    // the next timed event itself, 0 = none
 
   std::uint8_t readRbr(LazyNow& now);
   std::uint8_t readLsr(LazyNow& now);

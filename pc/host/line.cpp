@@ -72,22 +72,26 @@ void Line::fill() {
   if (dry && !input_.empty()) {
     burstStartNs_ = monotonicNs();
     ++bursts_;
+    takenInBurst_ = 0;
   }
 }
 
 void Line::pull() {
-  if (!open_ || input_.full()) return;
+  if (!open_) return;
   if (carriersDropped()) {
     farHangUp();
     return;
   }
+  // Topped up by the buffer: a read a character or two at a time would cost a system
+  // call each while a paste streams in.
+  if (!wantsRefill()) return;
   const std::size_t before = input_.size();
   fill();
   lastPullEmpty_ = input_.size() == before;
 }
 
 void Line::pullIfDue(std::int64_t nowNs) {
-  if (!open_ || input_.full()) return;
+  if (!open_ || !wantsRefill()) return;
   if (lastPullEmpty_ && nowNs - lastPullNs_ < PULL_INTERVAL_NS) return;
   lastPullNs_ = nowNs;
   pull();
@@ -152,7 +156,9 @@ bool Line::afterPut(bool wasEmpty) {
   // A transmitter that has been quiet starts on its first byte at once, so the echo of a
   // key is not held back by the screen the program composes after it; the rest of a
   // burst waits for its batch or for idle.
-  if ((wasEmpty && oldestUnflushedNs_ - lastWriteNs_ >= FLUSH_QUIET_NS) || queue_.size() >= BATCH)
+  // While input streams, its echoes wait for idle and leave together.
+  if ((wasEmpty && !streaming() && oldestUnflushedNs_ - lastWriteNs_ >= FLUSH_QUIET_NS) ||
+      queue_.size() >= BATCH)
     flush();
   else if (wasEmpty)
     core::noteUpkeep(oldestUnflushedNs_ + FLUSH_QUIET_NS);
@@ -251,7 +257,7 @@ int Line::fd() const { return open_ ? pollFd() : -1; }
 short Line::events() const {
   if (!open_) return 0;
   short ev = 0;
-  if (!input_.full()) ev |= POLLIN;
+  if (wantsRefill()) ev |= POLLIN;
   if (!queue_.empty() && pollsOutput()) ev |= POLLOUT;
   return ev;
 }
@@ -265,7 +271,7 @@ void Line::service(short revents) {
   refreshSignals();
   if (revents & (POLLIN | POLLHUP | POLLERR)) {
     fill();
-  } else {
+  } else if (wantsRefill()) {  // asked for input and found none
     lastPullNs_ = monotonicNs();
     lastPullEmpty_ = true;
   }

@@ -53,6 +53,12 @@ class Line {
   static constexpr std::size_t LOW_WATER = 16 * 1024;   // and comes back below this
   static constexpr std::size_t BATCH = 4096;            // a write is made once this much waits
   static constexpr std::size_t INPUT_SIZE = 4096;
+  // The input ring is topped up from the descriptor once it holds less than this: one
+  // read takes what the descriptor has, as far as the ring's room goes.
+  static constexpr std::size_t REFILL_LEVEL = INPUT_SIZE / 2;
+  // While input streams, the program is woken once this much of the line's time has come
+  // due, and takes it all at that wake-up (the first character of a burst comes at once).
+  static constexpr std::int64_t CATCH_UP_NS = 5'000'000;
   // After a read (or idle's poll) found nothing, reads made on register accesses wait
   // this long, so a program polling a status register does not make a system call per
   // poll, and a door waking from idle for its tick does not read again what the poll
@@ -76,7 +82,10 @@ class Line {
   // ---- input: what the far side sent, decoded, waiting for the PC side ----
   std::size_t inputWaiting() const { return input_.size(); }
   const RxChar& peekInput() const { return input_.front(); }
-  RxChar takeInput() { return input_.pop(); }
+  RxChar takeInput() {
+    ++takenInBurst_;
+    return input_.pop();
+  }
   void dropInput() { input_.clear(); }
   void pull();                         // reads what the far side has now, never blocks
   void pullIfDue(std::int64_t nowNs);  // the same, rate-limited
@@ -92,6 +101,11 @@ class Line {
   // it arrived.
   std::int64_t burstStartNs() const { return burstStartNs_; }
   std::uint32_t bursts() const { return bursts_; }
+  // More than the first character of the burst has been taken: input streams, and the
+  // output it makes goes out in batches rather than byte by byte.
+  bool streaming() const { return takenInBurst_ > 1; }
+  bool burstBegun() const { return takenInBurst_ > 0; }  // its first character is taken
+  bool wantsRefill() const { return input_.size() < REFILL_LEVEL; }
 
   // ---- output ----
   // Queues a byte (escaped when the line speaks telnet; with utf8, a byte from 80h up as
@@ -180,6 +194,7 @@ class Line {
   int polls_ = 0;               // register polls since the last upkeep
   std::int64_t burstStartNs_ = 0;
   std::uint32_t bursts_ = 0;
+  std::uint32_t takenInBurst_ = 0;
   std::int64_t oldestUnflushedNs_ = 0;  // when the queue last went from empty to not empty
   std::int64_t lastWriteNs_ = 0;        // when bytes last went to the transport
   std::size_t sizeAtCheck_ = 0;         // queue size at the last flushIfStale

@@ -42,6 +42,9 @@ struct DeliveryState {
 extern DeliveryState delivery;
 extern std::atomic<bool> signalPending;
 void deliverDue(std::int64_t nowNs);  // nowNs 0: not read yet
+// The interrupt requests alone, while the flag is on: a device replaying what came due
+// while the program slept runs the services between its events.
+void deliverInterrupts();
 // deliveryPoint() and deliveryPointAt() without a call when nothing is due.
 inline void quickDeliveryPoint() {
   if (!delivery.interruptFlag) return;

@@ -100,6 +100,10 @@ void deliverDue(std::int64_t nowNs) {
       if (timedService) timedService(nowNs);
     }
   }
+  deliverInterrupts();
+}
+
+void deliverInterrupts() {
   if (interruptSource == nullptr) return;
   // A service that sets the flag again may be interrupted by a request of higher
   // priority, which the interrupt controller alone decides, as on a real PC.

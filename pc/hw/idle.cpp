@@ -82,7 +82,7 @@ void useVirtualTime(std::int64_t hostNs, double rate) {
   setClockRate(rate);
 }
 
-bool virtualTime() { return virt.on; }
+bool virtualTime() { return virt.on && !virt.replay; }
 
 void advanceVirtualTime(std::int64_t hostNs) {
   if (!virt.on || hostNs <= 0) return;

@@ -28,6 +28,7 @@ namespace detail {
 struct VirtualClock {
   bool on = false;
   std::int64_t ns = 0;
+  bool replay = false;  // `ns` is a past moment a device replays (ReplayClock)
 };
 extern VirtualClock virtualClock;
 }  // namespace detail
@@ -37,6 +38,24 @@ inline std::int64_t monotonicNs() {
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
+
+// A past moment at which a device replays what came due while the program slept (a
+// received character, a time-out), so that the interrupt service it runs sees the
+// registers as they were then: while it stands, the clock reads that moment.
+class ReplayClock {
+ public:
+  explicit ReplayClock(std::int64_t ns) : saved_(detail::virtualClock) {
+    detail::virtualClock.on = true;
+    detail::virtualClock.ns = ns;
+    detail::virtualClock.replay = true;
+  }
+  ~ReplayClock() { detail::virtualClock = saved_; }
+  ReplayClock(const ReplayClock&) = delete;
+  ReplayClock& operator=(const ReplayClock&) = delete;
+
+ private:
+  detail::VirtualClock saved_;
+};
 
 // The monotonic clock, read when first asked and then kept: a register access reads it at
 // most once, and not at all when nothing it does needs the time.
