@@ -4,8 +4,8 @@
 #include "comm/memory.hpp"
 #include "comm/port_driver.hpp"
 #include "comm/port_table.hpp"
-#include "comm/uart_regs.hpp"
 #include "pc/cpu.hpp"
+#include "pc/uart_regs.hpp"
 
 pc::Registers FossilRegs;
 std::array<std::uint8_t, FossilInfoSize> FossilInfo{};
@@ -230,8 +230,8 @@ void SetModem(ComPortRef P, bool DTR, bool RTS) {
   FossilRegs.setAl(DTR ? 1 : 0);
   call(fn::Dtr, P->ComNum);
   // The FOSSIL has no call for RTS: it is only recorded.
-  P->ModemControl = static_cast<std::uint8_t>((P->ModemControl & ~(mcr::DTR | mcr::RTS)) |
-                                              (DTR ? mcr::DTR : 0) | (RTS ? mcr::RTS : 0));
+  P->ModemControl = static_cast<std::uint8_t>((P->ModemControl & ~(pc::mcr::DTR | pc::mcr::RTS)) |
+                                              (DTR ? pc::mcr::DTR : 0) | (RTS ? pc::mcr::RTS : 0));
 }
 
 void GetModem(ComPortRef P, bool& DTR, bool& RTS) {

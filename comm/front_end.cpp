@@ -2,14 +2,16 @@
 #include "comm/front_end.hpp"
 
 #include "comm/port_driver.hpp"
-#include "comm/uart_regs.hpp"
 #include "pc/cpu.hpp"
 #include "pc/memory.hpp"
 #include "pc/registers.hpp"
+#include "pc/uart_regs.hpp"
 
 // An empty reference (a local call) has no line: no carrier, no options, nothing to purge.
 
-bool CarrierDetect(ComPortRef P) { return (ReadModemStatus(P, 0xFF) & msr::DCD) != 0; }
+bool CarrierDetect(ComPortRef P) {
+  return (ReadModemStatus(P, 0xFF) & pc::msr::DCD) != 0;
+}
 
 std::uint8_t ReadModemStatus(ComPortRef P, std::uint8_t KeepMask) {
   if (P == nullptr) return 0;

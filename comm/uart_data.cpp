@@ -3,7 +3,7 @@
 #include "comm/uart_driver.hpp"
 #include "comm/uart_io.hpp"
 #include "comm/uart_isr.hpp"
-#include "comm/uart_regs.hpp"
+#include "comm/uart_masks.hpp"
 #include "pc/cpu.hpp"
 
 namespace uart {
@@ -22,14 +22,14 @@ void GetChar(ComPortRef P, std::uint8_t& Ch) {
   // A line error or a loss is reported with the next byte taken: it happened since the
   // last report.
   std::uint16_t code = comerr::Ok;
-  if ((P->LineStatus & lsr::OE) != 0)
+  if ((P->LineStatus & pc::lsr::OE) != 0)
     code = comerr::Overrun;
-  else if ((P->LineStatus & lsr::PE) != 0)
+  else if ((P->LineStatus & pc::lsr::PE) != 0)
     code = comerr::ParityError;
-  else if ((P->LineStatus & lsr::FE) != 0)
+  else if ((P->LineStatus & pc::lsr::FE) != 0)
     code = comerr::FramingError;
   if (code != comerr::Ok)
-    P->LineStatus = static_cast<std::uint8_t>(P->LineStatus & ~lsr::Errors);
+    P->LineStatus = static_cast<std::uint8_t>(P->LineStatus & ~uartmask::LineErrors);
   if (code == comerr::Ok && P->LostCount > 0) {
     code = comerr::BufferFull;
     P->LostCount = 0;
@@ -38,7 +38,7 @@ void GetChar(ComPortRef P, std::uint8_t& Ch) {
 
   if (P->HWLineMask != 0 && P->RxHeld && P->InCount < P->HWStartLevel) {
     P->ModemControl = static_cast<std::uint8_t>(P->ModemControl ^ P->HWLineMask);
-    uartOut(P, reg::MCR, P->ModemControl);
+    uartOut(P, pc::uart::MCR, P->ModemControl);
     P->RxHeld = false;
   }
   if (P->SWFlowOptions != 0 && P->XoffSent && P->InCount < P->SWStartLevel) {

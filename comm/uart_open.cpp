@@ -1,12 +1,13 @@
 // Opening and closing a UART port, and hooking and unhooking its interrupt.
 #include "comm/front_end.hpp"
 #include "comm/memory.hpp"
+#include "comm/pic_ports.hpp"
 #include "comm/port_driver.hpp"
 #include "comm/port_table.hpp"
 #include "comm/uart_driver.hpp"
 #include "comm/uart_io.hpp"
 #include "comm/uart_isr.hpp"
-#include "comm/uart_regs.hpp"
+#include "comm/uart_masks.hpp"
 #include "pc/cpu.hpp"
 
 namespace {
@@ -42,10 +43,10 @@ void releaseEntries(ComPort* P) {
 }
 
 void drainStatus(ComPort* P) {
-  (void)uartIn(P, reg::LSR);
-  (void)uartIn(P, reg::MSR);
-  (void)uartIn(P, reg::RBR);
-  (void)uartIn(P, reg::IIR);
+  (void)uartIn(P, pc::uart::LSR);
+  (void)uartIn(P, pc::uart::MSR);
+  (void)uartIn(P, pc::uart::RBR);
+  (void)uartIn(P, pc::uart::IIR);
 }
 
 // The controller's mask port and the port's bit there, or false for an IRQ no 8259 has.
@@ -182,10 +183,10 @@ void DonePort(ComPortRef& P) {
     RestoreUart(P->BaseAddr, P->SavedState);
   } else {
     pc::setIntVec(P->Vector, P->SavedState.OldVector);
-    P->ModemControl = static_cast<std::uint8_t>(P->ModemControl & ~mcr::OUT2);
-    uartOut(P, reg::MCR, P->ModemControl);
+    P->ModemControl = static_cast<std::uint8_t>(P->ModemControl & ~pc::mcr::OUT2);
+    uartOut(P, pc::uart::MCR, P->ModemControl);
   }
-  if ((P->Options & OptDropLines) != 0) uartOut(P, reg::MCR, 0);
+  if ((P->Options & OptDropLines) != 0) uartOut(P, pc::uart::MCR, 0);
   drainStatus(P);
   // P may be the PortTable entry itself (CommExit): take the record out of it first.
   ComPortRef owned = P;
@@ -196,13 +197,13 @@ void DonePort(ComPortRef& P) {
 
 void ActivatePort(ComPortRef P, bool SetVector) {
   const pc::FlagState f = pc::saveAndDisable();
-  P->IntEnable = ier::Normal;
-  uartOut(P, reg::IER, 0);
-  uartOut(P, reg::IER, P->IntEnable);
-  P->LineStatus = uartIn(P, reg::LSR);
-  P->ModemStatus = uartIn(P, reg::MSR);
-  (void)uartIn(P, reg::RBR);
-  (void)uartIn(P, reg::IIR);
+  P->IntEnable = uartmask::IerNormal;
+  uartOut(P, pc::uart::IER, 0);
+  uartOut(P, pc::uart::IER, P->IntEnable);
+  P->LineStatus = uartIn(P, pc::uart::LSR);
+  P->ModemStatus = uartIn(P, pc::uart::MSR);
+  (void)uartIn(P, pc::uart::RBR);
+  (void)uartIn(P, pc::uart::IIR);
 
   P->IRQ = P->ComNum <= 7 ? UartPortTable[P->ComNum].IRQ : P->IRQ;
   std::uint16_t maskPort = 0;
@@ -221,8 +222,8 @@ void ActivatePort(ComPortRef P, bool SetVector) {
     if (maskPort == pic::SlaveMask)
       pc::outb(pic::MasterMask, static_cast<std::uint8_t>(pc::inb(pic::MasterMask) & ~pic::Cascade));
   }
-  P->ModemControl = static_cast<std::uint8_t>(uartIn(P, reg::MCR) | mcr::OUT2);
-  uartOut(P, reg::MCR, P->ModemControl);
+  P->ModemControl = static_cast<std::uint8_t>(uartIn(P, pc::uart::MCR) | pc::mcr::OUT2);
+  uartOut(P, pc::uart::MCR, P->ModemControl);
   P->TxIdle = true;
   P->TxActive = false;
   pc::restoreFlags(f);
@@ -230,9 +231,9 @@ void ActivatePort(ComPortRef P, bool SetVector) {
 
 void DeactivatePort(ComPortRef P, bool SetVector) {
   const pc::FlagState f = pc::saveAndDisable();
-  P->ModemControl = static_cast<std::uint8_t>(P->ModemControl & ~mcr::OUT2);
-  uartOut(P, reg::MCR, P->ModemControl);
-  uartOut(P, reg::IER, 0);
+  P->ModemControl = static_cast<std::uint8_t>(P->ModemControl & ~pc::mcr::OUT2);
+  uartOut(P, pc::uart::MCR, P->ModemControl);
+  uartOut(P, pc::uart::IER, 0);
   drainStatus(P);
   std::uint16_t maskPort = 0;
   std::uint8_t bit = 0;

@@ -11,6 +11,7 @@
 #include "pc/cpu.hpp"
 #include "pc/io.hpp"
 #include "pc/serial_test_api.hpp"
+#include "pc/uart_regs.hpp"
 
 class UartTest : public CommTest {
  protected:
@@ -39,25 +40,26 @@ class UartTest : public CommTest {
     pc::deliveryPoint();
   }
 
-  static std::uint8_t reg(std::uint16_t base, int offset) {
+  static std::uint8_t reg(std::uint16_t base, std::uint16_t offset) {
     return pc::inb(static_cast<std::uint16_t>(base + offset));
   }
-  static void setReg(std::uint16_t base, int offset, std::uint8_t v) {
+  static void setReg(std::uint16_t base, std::uint16_t offset, std::uint8_t v) {
     pc::outb(static_cast<std::uint16_t>(base + offset), v);
   }
   static std::uint16_t divisor(std::uint16_t base) {
-    const std::uint8_t lcr = reg(base, 3);
-    setReg(base, 3, static_cast<std::uint8_t>(lcr | 0x80));
-    const std::uint16_t d = static_cast<std::uint16_t>(reg(base, 0) | reg(base, 1) << 8);
-    setReg(base, 3, lcr);
+    const std::uint8_t lcr = reg(base, pc::uart::LCR);
+    setReg(base, pc::uart::LCR, static_cast<std::uint8_t>(lcr | pc::lcr::DLAB));
+    const std::uint16_t d =
+        static_cast<std::uint16_t>(reg(base, pc::uart::DLL) | reg(base, pc::uart::DLM) << 8);
+    setReg(base, pc::uart::LCR, lcr);
     return d;
   }
   static void setDivisor(std::uint16_t base, std::uint16_t d) {
-    const std::uint8_t lcr = reg(base, 3);
-    setReg(base, 3, static_cast<std::uint8_t>(lcr | 0x80));
-    setReg(base, 0, static_cast<std::uint8_t>(d));
-    setReg(base, 1, static_cast<std::uint8_t>(d >> 8));
-    setReg(base, 3, lcr);
+    const std::uint8_t lcr = reg(base, pc::uart::LCR);
+    setReg(base, pc::uart::LCR, static_cast<std::uint8_t>(lcr | pc::lcr::DLAB));
+    setReg(base, pc::uart::DLL, static_cast<std::uint8_t>(d));
+    setReg(base, pc::uart::DLM, static_cast<std::uint8_t>(d >> 8));
+    setReg(base, pc::uart::LCR, lcr);
   }
   static bool irqMasked(int irq) {
     return irq < 8 ? (pc::inb(0x21) & (1 << irq)) != 0 : (pc::inb(0xA1) & (1 << (irq - 8))) != 0;

@@ -29,14 +29,14 @@ TEST_F(UartInterrupts, ReceivesAndSendsThroughTheRings) {
     EXPECT_EQ(p->OutCount, 0);
     EXPECT_TRUE(p->TxIdle);
     EXPECT_FALSE(p->TxActive) << "the THRE interrupt found the ring empty";
-    EXPECT_EQ(reg(0x3F8, 1), 0x0D);
+    EXPECT_EQ(reg(0x3F8, pc::uart::IER), 0x0D);
     PortDriver.DonePort(p);
   }
 }
 
 TEST_F(UartInterrupts, WithTheFifoOnOneInterruptEmptiesIt) {
   auto& line = wire(1, pc::UartKind::U16550A);
-  setReg(0x3F8, 2, 0xC1);
+  setReg(0x3F8, pc::uart::FCR, 0xC1);
   ComPortRef p = open(0);
   line.send(std::string(40, 'f'));
   settle();

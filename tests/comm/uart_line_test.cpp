@@ -17,7 +17,7 @@ TEST_F(UartLine, DetectionTellsEveryChip) {
     EXPECT_TRUE(CheckUartBits(0x3F8));
     EXPECT_TRUE(CheckIerWrite(0x3F8));
     EXPECT_EQ(DetectUart(0x3F8), c.type) << int(c.type);
-    EXPECT_EQ(reg(0x3F8, 2) & 0xC0, 0) << "a FIFO that was off stays off";
+    EXPECT_EQ(reg(0x3F8, pc::uart::IIR) & 0xC0, 0) << "a FIFO that was off stays off";
     ComPortRef p = open(0);
     EXPECT_EQ(p->Is8250B, c.type == Uart8250B);
     PortDriver.DonePort(p);
@@ -26,11 +26,11 @@ TEST_F(UartLine, DetectionTellsEveryChip) {
 
 TEST_F(UartLine, DetectionKeepsAFifoThatWasOnAndTheScratchValue) {
   wire(1, pc::UartKind::U16550A);
-  setReg(0x3F8, 7, 0x5A);
-  setReg(0x3F8, 2, 0x81);  // FIFO on, trigger 8
+  setReg(0x3F8, pc::uart::SCR, 0x5A);
+  setReg(0x3F8, pc::uart::FCR, 0x81);  // FIFO on, trigger 8
   EXPECT_EQ(DetectUart(0x3F8), Uart16550A);
-  EXPECT_EQ(reg(0x3F8, 2) & 0xC0, 0xC0);
-  EXPECT_EQ(reg(0x3F8, 7), 0x5A);
+  EXPECT_EQ(reg(0x3F8, pc::uart::IIR) & 0xC0, 0xC0);
+  EXPECT_EQ(reg(0x3F8, pc::uart::SCR), 0x5A);
 }
 
 TEST_F(UartLine, NothingAtTheAddressFailsThePresenceTests) {
@@ -43,11 +43,11 @@ TEST_F(UartLine, SaveAndRestoreRoundTrip) {
     wire(1, kind);
     const pc::Vector mine = [](pc::Registers&) {};
     pc::setIntVec(0x0C, mine);
-    setReg(0x3F8, 1, 0x05);
-    setReg(0x3F8, 4, 0x09);
-    setReg(0x3F8, 3, 0x1E);
+    setReg(0x3F8, pc::uart::IER, 0x05);
+    setReg(0x3F8, pc::uart::MCR, 0x09);
+    setReg(0x3F8, pc::uart::LCR, 0x1E);
     setDivisor(0x3F8, 0x0417);
-    if (kind == pc::UartKind::U16550A) setReg(0x3F8, 2, 0xC1);
+    if (kind == pc::UartKind::U16550A) setReg(0x3F8, pc::uart::FCR, 0xC1);
     PortState s{};
     SaveUart(0x3F8, s);
     EXPECT_EQ(s.IER, 0x05);
@@ -58,19 +58,19 @@ TEST_F(UartLine, SaveAndRestoreRoundTrip) {
     EXPECT_EQ(s.OldVector, mine);
     EXPECT_EQ(s.FifoState & 0xC0, kind == pc::UartKind::U16550A ? 0xC0 : 0x00);
 
-    setReg(0x3F8, 1, 0x00);
-    setReg(0x3F8, 4, 0x03);
-    setReg(0x3F8, 3, 0x03);
+    setReg(0x3F8, pc::uart::IER, 0x00);
+    setReg(0x3F8, pc::uart::MCR, 0x03);
+    setReg(0x3F8, pc::uart::LCR, 0x03);
     setDivisor(0x3F8, 1);
-    setReg(0x3F8, 2, 0x00);
+    setReg(0x3F8, pc::uart::FCR, 0x00);
     pc::setIntVec(0x0C, nullptr);
     RestoreUart(0x3F8, s);
-    EXPECT_EQ(reg(0x3F8, 1), 0x05);
-    EXPECT_EQ(reg(0x3F8, 4), 0x09);
-    EXPECT_EQ(reg(0x3F8, 3), 0x1E);
+    EXPECT_EQ(reg(0x3F8, pc::uart::IER), 0x05);
+    EXPECT_EQ(reg(0x3F8, pc::uart::MCR), 0x09);
+    EXPECT_EQ(reg(0x3F8, pc::uart::LCR), 0x1E);
     EXPECT_EQ(divisor(0x3F8), 0x0417);
     EXPECT_EQ(pc::getIntVec(0x0C), mine);
-    EXPECT_EQ(reg(0x3F8, 2) & 0xC0, kind == pc::UartKind::U16550A ? 0xC0 : 0x00);
+    EXPECT_EQ(reg(0x3F8, pc::uart::IIR) & 0xC0, kind == pc::UartKind::U16550A ? 0xC0 : 0x00);
   }
 }
 
@@ -89,7 +89,7 @@ TEST_F(UartLine, SaveLeavesTheVectorAloneForAnAddressNotInTheTable) {
 
 TEST_F(UartLine, PortStateThroughTheTableAndClosingWithRestoredLines) {
   auto& line = wire(1);
-  setReg(0x3F8, 4, 0x0B);
+  setReg(0x3F8, pc::uart::MCR, 0x0B);
   ComPortRef p = open(0);
   ClearOption(p, OptDropLines);
   PortState door{};
@@ -98,10 +98,10 @@ TEST_F(UartLine, PortStateThroughTheTableAndClosingWithRestoredLines) {
   PortDriver.SetLine(p, 1200, Odd, 7, 2);
   PortDriver.RestorePortState(p, door);
   EXPECT_EQ(divisor(0x3F8), 3);
-  EXPECT_EQ(reg(0x3F8, 3), 0x03);
+  EXPECT_EQ(reg(0x3F8, pc::uart::LCR), 0x03);
   EXPECT_EQ(pc::getIntVec(0x0C), IsrEntries[1]);
   PortDriver.DonePort(p);
-  EXPECT_EQ(reg(0x3F8, 4) & 0x1F, 0x0B) << "DTR as it was before the opening";
+  EXPECT_EQ(reg(0x3F8, pc::uart::MCR) & 0x1F, 0x0B) << "DTR as it was before the opening";
   EXPECT_TRUE(line.dtr());
   EXPECT_FALSE(line.droppedByPc());
 }
@@ -126,7 +126,7 @@ TEST_F(UartLine, SetLineSpeedsAndFormats) {
   for (const Format f : {Format{None, 8, 1, 0x03}, Format{Odd, 7, 1, 0x0A}, Format{Even, 8, 1, 0x1B},
                          Format{Mark, 5, 2, 0x2C}, Format{Space, 6, 1, 0x39}}) {
     PortDriver.SetLine(p, 9600, f.parity, f.data, f.stop);
-    EXPECT_EQ(reg(0x3F8, 3), f.lcr) << int(f.lcr);
+    EXPECT_EQ(reg(0x3F8, pc::uart::LCR), f.lcr) << int(f.lcr);
     EXPECT_EQ(p->LineControl, f.lcr);
     std::int32_t baud = 0;
     std::uint8_t parity = 9, data = 0, stop = 0;
@@ -155,7 +155,7 @@ TEST_F(UartLine, SetLineRefusalsChangeNothing) {
     EXPECT_EQ(ComStatus, 8901);
   }
   EXPECT_EQ(divisor(0x3F8), 48);
-  EXPECT_EQ(reg(0x3F8, 3), 0x1A);
+  EXPECT_EQ(reg(0x3F8, pc::uart::LCR), 0x1A);
   EXPECT_EQ(p->Baud, 2400);
   EXPECT_EQ(p->Parity, Even);
   EXPECT_EQ(p->DataBits, 7);
@@ -171,10 +171,10 @@ TEST_F(UartLine, SetLineWithSpeedZeroWritesOnlyTheFormat) {
   p->LineStatus = 0;
   PortDriver.SetLine(p, 0, Odd, 7, 1);
   EXPECT_EQ(divisor(0x3F8), 3);
-  EXPECT_EQ(reg(0x3F8, 3), 0x0A);
+  EXPECT_EQ(reg(0x3F8, pc::uart::LCR), 0x0A);
   EXPECT_EQ(p->Baud, 38400);
   EXPECT_EQ(p->LineStatus, 0) << "no status register read";
-  EXPECT_EQ(reg(0x3F8, 5) & 0x05, 0x05) << "byte and error still in the UART";
+  EXPECT_EQ(reg(0x3F8, pc::uart::LSR) & 0x05, 0x05) << "byte and error still in the UART";
   PortDriver.DonePort(p);
 }
 
@@ -191,7 +191,7 @@ TEST_F(UartLine, GetLineFromTheHardware) {
                        Case{12, 0x0E, 9600, Odd, 7, 2}, Case{1047, 0x28, 110, Mark, 5, 1},
                        Case{6, 0x39, 19200, Space, 6, 1}, Case{96, 0x13, 1200, None, 8, 1}}) {
     setDivisor(0x3F8, c.divisor);
-    setReg(0x3F8, 3, c.lcr);
+    setReg(0x3F8, pc::uart::LCR, c.lcr);
     std::int32_t baud = 0;
     std::uint8_t parity = 9, data = 0, stop = 0;
     PortDriver.GetLine(p, baud, parity, data, stop, true);
@@ -200,7 +200,7 @@ TEST_F(UartLine, GetLineFromTheHardware) {
     EXPECT_EQ(data, c.data);
     EXPECT_EQ(stop, c.stop);
     EXPECT_EQ(p->Baud, c.baud) << "kept in the record";
-    EXPECT_EQ(reg(0x3F8, 3), c.lcr) << "LCR put back";
+    EXPECT_EQ(reg(0x3F8, pc::uart::LCR), c.lcr) << "LCR put back";
     std::int32_t b2 = 0;
     std::uint8_t p2 = 0, d2 = 0, s2 = 0;
     PortDriver.GetLine(p, b2, p2, d2, s2, false);
@@ -213,10 +213,10 @@ TEST_F(UartLine, GetLineFromTheHardware) {
 TEST_F(UartLine, Break) {
   auto& line = wire(1);
   ComPortRef p = open(0);
-  setReg(0x3F8, 3, 0x03);
+  setReg(0x3F8, pc::uart::LCR, 0x03);
   PortDriver.SendBreak(p);
   EXPECT_EQ(ComStatus, 0);
-  EXPECT_EQ(reg(0x3F8, 3), 0x03) << "break bit off again";
+  EXPECT_EQ(reg(0x3F8, pc::uart::LCR), 0x03) << "break bit off again";
   EXPECT_FALSE(line.breakOn());
   EXPECT_EQ(line.takeSent(), std::string(1, '\0')) << "the NUL whose time the break lasts";
   EXPECT_EQ(PortDriver.GetLineStatus(p) & 0x60, 0x60);
@@ -228,11 +228,11 @@ TEST_F(UartLine, ModemLines) {
   auto& line = wire(1);
   ComPortRef p = open(0);
   PortDriver.SetModem(p, true, false);
-  EXPECT_EQ(reg(0x3F8, 4) & 0x1F, 0x09);
+  EXPECT_EQ(reg(0x3F8, pc::uart::MCR) & 0x1F, 0x09);
   EXPECT_TRUE(line.dtr());
   EXPECT_FALSE(line.rts());
   bool dtr = false, rts = true;
-  setReg(0x3F8, 4, 0x0A);
+  setReg(0x3F8, pc::uart::MCR, 0x0A);
   PortDriver.GetModem(p, dtr, rts);
   EXPECT_FALSE(dtr);
   EXPECT_TRUE(rts);

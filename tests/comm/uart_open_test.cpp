@@ -22,8 +22,8 @@ TEST_F(UartOpen, KeepOpeningHooksTheInterruptAndReadsTheLine) {
   EXPECT_EQ(pc::getIntVec(0x0C), IsrEntries[1]);
   EXPECT_EQ(p->SavedState.OldVector, before);
   EXPECT_FALSE(irqMasked(4));
-  EXPECT_EQ(reg(0x3F8, 1), 0x0D) << "IER: data, line and modem status";
-  EXPECT_EQ(reg(0x3F8, 4) & 0x0B, 0x0B) << "OUT2 on, DTR and RTS as the BBS left them";
+  EXPECT_EQ(reg(0x3F8, pc::uart::IER), 0x0D) << "IER: data, line and modem status";
+  EXPECT_EQ(reg(0x3F8, pc::uart::MCR) & 0x0B, 0x0B) << "OUT2 on, DTR and RTS as the BBS left them";
   EXPECT_EQ(p->Baud, 38400);
   EXPECT_EQ(p->Parity, None);
   EXPECT_EQ(p->DataBits, 8);
@@ -119,16 +119,16 @@ TEST_F(UartOpen, InitPortSetsLineOptionsAndModemLines) {
   PortDriver.InitPort(p, 0, 2400, Even, 7, 1, 100, 100, OptRaiseLines | OptRestoreState);
   ASSERT_EQ(ComStatus, 0);
   EXPECT_EQ(divisor(0x3F8), 48);
-  EXPECT_EQ(reg(0x3F8, 3), 0x1A);
+  EXPECT_EQ(reg(0x3F8, pc::uart::LCR), 0x1A);
   EXPECT_EQ(p->Options, OptRaiseLines | OptRestoreState);
-  EXPECT_EQ(reg(0x3F8, 4) & 0x1F, 0x0B);
+  EXPECT_EQ(reg(0x3F8, pc::uart::MCR) & 0x1F, 0x0B);
   EXPECT_TRUE(line.dtr());
   EXPECT_TRUE(line.rts());
   PortDriver.DonePort(p);
 
   PortDriver.InitPort(p, 0, 9600, None, 8, 1, 100, 100, 0);
   ASSERT_EQ(ComStatus, 0);
-  EXPECT_EQ(reg(0x3F8, 4) & 0x1F, 0x08) << "without OptRaiseLines both lines drop";
+  EXPECT_EQ(reg(0x3F8, pc::uart::MCR) & 0x1F, 0x08) << "without OptRaiseLines both lines drop";
   EXPECT_FALSE(line.dtr());
   PortDriver.DonePort(p);
 }
@@ -150,22 +150,22 @@ TEST_F(UartOpen, InitPortWithABadSpeedUndoesTheOpening) {
 
 TEST_F(UartOpen, ClosingPutsTheUartBackAsTheOptionsSay) {
   auto& line = wire(1);
-  setReg(0x3F8, 4, 0x01);  // the BBS left only DTR up
+  setReg(0x3F8, pc::uart::MCR, 0x01);  // the BBS left only DTR up
   struct Case {
     std::uint16_t options;
     std::uint8_t mcrAfter;
   };
   for (const Case c : {Case{OptRestoreState, 0x01}, Case{OptRestoreState | OptDropLines, 0x00},
                        Case{0, 0x03}, Case{OptDropLines, 0x00}}) {
-    setReg(0x3F8, 4, 0x01);
+    setReg(0x3F8, pc::uart::MCR, 0x01);
     ComPortRef p = open(0);
     PortDriver.SetModem(p, true, true);  // MCR 0x0B while open
     p->Options = c.options;
     PortDriver.DonePort(p);
-    EXPECT_EQ(reg(0x3F8, 4) & 0x1F, c.mcrAfter) << c.options;
+    EXPECT_EQ(reg(0x3F8, pc::uart::MCR) & 0x1F, c.mcrAfter) << c.options;
     EXPECT_EQ(line.dtr(), (c.mcrAfter & 1) != 0) << c.options;
     EXPECT_EQ(pc::getIntVec(0x0C), nullptr) << c.options;
-    EXPECT_EQ(reg(0x3F8, 1), 0) << "interrupts off at the UART";
+    EXPECT_EQ(reg(0x3F8, pc::uart::IER), 0) << "interrupts off at the UART";
   }
 }
 

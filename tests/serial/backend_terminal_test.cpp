@@ -17,6 +17,7 @@
 
 #include "pc/machine.hpp"
 #include "pc/serial_test_api.hpp"
+#include "pc/uart_regs.hpp"
 #include "serial_helpers.hpp"
 #include "support/sockets.hpp"
 
@@ -143,7 +144,7 @@ TEST_F(Terminal, DroppingDtrHangsUpTheTerminalProgram) {
   }
   std::string error;
   ASSERT_TRUE(pc::test::wireSetting(1, "pty:" + link, pc::UartKind::U16550A, error)) << error;
-  pc::outb(COM1 + 4, 0x0A);  // DTR down
+  pc::outb(COM1 + pc::uart::MCR, 0x0A);  // DTR down
   int status = 0;
   pid_t done = 0;
   for (int i = 0; i < 500 && done == 0; ++i) {
