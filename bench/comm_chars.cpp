@@ -12,7 +12,7 @@
 #include "comm/uart_driver.hpp"
 #include "pc/cpu.hpp"
 #include "pc/machine.hpp"
-#include "pc/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
 
 namespace {
 

@@ -273,22 +273,11 @@ void consoleBell() {
   if (console::display) console::display->bell();
 }
 
+const std::string& consoleRecorded() { return console::recorded; }
+
 void consoleNotice(const std::string& text) {
   if (console::display && console::display->notice(text)) return;
   sysopMessage(text);
 }
 
 }  // namespace pc::detail
-
-namespace pc::test {
-
-std::string screenText(int row) {
-  std::string text;
-  for (int col = 1; col <= console::Columns; ++col)
-    text += static_cast<char>(console::cell(col, row).ch);
-  return text;
-}
-
-std::string consoleOutput() { return console::recorded; }
-
-}  // namespace pc::test

@@ -83,6 +83,7 @@ std::int64_t pcNsOfTicks(std::uint32_t ticks);  // the first PC time showing tha
 void useRealClock(const Settings& s);  // from the host's clock with the settings' start and rate
 void useFakeClock(std::uint32_t ticks);
 void advanceFakeClock(std::int64_t pcNs);
+void advanceFakeClockTicks(std::uint32_t ticks);  // to the first moment of that count on
 void setClockRate(double rate);
 bool fakeClock();
 double clockRate();

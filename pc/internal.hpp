@@ -48,6 +48,10 @@ void keyboardService();                 // read what the keyboard descriptor has
 void keyboardQuiet();                   // idle's poll found the keyboard descriptor empty
 std::int64_t keyboardDeadlineNs();      // when a lone Esc counts as a key, 0 = none
 void consoleBell();                     // the speaker: the host terminal's bell
+// Bytes from the terminal as one burst: at their end a lone Esc is Esc.
+void keyboardTakeBurst(std::string_view bytes);
+// What a stream console would have printed since reset (UTF-8), always recorded.
+const std::string& consoleRecorded();
 // A line of the PC layer's own for the sysop (empty: take it away): on a tty console in
 // place of the screen, else as a sysop message on standard error (never to a caller).
 void consoleNotice(const std::string& text);

@@ -288,6 +288,11 @@ void keyboardQuiet() {
   keyboard::quietSinceNs = keyboard::nowNs();
 }
 
+void keyboardTakeBurst(std::string_view bytes) {
+  keyboard::feed(bytes);
+  keyboard::decoder.flush(keyboard::queue);
+}
+
 // An Esc with nothing after it becomes a key once the rest of a sequence is overdue: the
 // program must look again then, however long it meant to sleep.
 std::int64_t keyboardDeadlineNs() {
@@ -297,13 +302,3 @@ std::int64_t keyboardDeadlineNs() {
 }
 
 }  // namespace pc::detail
-
-namespace pc::test {
-
-void typeKeys(std::string_view bytes) {
-  // The bytes come as one burst from the terminal: at their end a lone Esc is Esc.
-  keyboard::feed(bytes);
-  keyboard::decoder.flush(keyboard::queue);
-}
-
-}  // namespace pc::test

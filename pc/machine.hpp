@@ -24,14 +24,4 @@ void reset(const Settings& s = Settings{});
 // the exit chain; returns the exit code. Does not exit the process.
 int runInProcess(const std::vector<std::string>& args, const std::function<void()>& body);
 
-namespace test {
-void setTicks(std::uint32_t ticks);       // fake clock: the count stays there
-void advanceTicks(std::uint32_t ticks);   // moves it on (wrapping at midnight)
-void useRealClock();                      // back to the host clock with the settings' rate
-void typeKeys(std::string_view bytes);    // terminal bytes, decoded as the keyboard does
-std::string screenText(int row);          // 80 characters of a screen row, as CP437 bytes
-std::string consoleOutput();              // what a stream console would have printed
-                                          // since reset (UTF-8), always recorded
-}  // namespace test
-
 }  // namespace pc

@@ -12,7 +12,7 @@
 #include "comm/port_driver.hpp"
 #include "comm_fixture.hpp"
 #include "pc/idle.hpp"
-#include "pc/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
 
 namespace {
 

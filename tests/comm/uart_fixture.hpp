@@ -10,7 +10,7 @@
 #include "comm_fixture.hpp"
 #include "pc/cpu.hpp"
 #include "pc/io.hpp"
-#include "pc/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
 #include "pc/uart_regs.hpp"
 
 class UartTest : public CommTest {

@@ -7,6 +7,7 @@
 
 #include "pc/console.hpp"
 #include "pc/machine.hpp"
+#include "pc/testing/machine.hpp"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "pc/console.hpp"
 #include "pc/internal.hpp"
 #include "pc/machine.hpp"
+#include "pc/testing/machine.hpp"
 
 namespace {
 

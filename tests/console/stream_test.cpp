@@ -12,6 +12,7 @@
 #include "pc/cp437.hpp"
 #include "pc/internal.hpp"
 #include "pc/machine.hpp"
+#include "pc/testing/machine.hpp"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "door_fixture.hpp"
 #include "pc/cpu.hpp"
+#include "pc/testing/machine.hpp"
 
 namespace doortest {
 namespace {

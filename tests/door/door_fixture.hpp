@@ -29,6 +29,7 @@
 #include "module/player_record.hpp"
 #include "pc/console.hpp"
 #include "pc/machine.hpp"
+#include "pc/testing/machine.hpp"
 #include "terminal/key_input.hpp"
 #include "terminal/output.hpp"
 

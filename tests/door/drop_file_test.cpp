@@ -7,6 +7,7 @@
 
 #include "door_fixture.hpp"
 #include "pc/bios.hpp"
+#include "pc/testing/machine.hpp"
 
 namespace doortest {
 namespace {

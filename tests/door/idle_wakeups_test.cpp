@@ -11,6 +11,7 @@
 #include "pc/bios.hpp"
 #include "pc/core.hpp"
 #include "pc/idle.hpp"
+#include "pc/testing/machine.hpp"
 
 namespace doortest {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "door_fixture.hpp"
 #include "pc/keyboard.hpp"
+#include "pc/testing/machine.hpp"
 
 namespace doortest {
 namespace {

@@ -9,6 +9,7 @@
 #include "module/scenes.hpp"
 #include "pc/cpu.hpp"
 #include "pc/keyboard.hpp"
+#include "pc/testing/machine.hpp"
 
 namespace doortest {
 namespace {

@@ -7,7 +7,8 @@
 #include "door_fixture.hpp"
 #include "module/program.hpp"
 #include "pc/cpu.hpp"
-#include "pc/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
+#include "pc/testing/machine.hpp"
 
 namespace doortest {
 namespace {

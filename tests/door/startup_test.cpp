@@ -12,6 +12,7 @@
 #include "pc/core.hpp"
 #include "pc/cpu.hpp"
 #include "pc/dos.hpp"
+#include "pc/testing/machine.hpp"
 
 namespace doortest {
 namespace {

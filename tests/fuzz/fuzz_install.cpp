@@ -18,6 +18,7 @@
 #include "pc/dos.hpp"
 #include "pc/keyboard.hpp"
 #include "pc/machine.hpp"
+#include "pc/testing/machine.hpp"
 
 namespace fs = std::filesystem;
 

@@ -16,7 +16,7 @@
 #include "fuzz_input.hpp"
 #include "pc/line.hpp"
 #include "pc/machine.hpp"
-#include "pc/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
 #include "pc/telnet.hpp"
 
 namespace tn = pc::telnet;

@@ -19,7 +19,7 @@
 #include "pc/line.hpp"
 #include "pc/machine.hpp"
 #include "pc/pic_pair.hpp"
-#include "pc/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
 #include "pc/uart8250.hpp"
 
 namespace {

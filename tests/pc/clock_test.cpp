@@ -7,6 +7,7 @@
 #include "pc/core.hpp"
 #include "pc/machine.hpp"
 #include "pc/memory.hpp"
+#include "pc/testing/machine.hpp"
 
 namespace {
 

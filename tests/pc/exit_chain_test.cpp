@@ -14,7 +14,7 @@
 #include "pc/dos.hpp"
 #include "pc/idle.hpp"
 #include "pc/machine.hpp"
-#include "pc/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "pc/cpu.hpp"
 #include "pc/idle.hpp"
 #include "pc/machine.hpp"
+#include "pc/testing/machine.hpp"
 
 namespace {
 

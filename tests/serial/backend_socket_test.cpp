@@ -15,8 +15,9 @@
 #include "pc/internal.hpp"
 #include "pc/line.hpp"
 #include "pc/machine.hpp"
-#include "pc/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
 #include "pc/uart_regs.hpp"
+#include "pc/testing/machine.hpp"
 #include "serial_helpers.hpp"
 #include "support/sockets.hpp"
 

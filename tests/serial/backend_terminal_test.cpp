@@ -16,7 +16,7 @@
 #include <string>
 
 #include "pc/machine.hpp"
-#include "pc/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
 #include "pc/uart_regs.hpp"
 #include "serial_helpers.hpp"
 #include "support/sockets.hpp"

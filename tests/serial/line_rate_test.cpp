@@ -10,7 +10,7 @@
 #include "pc/io.hpp"
 #include "pc/machine.hpp"
 #include "pc/registers.hpp"
-#include "pc/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
 #include "pc/uart_regs.hpp"
 
 namespace {

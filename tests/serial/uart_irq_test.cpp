@@ -12,7 +12,7 @@
 #include "pc/idle.hpp"
 #include "pc/io.hpp"
 #include "pc/machine.hpp"
-#include "pc/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
 #include "pc/uart_regs.hpp"
 
 namespace {

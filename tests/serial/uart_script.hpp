@@ -11,7 +11,7 @@
 #include "pc/idle.hpp"
 #include "pc/io.hpp"
 #include "pc/pic_pair.hpp"
-#include "pc/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
 #include "pc/uart8250.hpp"
 
 namespace uart_script {

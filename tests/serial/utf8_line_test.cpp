@@ -7,7 +7,7 @@
 #include <string>
 
 #include "pc/machine.hpp"
-#include "pc/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
 #include "pc/utf8_input.hpp"
 #include "serial_helpers.hpp"
 

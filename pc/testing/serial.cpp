@@ -1,5 +1,5 @@
-// The serial test API: scripted lines and wiring by hand.
-#include "pc/serial_test_api.hpp"
+// The serial half of the testing library: scripted lines and wiring by hand.
+#include "pc/testing/serial.hpp"
 
 #include <deque>
 #include <optional>

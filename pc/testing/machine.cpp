@@ -1,0 +1,28 @@
+// The machine half of the testing library.
+#include "pc/testing/machine.hpp"
+
+#include "pc/console.hpp"
+#include "pc/core.hpp"
+#include "pc/internal.hpp"
+#include "pc/settings.hpp"
+
+namespace pc::test {
+
+void setTicks(std::uint32_t ticks) { core::useFakeClock(ticks); }
+
+void advanceTicks(std::uint32_t ticks) { core::advanceFakeClockTicks(ticks); }
+
+void useRealClock() { core::useRealClock(settings()); }
+
+void typeKeys(std::string_view bytes) { detail::keyboardTakeBurst(bytes); }
+
+std::string screenText(int row) {
+  std::string text;
+  for (int col = 1; col <= console::Columns; ++col)
+    text += static_cast<char>(console::cell(col, row).ch);
+  return text;
+}
+
+std::string consoleOutput() { return detail::consoleRecorded(); }
+
+}  // namespace pc::test
