@@ -5,6 +5,7 @@
 #include <string>
 
 #include "comm/comm_init.hpp"
+#include "comm/comm_layer.hpp"
 #include "comm/fossil_driver.hpp"
 #include "comm/front_end.hpp"
 #include "comm/port_driver.hpp"
@@ -32,12 +33,12 @@ Rig open(Driver d) {
     InstallUart();
   else
     InstallFossil();
-  PortDriver.InitPortKeep(r.port, 0, 2048, 2078);
+  comm.PortDriver.InitPortKeep(r.port, 0, 2048, 2078);
   return r;
 }
 
 void close(Rig& r) {
-  PortDriver.DonePort(r.port);
+  comm.PortDriver.DonePort(r.port);
   pc::reset();
 }
 
@@ -49,7 +50,7 @@ void putChar(benchmark::State& state, Driver d) {
   }
   int n = 0;
   for (auto _ : state) {
-    PortDriver.PutChar(r.port, 'x');
+    comm.PortDriver.PutChar(r.port, 'x');
     if (++n == 4096) {
       state.PauseTiming();
       pc::deliveryPoint();
@@ -71,13 +72,13 @@ void getChar(benchmark::State& state, Driver d) {
   const std::string block(1024, 'k');
   std::uint8_t ch = 0;
   for (auto _ : state) {
-    if (!PortDriver.CharReady(r.port)) {
+    if (!comm.PortDriver.CharReady(r.port)) {
       state.PauseTiming();
       r.line->send(block);
-      for (int i = 0; i < 64 && !PortDriver.CharReady(r.port); ++i) pc::deliveryPoint();
+      for (int i = 0; i < 64 && !comm.PortDriver.CharReady(r.port); ++i) pc::deliveryPoint();
       state.ResumeTiming();
     }
-    PortDriver.GetChar(r.port, ch);
+    comm.PortDriver.GetChar(r.port, ch);
     benchmark::DoNotOptimize(ch);
   }
   state.SetItemsProcessed(state.iterations());
@@ -92,13 +93,13 @@ void carrierDetect(benchmark::State& state, Driver d) {
 
 void charReady(benchmark::State& state, Driver d) {
   Rig r = open(d);
-  for (auto _ : state) benchmark::DoNotOptimize(PortDriver.CharReady(r.port));
+  for (auto _ : state) benchmark::DoNotOptimize(comm.PortDriver.CharReady(r.port));
   close(r);
 }
 
 void transmitReady(benchmark::State& state, Driver d) {
   Rig r = open(d);
-  for (auto _ : state) benchmark::DoNotOptimize(PortDriver.TransmitReady(r.port));
+  for (auto _ : state) benchmark::DoNotOptimize(comm.PortDriver.TransmitReady(r.port));
   close(r);
 }
 

@@ -1,6 +1,7 @@
 // The routines the door session calls besides the operations table.
 #include "comm/front_end.hpp"
 
+#include "comm/comm_layer.hpp"
 #include "comm/port_driver.hpp"
 #include "pc/cpu.hpp"
 #include "pc/memory.hpp"
@@ -18,7 +19,7 @@ std::uint8_t ReadModemStatus(ComPortRef P, std::uint8_t KeepMask) {
   // The interrupt service adds change bits to ModemStatus, so every touch of it is made
   // with interrupts off, and the caller's flag is put back rather than set.
   pc::FlagState f = pc::saveAndDisable();
-  P->ModemStatus = PortDriver.GetModemStatus(P);
+  P->ModemStatus = comm.PortDriver.GetModemStatus(P);
   pc::restoreFlags(f);
   const std::uint8_t result = P->ModemStatus;
   f = pc::saveAndDisable();
@@ -28,11 +29,11 @@ std::uint8_t ReadModemStatus(ComPortRef P, std::uint8_t KeepMask) {
 }
 
 void PurgeInput(ComPortRef P) {
-  if (P != nullptr) PortDriver.PurgeBuffers(P, true, false);
+  if (P != nullptr) comm.PortDriver.PurgeBuffers(P, true, false);
 }
 
 void PurgeOutput(ComPortRef P) {
-  if (P != nullptr) PortDriver.PurgeBuffers(P, false, true);
+  if (P != nullptr) comm.PortDriver.PurgeBuffers(P, false, true);
 }
 
 void ClearOption(ComPortRef P, std::uint16_t Mask) {
@@ -45,7 +46,7 @@ bool OptionIsSet(ComPortRef P, std::uint16_t Mask) {
   return (P->Options & Mask) == Mask;
 }
 
-void SetAnsiPort(ComPortRef P) { AnsiPort = P; }
+void SetAnsiPort(ComPortRef P) { commLink.AnsiPort = P; }
 
 bool IsPS2Machine() {
   if (pc::peekb(0xF000, 0xFFFE) > 0xFC) return false;

@@ -9,10 +9,10 @@
 namespace uart {
 
 void GetChar(ComPortRef P, std::uint8_t& Ch) {
-  ComStatus = comerr::Ok;
+  commLink.ComStatus = comerr::Ok;
   if (P->InCount == 0) {
     Ch = 0xFF;
-    ComStatus = comerr::NoCharUart;
+    commLink.ComStatus = comerr::NoCharUart;
     return;
   }
   Ch = *P->InTail;
@@ -52,11 +52,11 @@ void GetChar(ComPortRef P, std::uint8_t& Ch) {
 }
 
 void PeekChar(ComPortRef P, std::uint8_t& Ch, std::uint16_t Index) {
-  ComStatus = comerr::Ok;
+  commLink.ComStatus = comerr::Ok;
   // Index 0 names no character: answered as too few waiting.
   if (Index == 0 || P->InCount < Index) {
     Ch = 0xFF;
-    ComStatus = comerr::NoCharUart;
+    commLink.ComStatus = comerr::NoCharUart;
     return;
   }
   std::size_t offset = static_cast<std::size_t>(P->InTail - P->InBuf) + Index - 1;
@@ -65,7 +65,7 @@ void PeekChar(ComPortRef P, std::uint8_t& Ch, std::uint16_t Index) {
 }
 
 void PutChar(ComPortRef P, std::uint8_t Ch) {
-  ComStatus = comerr::Ok;
+  commLink.ComStatus = comerr::Ok;
   if (P->OutCount >= P->OutSize) {
     GotError(P, comerr::BufferFull);
     return;

@@ -1,4 +1,5 @@
 // Finding a UART, telling the chips apart, and saving and restoring its registers.
+#include "comm/comm_layer.hpp"
 #include "comm/uart_driver.hpp"
 #include "pc/cpu.hpp"
 #include "pc/io.hpp"
@@ -58,7 +59,7 @@ void SaveUart(std::uint16_t Base, PortState& State) {
   State.DivHigh = pc::inb(at(Base, pc::uart::DLM));
   pc::outb(at(Base, pc::uart::LCR), State.LCR);
   if (DetectUart(Base) == Uart16550A) State.FifoState = pc::inb(at(Base, pc::uart::IIR));
-  for (const UartPortEntry& e : UartPortTable) {
+  for (const UartPortEntry& e : comm.UartPortTable) {
     if (e.Base == Base) {
       State.OldVector = pc::getIntVec(e.Vector);
       break;
@@ -80,7 +81,7 @@ void RestoreUart(std::uint16_t Base, PortState& State) {
     const bool fifoWasOn = (State.FifoState & pc::iir::FIFO_MASK) == pc::iir::FIFO_16550A;
     pc::outb(at(Base, pc::uart::FCR), fifoWasOn ? pc::fcr::ENABLE | pc::fcr::TRIGGER_8 : 0);
   }
-  for (const UartPortEntry& e : UartPortTable)
+  for (const UartPortEntry& e : comm.UartPortTable)
     if (e.Base == Base) pc::setIntVec(e.Vector, State.OldVector);
   pc::restoreFlags(f);
 }

@@ -22,7 +22,7 @@ namespace uart {
 
 void SetHWFlow(ComPortRef P, bool Enable, std::uint16_t StopLevel, std::uint16_t StartLevel,
                std::uint16_t Options) {
-  ComStatus = comerr::Ok;
+  commLink.ComStatus = comerr::Ok;
   if (!Enable) {
     P->HWLineMask = 0;
     P->HWWatchMask = 0;
@@ -71,7 +71,7 @@ std::uint8_t HWFlowState(ComPortRef P) {
 
 void SetSWFlow(ComPortRef P, bool Enable, std::uint16_t StopLevel, std::uint16_t StartLevel,
                std::uint8_t Options) {
-  ComStatus = comerr::Ok;
+  commLink.ComStatus = comerr::Ok;
   if (!Enable) {
     P->SWFlowOptions = 0;
     return;

@@ -1,14 +1,12 @@
 // The UART interrupt service: receive into the ring, transmit from it, flow control.
 #include "comm/uart_isr.hpp"
 
+#include "comm/comm_layer.hpp"
 #include "comm/pic_ports.hpp"
 #include "comm/port_table.hpp"
 #include "comm/uart_io.hpp"
 #include "comm/uart_masks.hpp"
 #include "pc/io.hpp"
-
-std::array<pc::Vector, IsrSlots + 1> IsrEntries{};
-std::array<bool, IsrSlots + 1> IsrInUse{};
 
 namespace {
 
@@ -65,13 +63,13 @@ void receive(ComPort* P, std::uint8_t id) {
 }  // namespace
 
 void SetupIsrEntries() {
-  IsrEntries = {nullptr,     isrEntry<1>, isrEntry<2>, isrEntry<3>, isrEntry<4>,
-                isrEntry<5>, isrEntry<6>, isrEntry<7>, isrEntry<8>};
-  IsrInUse.fill(false);
+  comm.IsrEntries = {nullptr,     isrEntry<1>, isrEntry<2>, isrEntry<3>, isrEntry<4>,
+                     isrEntry<5>, isrEntry<6>, isrEntry<7>, isrEntry<8>};
+  comm.IsrInUse.fill(false);
 }
 
 void UartIsr(int k) {
-  ComPort* P = k >= 1 && k <= IsrSlots ? PortTable[k] : nullptr;
+  ComPort* P = k >= 1 && k <= IsrSlots ? comm.PortTable[k] : nullptr;
   if (P == nullptr) {
     // A request for an entry whose port has gone: nothing to serve, but the controller
     // still needs its acknowledgement.

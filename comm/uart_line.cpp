@@ -27,7 +27,7 @@ namespace uart {
 
 void SetLine(ComPortRef P, std::int32_t Baud, std::uint8_t Parity, std::uint8_t DataBits,
              std::uint8_t StopBits) {
-  ComStatus = comerr::Ok;
+  commLink.ComStatus = comerr::Ok;
   if (Baud != 0 && (Baud < MinBaud || Baud > MaxBaud)) {
     GotError(P, comerr::BadBaud);
     return;
@@ -64,7 +64,7 @@ void SetLine(ComPortRef P, std::int32_t Baud, std::uint8_t Parity, std::uint8_t 
 
 void GetLine(ComPortRef P, std::int32_t& Baud, std::uint8_t& Parity, std::uint8_t& DataBits,
              std::uint8_t& StopBits, bool FromHardware) {
-  ComStatus = comerr::Ok;
+  commLink.ComStatus = comerr::Ok;
   if (!FromHardware) {
     Baud = P->Baud;
     Parity = P->Parity;
@@ -98,7 +98,7 @@ void GetLine(ComPortRef P, std::int32_t& Baud, std::uint8_t& Parity, std::uint8_
 // The interrupt service's hardware flow control also rewrites ModemControl and the MCR,
 // so both are changed with it kept out.
 void SetModem(ComPortRef P, bool DTR, bool RTS) {
-  ComStatus = comerr::Ok;
+  commLink.ComStatus = comerr::Ok;
   const pc::FlagState f = pc::saveAndDisable();
   P->ModemControl = static_cast<std::uint8_t>(pc::mcr::OUT2 | (DTR ? pc::mcr::DTR : 0) |
                                               (RTS ? pc::mcr::RTS : 0));
@@ -107,7 +107,7 @@ void SetModem(ComPortRef P, bool DTR, bool RTS) {
 }
 
 void GetModem(ComPortRef P, bool& DTR, bool& RTS) {
-  ComStatus = comerr::Ok;
+  commLink.ComStatus = comerr::Ok;
   const pc::FlagState f = pc::saveAndDisable();
   const std::uint8_t m = uartIn(P, pc::uart::MCR);
   P->ModemControl = m;
@@ -117,7 +117,7 @@ void GetModem(ComPortRef P, bool& DTR, bool& RTS) {
 }
 
 void SendBreak(ComPortRef P) {
-  ComStatus = comerr::Ok;
+  commLink.ComStatus = comerr::Ok;
   const std::uint8_t lc = uartIn(P, pc::uart::LCR);
   const pc::FlagState f = pc::saveAndDisable();
   // The break lasts as long as one NUL takes to shift out.

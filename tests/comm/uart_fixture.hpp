@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "comm/comm_layer.hpp"
 #include "comm/port_driver.hpp"
 #include "comm/uart_driver.hpp"
 #include "comm/uart_isr.hpp"
@@ -28,8 +29,8 @@ class UartTest : public CommTest {
   static ComPortRef open(std::uint8_t comNum = 0, std::uint16_t inSize = 2048,
                          std::uint16_t outSize = 2078) {
     ComPortRef p = nullptr;
-    PortDriver.InitPortKeep(p, comNum, inSize, outSize);
-    EXPECT_EQ(ComStatus, 0);
+    comm.PortDriver.InitPortKeep(p, comNum, inSize, outSize);
+    EXPECT_EQ(commLink.ComStatus, 0);
     EXPECT_NE(p, nullptr);
     return p;
   }
@@ -70,13 +71,13 @@ class UartTest : public CommTest {
   static std::string drain(ComPortRef p) {
     constexpr std::size_t most = 65536;
     std::string s;
-    while (PortDriver.CharReady(p)) {
+    while (comm.PortDriver.CharReady(p)) {
       if (s.size() == most) {
         ADD_FAILURE() << "CharReady still true after " << most << " characters";
         break;
       }
       std::uint8_t ch = 0;
-      PortDriver.GetChar(p, ch);
+      comm.PortDriver.GetChar(p, ch);
       s.push_back(static_cast<char>(ch));
     }
     return s;
