@@ -23,11 +23,16 @@ VirtualClock virtualClock;
 
 namespace {
 
-std::vector<IdleWatch*> watches;
-bool arrivedSinceWait = false;
+struct Idle {
+  std::vector<IdleWatch*> watches;
+  bool arrivedSinceWait = false;
+};
+Idle state;
 detail::VirtualClock& virt = detail::virtualClock;
 
-bool watched(IdleWatch* w) { return std::find(watches.begin(), watches.end(), w) != watches.end(); }
+bool watched(IdleWatch* w) {
+  return std::find(state.watches.begin(), state.watches.end(), w) != state.watches.end();
+}
 
 void earliest(std::int64_t& until, std::int64_t t) {
   if (t != 0 && t < until) until = t;
@@ -63,16 +68,16 @@ std::int64_t waitEnd(std::int64_t start, std::int64_t deadlineNs) {
 }  // namespace
 
 void addIdleWatch(IdleWatch* w) {
-  if (w != nullptr && !watched(w)) watches.push_back(w);
+  if (w != nullptr && !watched(w)) state.watches.push_back(w);
 }
 
-void removeIdleWatch(IdleWatch* w) { std::erase(watches, w); }
+void removeIdleWatch(IdleWatch* w) { std::erase(state.watches, w); }
 
 void idle() { core::idleUntil(0); }
 
 namespace core {
 
-void inputArrived() { arrivedSinceWait = true; }
+void inputArrived() { state.arrivedSinceWait = true; }
 
 void useVirtualTime(std::int64_t hostNs, double rate) {
   virt.on = true;
@@ -92,7 +97,7 @@ void endVirtualTime() { virt.on = false; }
 
 void idleUntil(std::int64_t deadlineNs) {
   // A service may add or remove watches; work on the list as it was at the start.
-  std::vector<IdleWatch*> now = watches;
+  std::vector<IdleWatch*> now = state.watches;
   std::vector<pollfd> fds;
   fds.reserve(now.size() + 1);
   int keyboard = detail::keyboardFd();
@@ -108,7 +113,7 @@ void idleUntil(std::int64_t deadlineNs) {
   for (IdleWatch* w : now) earliest(until, w->deadlineNs());
   if (until == INT64_MAX) until = start;
   // Input taken in since the last wait is owed a return.
-  std::int64_t wait = arrivedSinceWait ? 0 : std::max<std::int64_t>(0, until - start);
+  std::int64_t wait = state.arrivedSinceWait ? 0 : std::max<std::int64_t>(0, until - start);
 
   for (IdleWatch* w : now) w->beforeBlock();
   detail::consoleFlush();
@@ -132,7 +137,7 @@ void idleUntil(std::int64_t deadlineNs) {
   for (std::size_t i = 0; i < now.size(); ++i)
     if (watched(now[i])) now[i]->service(fds[i + 1].revents);
   // What this wait itself read is handed to the program as it returns.
-  arrivedSinceWait = false;
+  state.arrivedSinceWait = false;
   deliveryPointAt(monotonicNs());
 }
 

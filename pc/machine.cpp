@@ -22,13 +22,16 @@ std::atomic<bool> signalPending{false};
 
 namespace {
 
-// Set by the handler, acted on at the next delivery point.
-std::atomic<bool> hangupPending{false};
-std::atomic<bool> terminatePending{false};
-std::atomic<bool> inputEndPending{false};
-std::atomic<bool> dumpPending{false};
-bool running = false;
-int holds = 0;  // SignalHolds alive
+struct Machine {
+  // Set by the handler, acted on at the next delivery point.
+  std::atomic<bool> hangupPending{false};
+  std::atomic<bool> terminatePending{false};
+  std::atomic<bool> inputEndPending{false};
+  std::atomic<bool> dumpPending{false};
+  bool running = false;
+  int holds = 0;  // SignalHolds alive
+};
+Machine state;
 
 constexpr int RuntimeErrorCode = 255;
 
@@ -59,8 +62,8 @@ void boot(const Settings& s, std::vector<std::string> argv) {
 // ends the program instead, so the exit chain still saves what it saves.
 int runBody(const std::function<void()>& body, bool trap, std::string& runtimeError) {
   struct Active {
-    Active() { running = true; }
-    ~Active() { running = false; }
+    Active() { state.running = true; }
+    ~Active() { state.running = false; }
   } active;
   try {
     try {
@@ -87,10 +90,10 @@ namespace core {
 
 void onSignal(int signo) {
   switch (signo) {
-    case SIGHUP: hangupPending.store(true); break;
+    case SIGHUP: state.hangupPending.store(true); break;
     case SIGTERM:
-    case SIGINT: terminatePending.store(true); break;
-    case SIGUSR1: dumpPending.store(true); break;
+    case SIGINT: state.terminatePending.store(true); break;
+    case SIGUSR1: state.dumpPending.store(true); break;
     default: return;
   }
   signalPending.store(true);
@@ -98,20 +101,20 @@ void onSignal(int signo) {
 
 void serviceSignals() {
   signalPending.store(false);
-  if (dumpPending.exchange(false) && !settings().screen.empty())
+  if (state.dumpPending.exchange(false) && !settings().screen.empty())
     detail::writeScreenDump(settings().screen);
-  if (holds > 0) return;  // the last hold's end raises them again
-  if (hangupPending.exchange(false)) detail::dropAllCarriers();
+  if (state.holds > 0) return;  // the last hold's end raises them again
+  if (state.hangupPending.exchange(false)) detail::dropAllCarriers();
   // Once the exit chain runs, the program is already on its way out; a further halt
   // would only cut its shutdown short. Without a runner the request waits for one.
-  if (terminatePending.load() || inputEndPending.load()) {
+  if (state.terminatePending.load() || state.inputEndPending.load()) {
     if (halting()) {
-      terminatePending.store(false);
-      inputEndPending.store(false);
-    } else if (running) {
-      report::ending(terminatePending.exchange(false) ? report::Ending::Signal
+      state.terminatePending.store(false);
+      state.inputEndPending.store(false);
+    } else if (state.running) {
+      report::ending(state.terminatePending.exchange(false) ? report::Ending::Signal
                                                       : report::Ending::InputEnded);
-      inputEndPending.store(false);
+      state.inputEndPending.store(false);
       halt(0);
     } else {
       signalPending.store(true);
@@ -121,16 +124,17 @@ void serviceSignals() {
 
 }  // namespace core
 
-SignalHold::SignalHold() { ++holds; }
+SignalHold::SignalHold() { ++state.holds; }
 
 SignalHold::~SignalHold() {
-  if (--holds == 0 && (hangupPending.load() || terminatePending.load())) core::signalPending.store(true);
+  if (--state.holds == 0 && (state.hangupPending.load() || state.terminatePending.load()))
+    core::signalPending.store(true);
 }
 
 namespace detail {
 
 void consoleInputEnded() {
-  inputEndPending.store(true);
+  state.inputEndPending.store(true);
   core::signalPending.store(true);
 }
 
@@ -216,10 +220,10 @@ void reset(const Settings& s) {
   core::endVirtualTime();
   core::setClockRate(s.clockRate);
   core::useFakeClock(s.clockStart.value_or(0));
-  hangupPending.store(false);
-  terminatePending.store(false);
-  inputEndPending.store(false);
-  dumpPending.store(false);
+  state.hangupPending.store(false);
+  state.terminatePending.store(false);
+  state.inputEndPending.store(false);
+  state.dumpPending.store(false);
   core::signalPending.store(false);
   detail::resetReport();
   detail::consoleReset(s.video);

@@ -15,8 +15,11 @@
 namespace pc::detail {
 namespace {
 
-int logFd = -1;
-bool stderrIsTheLine = false;
+struct RunLog {
+  int logFd = -1;
+  bool stderrIsTheLine = false;
+};
+RunLog state;
 
 bool sameFile(int a, int b) {
   struct stat sa{}, sb{};
@@ -43,8 +46,8 @@ bool stderrReachesTheCaller(const char* value) {
 bool openRunLog(const std::string& path, std::string& error) {
   closeRunLog();
   if (path.empty()) return true;
-  logFd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
-  if (logFd < 0) {
+  state.logFd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+  if (state.logFd < 0) {
     error = "DOORPC_LOG: cannot open " + path + ": " + std::strerror(errno);
     return false;
   }
@@ -52,7 +55,7 @@ bool openRunLog(const std::string& path, std::string& error) {
 }
 
 void appendRunLog(std::string_view program, int exitCode) {
-  if (logFd < 0) return;
+  if (state.logFd < 0) return;
   char when[32] = "-";
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -60,27 +63,27 @@ void appendRunLog(std::string_view program, int exitCode) {
   const std::string line = logLine(when, program, exitCode);
   // One write on an O_APPEND descriptor: lines of runs on other nodes never interleave.
   ssize_t n;
-  do n = ::write(logFd, line.data(), line.size());
+  do n = ::write(state.logFd, line.data(), line.size());
   while (n < 0 && errno == EINTR);
   closeRunLog();
 }
 
 void closeRunLog() {
-  if (logFd >= 0) ::close(logFd);
-  logFd = -1;
+  if (state.logFd >= 0) ::close(state.logFd);
+  state.logFd = -1;
 }
 
 void decideSysopStream() {
-  stderrIsTheLine = false;
+  state.stderrIsTheLine = false;
   for (int n = 1; n <= 8; ++n) {
     const char* value = std::getenv(("DOORPC_COM" + std::to_string(n)).c_str());
     if (value == nullptr) continue;
-    if (stderrReachesTheCaller(value)) stderrIsTheLine = true;
+    if (stderrReachesTheCaller(value)) state.stderrIsTheLine = true;
   }
 }
 
 void sysopMessage(const std::string& line) {
-  if (stderrIsTheLine || line.empty()) return;
+  if (state.stderrIsTheLine || line.empty()) return;
   std::fprintf(stderr, "%s\n", line.c_str());
 }
 
