@@ -32,10 +32,14 @@ constexpr bool emptyEraseIsZero = false;  // "J"/"K" without a parameter act as 
 constexpr bool reverseNoBlink = true;     // reverse video clears the blink bit
 constexpr bool holdAtMargin = true;       // writing in the last column keeps the cursor there
 
+// Form feed / "J" 2 and bell; unset hooks do nothing.
+using AnsiHook = void (*)();
+
 // The interpreter's state, one record for the whole program: the sequence under way
-// (what ansiReset forgets), the rendition flags and saved position that outlive it, and
-// the size the erase commands work to. `ansi = {}` is the state at program start.
-// Parameter arrays are indexed 0..4 for parameters 1..5; ansiIndex counts from 1.
+// (what ansiReset forgets), the rendition flags and saved position that outlive it, the
+// size the erase commands work to, and the clear and bell hooks. `ansi = {}` is the state
+// at program start. Parameter arrays are indexed 0..4 for parameters 1..5; ansiIndex
+// counts from 1.
 struct AnsiInterpreter {
   std::uint8_t ansiState = AnsiText;
   std::array<std::uint8_t, AnsiRawSize> ansiRaw{};
@@ -51,14 +55,11 @@ struct AnsiInterpreter {
   std::uint8_t savedRow = 1;
   std::uint16_t screenCols = 80;  // width the erase commands use
   std::uint16_t screenRows = 25;  // height the erase commands use
+  AnsiHook clearHook = nullptr;
+  AnsiHook bellHook = nullptr;
 };
 
 inline AnsiInterpreter ansi;
-
-// Form feed / "J" 2 and bell; unset hooks do nothing.
-using AnsiHook = void (*)();
-inline AnsiHook clearHook = nullptr;
-inline AnsiHook bellHook = nullptr;
 
 // Ready-made hooks: clear the console window; a 220 Hz beep for 200 ms.
 void consoleClearWindow();

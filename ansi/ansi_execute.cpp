@@ -31,7 +31,7 @@ void eraseDisplay(int p1, int col, int row) {
       eraseRegion(col, row, ansi.screenCols, ansi.screenRows);
       break;
     case 1: eraseRegion(1, 1, col, row); break;                    // start of screen to cursor
-    case 2: runHook(clearHook); break;                             // whole window
+    case 2: runHook(ansi.clearHook); break;                        // whole window
     default: break;
   }
 }
@@ -55,9 +55,9 @@ void unknownFinal() {
   for (int i = 0; i < ansi.ansiRawCount; ++i) {
     const std::uint8_t c = ansi.ansiRaw[i];
     if (c == 12)
-      runHook(clearHook);
+      runHook(ansi.clearHook);
     else if (c == 7)
-      runHook(bellHook);
+      runHook(ansi.bellHook);
     else
       pc::console::writeChar(c);
   }

@@ -17,8 +17,8 @@ void takeText(std::uint8_t c) {
       pc::console::setTextAttr(attr);
       break;
     }
-    case 12: runHook(clearHook); break;                   // FF: clear the window
-    case 7: runHook(bellHook); break;                     // BEL: beep
+    case 12: runHook(ansi.clearHook); break;              // FF: clear the window
+    case 7: runHook(ansi.bellHook); break;                // BEL: beep
     default: {
       const int last = lastColumn();
       if (pc::console::whereX() != last || c == 13 || c == 8) {
@@ -67,7 +67,7 @@ void takeParameter(std::uint8_t c) {
 }  // namespace
 
 void ansiFeed(ComPortRef port, std::uint8_t c) {
-  AnsiPort = port;
+  commLink.AnsiPort = port;
   if (ansi.ansiRawCount < AnsiRawSize) ansi.ansiRaw[ansi.ansiRawCount++] = c;
   switch (ansi.ansiState) {
     case AnsiText: takeText(c); break;         // ordinary text

@@ -8,11 +8,15 @@
 struct ComPort;
 using ComPortRef = ComPort*;  // a port reference; empty = nullptr
 
-// The result of the last port operation, 0 for success.
-inline std::uint16_t ComStatus = 0;
-
 // The ANSI interpreter answers a cursor position request through AnsiReply on AnsiPort,
 // when both are set. The communications layer's start-up sets AnsiReply.
 using AnsiReplyProc = void (*)(ComPortRef port, std::uint8_t ch);
-inline ComPortRef AnsiPort = nullptr;
-inline AnsiReplyProc AnsiReply = nullptr;
+
+// One record for the whole program; `commLink = {}` is the state at program start.
+struct CommLink {
+  std::uint16_t ComStatus = 0;  // the result of the last port operation, 0 for success
+  ComPortRef AnsiPort = nullptr;
+  AnsiReplyProc AnsiReply = nullptr;
+};
+
+inline CommLink commLink;

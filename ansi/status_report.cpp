@@ -5,14 +5,14 @@
 #include "pc/host.hpp"
 
 void statusReport() {
-  if (AnsiPort == nullptr || AnsiReply == nullptr) return;
+  if (commLink.AnsiPort == nullptr || commLink.AnsiReply == nullptr) return;
   char text[32];
   int length = std::snprintf(text, sizeof text, "\x1b[%d;%dR", pc::console::whereY(),
                              pc::console::whereX());
   if (length > 8) length = 8;
-  ComStatus = 0;
+  commLink.ComStatus = 0;
   for (int i = 0; i < length; ++i) {
-    AnsiReply(AnsiPort, static_cast<std::uint8_t>(text[i]));
-    if (ComStatus != 0) break;
+    commLink.AnsiReply(commLink.AnsiPort, static_cast<std::uint8_t>(text[i]));
+    if (commLink.ComStatus != 0) break;
   }
 }

@@ -5,14 +5,16 @@
 #include <string>
 
 #include "comm/comm_init.hpp"
+#include "comm/comm_layer.hpp"
 #include "comm/fossil_driver.hpp"
 #include "comm/front_end.hpp"
 #include "comm/port_driver.hpp"
 #include "comm/timers.hpp"
 #include "comm/uart_driver.hpp"
-#include "pc/dev/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/run/machine.hpp"
+#include "pc/testing/serial.hpp"
 
 namespace {
 
@@ -32,12 +34,12 @@ Rig open(Driver d) {
     InstallUart();
   else
     InstallFossil();
-  PortDriver.InitPortKeep(r.port, 0, 2048, 2078);
+  comm.PortDriver.InitPortKeep(r.port, 0, 2048, 2078);
   return r;
 }
 
 void close(Rig& r) {
-  PortDriver.DonePort(r.port);
+  comm.PortDriver.DonePort(r.port);
   pc::reset();
 }
 
@@ -49,7 +51,7 @@ void putChar(benchmark::State& state, Driver d) {
   }
   int n = 0;
   for (auto _ : state) {
-    PortDriver.PutChar(r.port, 'x');
+    comm.PortDriver.PutChar(r.port, 'x');
     if (++n == 4096) {
       state.PauseTiming();
       pc::deliveryPoint();
@@ -71,13 +73,13 @@ void getChar(benchmark::State& state, Driver d) {
   const std::string block(1024, 'k');
   std::uint8_t ch = 0;
   for (auto _ : state) {
-    if (!PortDriver.CharReady(r.port)) {
+    if (!comm.PortDriver.CharReady(r.port)) {
       state.PauseTiming();
       r.line->send(block);
-      for (int i = 0; i < 64 && !PortDriver.CharReady(r.port); ++i) pc::deliveryPoint();
+      for (int i = 0; i < 64 && !comm.PortDriver.CharReady(r.port); ++i) pc::deliveryPoint();
       state.ResumeTiming();
     }
-    PortDriver.GetChar(r.port, ch);
+    comm.PortDriver.GetChar(r.port, ch);
     benchmark::DoNotOptimize(ch);
   }
   state.SetItemsProcessed(state.iterations());
@@ -92,13 +94,13 @@ void carrierDetect(benchmark::State& state, Driver d) {
 
 void charReady(benchmark::State& state, Driver d) {
   Rig r = open(d);
-  for (auto _ : state) benchmark::DoNotOptimize(PortDriver.CharReady(r.port));
+  for (auto _ : state) benchmark::DoNotOptimize(comm.PortDriver.CharReady(r.port));
   close(r);
 }
 
 void transmitReady(benchmark::State& state, Driver d) {
   Rig r = open(d);
-  for (auto _ : state) benchmark::DoNotOptimize(PortDriver.TransmitReady(r.port));
+  for (auto _ : state) benchmark::DoNotOptimize(comm.PortDriver.TransmitReady(r.port));
   close(r);
 }
 

@@ -8,10 +8,12 @@
 #include <atomic>
 #include <thread>
 
-#include "pc/dev/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
+#include "pc/dev/uart_regs.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/io.hpp"
 #include "pc/run/machine.hpp"
+#include "pc/testing/serial.hpp"
 
 namespace {
 
@@ -59,7 +61,7 @@ void BM_UartPolledToSocketpair(benchmark::State& state) {
   std::uint64_t bytes = 0;
   for (auto _ : state) {
     for (int i = 0; i < BURST; ++i) {
-      while (!(pc::inb(COM1 + 5) & 0x20)) {
+      while (!(pc::inb(COM1 + pc::uart::LSR) & 0x20)) {
       }
       pc::outb(COM1, static_cast<std::uint8_t>(i));
     }
@@ -78,14 +80,15 @@ struct TxRing {
 } ring;
 
 void uartService(pc::Registers&) {
-  for (std::uint8_t iir = pc::inb(COM1 + 2); !(iir & 0x01); iir = pc::inb(COM1 + 2)) {
+  for (std::uint8_t iir = pc::inb(COM1 + pc::uart::IIR); !(iir & 0x01);
+       iir = pc::inb(COM1 + pc::uart::IIR)) {
     if ((iir & 0x0E) != 0x02) continue;
     if (ring.count > 0) {
       pc::outb(COM1, ring.data[ring.head]);
       ring.head = (ring.head + 1) % BURST;
       --ring.count;
     } else {
-      pc::outb(COM1 + 1, 0x0D);  // nothing left: THRE interrupt off
+      pc::outb(COM1 + pc::uart::IER, 0x0D);  // nothing left: THRE interrupt off
     }
   }
   pc::outb(0x20, 0x20);
@@ -97,13 +100,13 @@ void BM_UartInterruptToSocketpair(benchmark::State& state) {
   pc::test::wireSocket(1, peer.lineEnd());
   pc::setIntVec(0x0C, uartService);
   pc::outb(0x21, pc::inb(0x21) & ~0x10);
-  pc::outb(COM1 + 1, 0x0D);
+  pc::outb(COM1 + pc::uart::IER, 0x0D);
   std::uint64_t bytes = 0;
   for (auto _ : state) {
     const pc::FlagState f = pc::saveAndDisable();
     ring.head = 0;
     ring.count = BURST;
-    pc::outb(COM1 + 1, 0x0F);  // THRE on: the service drains the ring
+    pc::outb(COM1 + pc::uart::IER, 0x0F);  // THRE on: the service drains the ring
     pc::restoreFlags(f);
     while (ring.count > 0) pc::deliveryPoint();
     pc::test::flushLines();

@@ -2,6 +2,7 @@
 #include "comm/comm_init.hpp"
 
 #include "ansi/ansi.hpp"
+#include "comm/comm_layer.hpp"
 #include "comm/port_driver.hpp"
 #include "comm/port_table.hpp"
 #include "comm/timers.hpp"
@@ -9,33 +10,27 @@
 #include "pc/dos.hpp"
 #include "pc/hw.hpp"
 
-namespace {
-
-pc::ExitProc previousExit = nullptr;
-
-}  // namespace
-
 void CommInit() {
   ansiReset();
-  clearHook = consoleClearWindow;
-  bellHook = speakerBell;
+  ansi.clearHook = consoleClearWindow;
+  ansi.bellHook = speakerBell;
   SetupIsrEntries();
-  PortDriver.GotError = GotError;
+  comm.PortDriver.GotError = GotError;
   InstallDefaults();
-  PortTable.fill(nullptr);
-  previousExit = pc::exitProc();
+  comm.PortTable.fill(nullptr);
+  comm.previousExit = pc::exitProc();
   pc::exitProc() = CommExit;
-  AnsiReply = nodriver::PutChar;
-  AnsiPort = nullptr;
-  TickSource = pc::tickCount;
+  commLink.AnsiReply = nodriver::PutChar;
+  commLink.AnsiPort = nullptr;
+  comm.TickSource = pc::tickCount;
 }
 
 void CommExit() {
-  pc::exitProc() = previousExit;
-  previousExit = nullptr;
+  pc::exitProc() = comm.previousExit;
+  comm.previousExit = nullptr;
   for (int k = 1; k <= PortTableSize; ++k) {
     // Each port is closed by the driver that opened it, whichever is installed now.
-    if (PortTable[k] != nullptr && PortTable[k]->DoneProc != nullptr)
-      PortTable[k]->DoneProc(PortTable[k]);
+    if (comm.PortTable[k] != nullptr && comm.PortTable[k]->DoneProc != nullptr)
+      comm.PortTable[k]->DoneProc(comm.PortTable[k]);
   }
 }

@@ -1,14 +1,12 @@
 // The FOSSIL driver: every operation a call or two of interrupt 14h.
 #include "comm/fossil_driver.hpp"
 
+#include "comm/comm_layer.hpp"
 #include "comm/memory.hpp"
 #include "comm/port_driver.hpp"
 #include "comm/port_table.hpp"
-#include "comm/uart_regs.hpp"
+#include "pc/dev.hpp"
 #include "pc/hw.hpp"
-
-pc::Registers FossilRegs;
-std::array<std::uint8_t, FossilInfoSize> FossilInfo{};
 
 namespace {
 
@@ -45,28 +43,28 @@ constexpr std::uint16_t InfoSegment = 0x1000;
 constexpr std::uint16_t InfoOffset = 0x0000;
 
 void call(std::uint8_t function, std::uint16_t port) {
-  FossilRegs.setAh(function);
-  FossilRegs.dx = port;
-  pc::intr(FossilInt, FossilRegs);
+  comm.FossilRegs.setAh(function);
+  comm.FossilRegs.dx = port;
+  pc::intr(FossilInt, comm.FossilRegs);
 }
 
 void statusRefresh(ComPort* P) {
   call(fn::Status, P->ComNum);
-  P->ModemStatus = FossilRegs.al();
-  P->LineStatus = FossilRegs.ah();
+  P->ModemStatus = comm.FossilRegs.al();
+  P->LineStatus = comm.FossilRegs.ah();
 }
 
 void readInfo(const ComPort* P) {
-  FossilInfo.fill(0xFF);
-  FossilRegs.cx = FossilInfoSize;
-  FossilRegs.es = InfoSegment;
-  FossilRegs.di = InfoOffset;
-  FossilRegs.ptr = FossilInfo.data();
+  comm.FossilInfo.fill(0xFF);
+  comm.FossilRegs.cx = FossilInfoSize;
+  comm.FossilRegs.es = InfoSegment;
+  comm.FossilRegs.di = InfoOffset;
+  comm.FossilRegs.ptr = comm.FossilInfo.data();
   call(fn::Info, P->ComNum);
 }
 
 std::uint16_t infoWord(int offset) {
-  return static_cast<std::uint16_t>(FossilInfo[offset] | (FossilInfo[offset + 1] << 8));
+  return static_cast<std::uint16_t>(comm.FossilInfo[offset] | (comm.FossilInfo[offset + 1] << 8));
 }
 
 // The XON/XOFF part of a function 0Fh mask.
@@ -80,8 +78,8 @@ void releaseRecord(ComPortRef& P) {
   ComPortRef owned = P;
   P = nullptr;
   if (owned->TableIndex >= 1 && owned->TableIndex <= PortTableSize &&
-      PortTable[owned->TableIndex] == owned)
-    PortTable[owned->TableIndex] = nullptr;
+      comm.PortTable[owned->TableIndex] == owned)
+    comm.PortTable[owned->TableIndex] = nullptr;
   freeBuffer(owned, static_cast<std::uint16_t>(sizeof(ComPort)));
 }
 
@@ -99,31 +97,31 @@ std::int32_t BaudOfCode(int Code) { return CodeRates[Code & 7]; }
 namespace fossil {
 
 void InitPortKeep(ComPortRef& P, std::uint8_t ComNum, std::uint16_t, std::uint16_t) {
-  ComStatus = comerr::Ok;
-  FossilRegs.bx = 0;
+  commLink.ComStatus = comerr::Ok;
+  comm.FossilRegs.bx = 0;
   call(fn::Init, ComNum);
-  if (FossilRegs.ax != FossilSignature) {
-    ComStatus = comerr::NoFossil;
+  if (comm.FossilRegs.ax != FossilSignature) {
+    commLink.ComStatus = comerr::NoFossil;
     return;
   }
   // The FOSSIL stays initialised if the rest fails; that is how it is used.
   ComPortRef port = nullptr;
   if (!allocBuffer(port, static_cast<std::uint16_t>(sizeof(ComPort)))) {
-    ComStatus = comerr::NoMemory;
+    commLink.ComStatus = comerr::NoMemory;
     P = nullptr;
     return;
   }
   int entry = 0;
   for (int k = FirstFossilEntry; k <= PortTableSize && entry == 0; ++k)
-    if (PortTable[k] == nullptr) entry = k;
+    if (comm.PortTable[k] == nullptr) entry = k;
   if (entry == 0) {
     freeBuffer(port, static_cast<std::uint16_t>(sizeof(ComPort)));
     P = nullptr;
-    ComStatus = comerr::NoPortEntry;
+    commLink.ComStatus = comerr::NoPortEntry;
     return;
   }
   port->TableIndex = static_cast<std::uint8_t>(entry);
-  PortTable[entry] = port;
+  comm.PortTable[entry] = port;
 
   port->ComNum = ComNum;
   port->Options = DefaultOptions | FossilOptions;
@@ -148,17 +146,17 @@ void InitPortKeep(ComPortRef& P, std::uint8_t ComNum, std::uint16_t, std::uint16
   port->OutBuf = port->OutHead = port->OutTail = port->OutEnd = nullptr;
   P = port;
   GetLine(P, P->Baud, P->Parity, P->DataBits, P->StopBits, true);
-  ComStatus = comerr::Ok;
+  commLink.ComStatus = comerr::Ok;
 }
 
 void InitPort(ComPortRef& P, std::uint8_t ComNum, std::int32_t Baud, std::uint8_t Parity,
               std::uint8_t DataBits, std::uint8_t StopBits, std::uint16_t InSize,
               std::uint16_t OutSize, std::uint16_t Options) {
-  ComStatus = comerr::Ok;
+  commLink.ComStatus = comerr::Ok;
   InitPortKeep(P, ComNum, InSize, OutSize);
-  if (ComStatus != comerr::Ok) return;
+  if (commLink.ComStatus != comerr::Ok) return;
   SetLine(P, Baud, Parity, DataBits, StopBits);
-  if (ComStatus != comerr::Ok) {
+  if (commLink.ComStatus != comerr::Ok) {
     releaseRecord(P);
     return;
   }
@@ -166,7 +164,7 @@ void InitPort(ComPortRef& P, std::uint8_t ComNum, std::int32_t Baud, std::uint8_
 }
 
 void DonePort(ComPortRef& P) {
-  ComStatus = comerr::Ok;
+  commLink.ComStatus = comerr::Ok;
   if (P == nullptr) return;
   call(fn::Deinit, P->ComNum);
   releaseRecord(P);
@@ -174,7 +172,7 @@ void DonePort(ComPortRef& P) {
 
 void SetLine(ComPortRef P, std::int32_t Baud, std::uint8_t Parity, std::uint8_t DataBits,
              std::uint8_t StopBits) {
-  ComStatus = comerr::Ok;
+  commLink.ComStatus = comerr::Ok;
   const int code = BaudCode(Baud == 0 ? P->Baud : Baud);
   if (code < 0) {
     GotError(P, comerr::FossilBadBaud);
@@ -194,12 +192,12 @@ void SetLine(ComPortRef P, std::int32_t Baud, std::uint8_t Parity, std::uint8_t 
   }
   const auto line = static_cast<std::uint8_t>((code << 5) | (parityCode << 3) |
                                               ((StopBits - 1) << 2) | (DataBits - 5));
-  FossilRegs.setAh(fn::SetLine);
-  FossilRegs.setAl(line);
-  FossilRegs.dx = static_cast<std::uint16_t>(P->ComNum & 7);
-  const std::uint16_t before = FossilRegs.ax;
-  pc::intr(FossilInt, FossilRegs);
-  if (FossilRegs.ax == before) {
+  comm.FossilRegs.setAh(fn::SetLine);
+  comm.FossilRegs.setAl(line);
+  comm.FossilRegs.dx = static_cast<std::uint16_t>(P->ComNum & 7);
+  const std::uint16_t before = comm.FossilRegs.ax;
+  pc::intr(FossilInt, comm.FossilRegs);
+  if (comm.FossilRegs.ax == before) {
     GotError(P, comerr::FossilLineRefused);
     return;
   }
@@ -219,7 +217,7 @@ void GetLine(ComPortRef P, std::int32_t& Baud, std::uint8_t& Parity, std::uint8_
     return;
   }
   readInfo(P);
-  Baud = BaudOfCode(FossilInfo[InfoLineByte] >> 5);
+  Baud = BaudOfCode(comm.FossilInfo[InfoLineByte] >> 5);
   // The format is not read back; the door line runs 8N1.
   Parity = None;
   DataBits = 8;
@@ -227,11 +225,11 @@ void GetLine(ComPortRef P, std::int32_t& Baud, std::uint8_t& Parity, std::uint8_
 }
 
 void SetModem(ComPortRef P, bool DTR, bool RTS) {
-  FossilRegs.setAl(DTR ? 1 : 0);
+  comm.FossilRegs.setAl(DTR ? 1 : 0);
   call(fn::Dtr, P->ComNum);
   // The FOSSIL has no call for RTS: it is only recorded.
-  P->ModemControl = static_cast<std::uint8_t>((P->ModemControl & ~(mcr::DTR | mcr::RTS)) |
-                                              (DTR ? mcr::DTR : 0) | (RTS ? mcr::RTS : 0));
+  P->ModemControl = static_cast<std::uint8_t>((P->ModemControl & ~(pc::mcr::DTR | pc::mcr::RTS)) |
+                                              (DTR ? pc::mcr::DTR : 0) | (RTS ? pc::mcr::RTS : 0));
 }
 
 void GetModem(ComPortRef P, bool& DTR, bool& RTS) {
@@ -246,19 +244,19 @@ bool CharReady(ComPortRef P) {
 }
 
 void GetChar(ComPortRef P, std::uint8_t& Ch) {
-  ComStatus = comerr::Ok;
+  commLink.ComStatus = comerr::Ok;
   if (!CharReady(P)) {
     GotError(P, comerr::NoCharFossil);
     return;
   }
   call(fn::ReceiveWait, P->ComNum);
-  if ((FossilRegs.ah() & status::RxError) == status::RxError) {
+  if ((comm.FossilRegs.ah() & status::RxError) == status::RxError) {
     Ch = 0xFF;
     GotError(P, comerr::FossilRxError);
     return;
   }
-  Ch = FossilRegs.al();
-  P->LineStatus = FossilRegs.ah();
+  Ch = comm.FossilRegs.al();
+  P->LineStatus = comm.FossilRegs.ah();
 }
 
 bool TransmitReady(ComPortRef P) {
@@ -267,16 +265,16 @@ bool TransmitReady(ComPortRef P) {
 }
 
 void PutChar(ComPortRef P, std::uint8_t Ch) {
-  ComStatus = comerr::Ok;
-  FossilRegs.setAl(Ch);
+  commLink.ComStatus = comerr::Ok;
+  comm.FossilRegs.setAl(Ch);
   if ((P->Options & OptWaitSend) != 0) {
     call(fn::TransmitWait, P->ComNum);
-    P->ModemStatus = FossilRegs.al();
-    P->LineStatus = FossilRegs.ah();
+    P->ModemStatus = comm.FossilRegs.al();
+    P->LineStatus = comm.FossilRegs.ah();
     return;
   }
   call(fn::TransmitNoWait, P->ComNum);
-  if (FossilRegs.ax == 0) GotError(P, comerr::BufferFull);
+  if (comm.FossilRegs.ax == 0) GotError(P, comerr::BufferFull);
 }
 
 void SendBreak(ComPortRef P) { GotError(P, comerr::NotOffered); }
@@ -298,7 +296,7 @@ std::uint8_t GetModemStatus(ComPortRef P) {
 }
 
 void SetHWFlow(ComPortRef P, bool Enable, std::uint16_t, std::uint16_t, std::uint16_t Options) {
-  ComStatus = comerr::Ok;
+  commLink.ComStatus = comerr::Ok;
   const std::uint8_t sw = swFlowBits(P->SWFlowOptions);
   if (Enable) {
     // The driver has one kind of hardware flow: RTS held, CTS watched.
@@ -307,11 +305,11 @@ void SetHWFlow(ComPortRef P, bool Enable, std::uint16_t, std::uint16_t, std::uin
       GotError(P, comerr::FossilBadFlow);
       return;
     }
-    FossilRegs.setAl(static_cast<std::uint8_t>(flow::CtsRts | sw));
+    comm.FossilRegs.setAl(static_cast<std::uint8_t>(flow::CtsRts | sw));
     call(fn::Flow, P->ComNum);
     P->HWLineMask = 1;
   } else {
-    FossilRegs.setAl(sw);
+    comm.FossilRegs.setAl(sw);
     call(fn::Flow, P->ComNum);
     P->HWLineMask = 0;
   }
@@ -320,14 +318,14 @@ void SetHWFlow(ComPortRef P, bool Enable, std::uint16_t, std::uint16_t, std::uin
 std::uint8_t HWFlowState(ComPortRef P) { return P->HWLineMask == 1 ? 1 : 0; }
 
 void SetSWFlow(ComPortRef P, bool Enable, std::uint16_t, std::uint16_t, std::uint8_t Options) {
-  ComStatus = comerr::Ok;
+  commLink.ComStatus = comerr::Ok;
   const std::uint8_t hw = P->HWLineMask == 1 ? flow::CtsRts : 0;
   if (Enable) {
-    FossilRegs.setAl(static_cast<std::uint8_t>(swFlowBits(Options) | hw));
+    comm.FossilRegs.setAl(static_cast<std::uint8_t>(swFlowBits(Options) | hw));
     call(fn::Flow, P->ComNum);
     P->SWFlowOptions = Options;
   } else {
-    FossilRegs.setAl(hw);
+    comm.FossilRegs.setAl(hw);
     call(fn::Flow, P->ComNum);
     P->SWFlowOptions = 0;
   }
@@ -366,13 +364,13 @@ void PurgeBuffers(ComPortRef P, bool Input, bool Output) {
 }
 
 void SetUart(std::uint8_t, std::uint16_t, std::uint8_t, std::uint8_t) {
-  ComStatus = comerr::NotOffered;
+  commLink.ComStatus = comerr::NotOffered;
 }
 
 }  // namespace fossil
 
 void InstallFossil() {
-  PortDriver = {
+  comm.PortDriver = {
       .InitPort = fossil::InitPort,
       .InitPortKeep = fossil::InitPortKeep,
       .DonePort = fossil::DonePort,
@@ -381,9 +379,9 @@ void InstallFossil() {
       .SetModem = fossil::SetModem,
       .GetModem = fossil::GetModem,
       .GetChar = fossil::GetChar,
-      .PeekChar = PortDriver.PeekChar,  // not offered: the slot keeps what it held
+      .PeekChar = comm.PortDriver.PeekChar,  // not offered: the slot keeps what it held
       .PutChar = fossil::PutChar,
-      .StartTransmit = PortDriver.StartTransmit,  // not offered either
+      .StartTransmit = comm.PortDriver.StartTransmit,  // not offered either
       .CharReady = fossil::CharReady,
       .TransmitReady = fossil::TransmitReady,
       .SendBreak = fossil::SendBreak,

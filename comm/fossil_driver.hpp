@@ -7,13 +7,8 @@
 #include "comm/port_ops.hpp"
 #include "pc/hw.hpp"
 
-// The one register block of every FOSSIL call; what a call does not set keeps the value of
-// the previous call.
-extern pc::Registers FossilRegs;
-
 // The driver information buffer of function 1Bh, filled with 0xFF before each call.
 constexpr int FossilInfoSize = 21;
-extern std::array<std::uint8_t, FossilInfoSize> FossilInfo;
 
 // The 3-bit FOSSIL rate code of a rate (looked up by rate div 10), or -1 when it has none.
 int BaudCode(std::int32_t Baud);

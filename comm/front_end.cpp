@@ -1,20 +1,23 @@
 // The routines the door session calls besides the operations table.
 #include "comm/front_end.hpp"
 
+#include "comm/comm_layer.hpp"
 #include "comm/port_driver.hpp"
-#include "comm/uart_regs.hpp"
+#include "pc/dev.hpp"
 #include "pc/hw.hpp"
 
 // An empty reference (a local call) has no line: no carrier, no options, nothing to purge.
 
-bool CarrierDetect(ComPortRef P) { return (ReadModemStatus(P, 0xFF) & msr::DCD) != 0; }
+bool CarrierDetect(ComPortRef P) {
+  return (ReadModemStatus(P, 0xFF) & pc::msr::DCD) != 0;
+}
 
 std::uint8_t ReadModemStatus(ComPortRef P, std::uint8_t KeepMask) {
   if (P == nullptr) return 0;
   // The interrupt service adds change bits to ModemStatus, so every touch of it is made
   // with interrupts off, and the caller's flag is put back rather than set.
   pc::FlagState f = pc::saveAndDisable();
-  P->ModemStatus = PortDriver.GetModemStatus(P);
+  P->ModemStatus = comm.PortDriver.GetModemStatus(P);
   pc::restoreFlags(f);
   const std::uint8_t result = P->ModemStatus;
   f = pc::saveAndDisable();
@@ -24,11 +27,11 @@ std::uint8_t ReadModemStatus(ComPortRef P, std::uint8_t KeepMask) {
 }
 
 void PurgeInput(ComPortRef P) {
-  if (P != nullptr) PortDriver.PurgeBuffers(P, true, false);
+  if (P != nullptr) comm.PortDriver.PurgeBuffers(P, true, false);
 }
 
 void PurgeOutput(ComPortRef P) {
-  if (P != nullptr) PortDriver.PurgeBuffers(P, false, true);
+  if (P != nullptr) comm.PortDriver.PurgeBuffers(P, false, true);
 }
 
 void ClearOption(ComPortRef P, std::uint16_t Mask) {
@@ -41,7 +44,7 @@ bool OptionIsSet(ComPortRef P, std::uint16_t Mask) {
   return (P->Options & Mask) == Mask;
 }
 
-void SetAnsiPort(ComPortRef P) { AnsiPort = P; }
+void SetAnsiPort(ComPortRef P) { commLink.AnsiPort = P; }
 
 bool IsPS2Machine() {
   if (pc::peekb(0xF000, 0xFFFE) > 0xFC) return false;

@@ -4,8 +4,7 @@
 #include <cstring>
 #include <new>
 
-std::size_t heapUsed = 0;
-std::size_t heapLimit = static_cast<std::size_t>(-1);
+#include "comm/comm_layer.hpp"
 
 void installMemoryHandler() {
   // Without a new-handler a failed nothrow request answers nullptr at once instead of
@@ -15,12 +14,12 @@ void installMemoryHandler() {
 
 bool allocBuffer(void*& p, std::uint16_t size) {
   p = nullptr;
-  if (heapLimit < heapUsed || size > heapLimit - heapUsed) return false;
+  if (comm.heapLimit < comm.heapUsed || size > comm.heapLimit - comm.heapUsed) return false;
   // A zero-byte request still gets a block of its own so that "not empty" means "taken".
   p = ::operator new(size == 0 ? 1 : size, std::nothrow);
   if (p == nullptr) return false;
   std::memset(p, 0, size);
-  heapUsed += size;
+  comm.heapUsed += size;
   return true;
 }
 
@@ -28,7 +27,7 @@ void freeBuffer(void*& p, std::uint16_t size) {
   if (p == nullptr) return;
   ::operator delete(p);
   p = nullptr;
-  heapUsed = heapUsed >= size ? heapUsed - size : 0;
+  comm.heapUsed = comm.heapUsed >= size ? comm.heapUsed - size : 0;
 }
 
 bool inRange(std::uint16_t value, std::uint16_t low, std::uint16_t high) {

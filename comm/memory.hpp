@@ -29,8 +29,3 @@ void freeBuffer(T*& p, std::uint16_t size) {
 
 // low <= value <= high, unsigned.
 bool inRange(std::uint16_t value, std::uint16_t low, std::uint16_t high);
-
-// The heap the blocks come from: bytes handed out now, and the most that may be out at
-// once (as much as the machine has, unless lowered, as a test does to run memory short).
-extern std::size_t heapUsed;
-extern std::size_t heapLimit;

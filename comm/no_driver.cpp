@@ -4,7 +4,7 @@
 
 namespace nodriver {
 namespace {
-void noDriver() { ComStatus = comerr::NoDriver; }
+void noDriver() { commLink.ComStatus = comerr::NoDriver; }
 }  // namespace
 
 void InitPort(ComPortRef&, std::uint8_t, std::int32_t, std::uint8_t, std::uint8_t, std::uint8_t,

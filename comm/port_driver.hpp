@@ -50,8 +50,6 @@ constexpr int PortDriverSlots = 29;
 static_assert(sizeof(PortDriverTable) == PortDriverSlots * sizeof(op::DonePort*),
               "one code pointer a slot and nothing else");
 
-extern PortDriverTable PortDriver;
-
 // The GotError common to both drivers: ComStatus := Code.
 op::GotError GotError;
 
@@ -88,3 +86,38 @@ op::GetBufferStatus GetBufferStatus;
 op::PurgeBuffers PurgeBuffers;
 op::SetUart SetUart;
 }  // namespace nodriver
+
+// The table with the no-driver operation in every slot but GotError.
+constexpr PortDriverTable noDriverTable(op::GotError* gotError) {
+  return {
+      .InitPort = nodriver::InitPort,
+      .InitPortKeep = nodriver::InitPortKeep,
+      .DonePort = nodriver::DonePort,
+      .SetLine = nodriver::SetLine,
+      .GetLine = nodriver::GetLine,
+      .SetModem = nodriver::SetModem,
+      .GetModem = nodriver::GetModem,
+      .GetChar = nodriver::GetChar,
+      .PeekChar = nodriver::PeekChar,
+      .PutChar = nodriver::PutChar,
+      .StartTransmit = nodriver::StartTransmit,
+      .CharReady = nodriver::CharReady,
+      .TransmitReady = nodriver::TransmitReady,
+      .SendBreak = nodriver::SendBreak,
+      .ActivatePort = nodriver::ActivatePort,
+      .DeactivatePort = nodriver::DeactivatePort,
+      .SavePortState = nodriver::SavePortState,
+      .RestorePortState = nodriver::RestorePortState,
+      .GotError = gotError,
+      .GetLineStatus = nodriver::GetLineStatus,
+      .GetModemStatus = nodriver::GetModemStatus,
+      .SetHWFlow = nodriver::SetHWFlow,
+      .HWFlowState = nodriver::HWFlowState,
+      .SetSWFlow = nodriver::SetSWFlow,
+      .SWFlowState = nodriver::SWFlowState,
+      .SetFlowChars = nodriver::SetFlowChars,
+      .GetBufferStatus = nodriver::GetBufferStatus,
+      .PurgeBuffers = nodriver::PurgeBuffers,
+      .SetUart = nodriver::SetUart,
+  };
+}

@@ -7,5 +7,3 @@
 
 constexpr int PortTableSize = 36;
 constexpr int FirstFossilEntry = 9;
-
-extern std::array<ComPortRef, PortTableSize + 1> PortTable;

@@ -3,12 +3,11 @@
 
 #include <cstdint>
 
+#include "comm/comm_layer.hpp"
 #include "pc/hw.hpp"
 
-TickSourceProc TickSource = pc::tickCount;
-
 namespace {
-std::int32_t now() { return static_cast<std::int32_t>(TickSource()); }
+std::int32_t now() { return static_cast<std::int32_t>(comm.TickSource()); }
 
 // The PC need not wake the program before the count `t` + `ticks` (at most a day on).
 void lookAgainIn(std::int64_t t, std::int64_t ticks) {

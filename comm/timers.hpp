@@ -11,7 +11,6 @@ struct EventTimer {
 
 // Where "now" comes from; CommInit points it at the BIOS count at 0040:006C.
 using TickSourceProc = std::uint32_t (*)();
-extern TickSourceProc TickSource;
 
 void SetTimer(EventTimer& T, std::int32_t Ticks);
 void SetTimerSecs(EventTimer& T, std::int32_t Secs);

@@ -3,16 +3,16 @@
 #include "comm/uart_driver.hpp"
 #include "comm/uart_io.hpp"
 #include "comm/uart_isr.hpp"
-#include "comm/uart_regs.hpp"
+#include "comm/uart_masks.hpp"
 #include "pc/hw.hpp"
 
 namespace uart {
 
 void GetChar(ComPortRef P, std::uint8_t& Ch) {
-  ComStatus = comerr::Ok;
+  commLink.ComStatus = comerr::Ok;
   if (P->InCount == 0) {
     Ch = 0xFF;
-    ComStatus = comerr::NoCharUart;
+    commLink.ComStatus = comerr::NoCharUart;
     return;
   }
   Ch = *P->InTail;
@@ -22,14 +22,14 @@ void GetChar(ComPortRef P, std::uint8_t& Ch) {
   // A line error or a loss is reported with the next byte taken: it happened since the
   // last report.
   std::uint16_t code = comerr::Ok;
-  if ((P->LineStatus & lsr::OE) != 0)
+  if ((P->LineStatus & pc::lsr::OE) != 0)
     code = comerr::Overrun;
-  else if ((P->LineStatus & lsr::PE) != 0)
+  else if ((P->LineStatus & pc::lsr::PE) != 0)
     code = comerr::ParityError;
-  else if ((P->LineStatus & lsr::FE) != 0)
+  else if ((P->LineStatus & pc::lsr::FE) != 0)
     code = comerr::FramingError;
   if (code != comerr::Ok)
-    P->LineStatus = static_cast<std::uint8_t>(P->LineStatus & ~lsr::Errors);
+    P->LineStatus = static_cast<std::uint8_t>(P->LineStatus & ~uartmask::LineErrors);
   if (code == comerr::Ok && P->LostCount > 0) {
     code = comerr::BufferFull;
     P->LostCount = 0;
@@ -38,7 +38,7 @@ void GetChar(ComPortRef P, std::uint8_t& Ch) {
 
   if (P->HWLineMask != 0 && P->RxHeld && P->InCount < P->HWStartLevel) {
     P->ModemControl = static_cast<std::uint8_t>(P->ModemControl ^ P->HWLineMask);
-    uartOut(P, reg::MCR, P->ModemControl);
+    uartOut(P, pc::uart::MCR, P->ModemControl);
     P->RxHeld = false;
   }
   if (P->SWFlowOptions != 0 && P->XoffSent && P->InCount < P->SWStartLevel) {
@@ -52,11 +52,11 @@ void GetChar(ComPortRef P, std::uint8_t& Ch) {
 }
 
 void PeekChar(ComPortRef P, std::uint8_t& Ch, std::uint16_t Index) {
-  ComStatus = comerr::Ok;
+  commLink.ComStatus = comerr::Ok;
   // Index 0 names no character: answered as too few waiting.
   if (Index == 0 || P->InCount < Index) {
     Ch = 0xFF;
-    ComStatus = comerr::NoCharUart;
+    commLink.ComStatus = comerr::NoCharUart;
     return;
   }
   std::size_t offset = static_cast<std::size_t>(P->InTail - P->InBuf) + Index - 1;
@@ -65,7 +65,7 @@ void PeekChar(ComPortRef P, std::uint8_t& Ch, std::uint16_t Index) {
 }
 
 void PutChar(ComPortRef P, std::uint8_t Ch) {
-  ComStatus = comerr::Ok;
+  commLink.ComStatus = comerr::Ok;
   if (P->OutCount >= P->OutSize) {
     GotError(P, comerr::BufferFull);
     return;

@@ -26,16 +26,6 @@ constexpr std::array<UartPortEntry, 8> UartPortDefaults{{
 constexpr std::array<UartPortEntry, 2> Com34Ps2Layout{{{0x3220, 3, 0x0B}, {0x3228, 3, 0x0B}}};
 constexpr std::array<UartPortEntry, 2> Com34AtLayout{{{0x03E8, 4, 0x0C}, {0x02E8, 3, 0x0B}}};
 
-extern std::array<UartPortEntry, 8> UartPortTable;  // starts as UartPortDefaults
-
-// Which COM3/COM4 addresses an opening copies in: 0 PS/2, 1 AT, 2 PS/2 when IsPS2Machine
-// says so else AT, anything else neither. SetUart on COM3 or COM4 makes it 3.
-extern std::uint8_t Com34Layout;
-
-// The flow characters a port opens with.
-extern std::uint8_t DefaultXonChar;   // 0x11
-extern std::uint8_t DefaultXoffChar;  // 0x13
-
 // Writes the UART driver's operations into all 29 PortDriver slots.
 void InstallUart();
 

@@ -2,7 +2,7 @@
 #include "comm/memory.hpp"
 #include "comm/port_driver.hpp"
 #include "comm/uart_driver.hpp"
-#include "comm/uart_regs.hpp"
+#include "pc/dev.hpp"
 #include "pc/hw.hpp"
 
 namespace {
@@ -22,7 +22,7 @@ namespace uart {
 
 void SetHWFlow(ComPortRef P, bool Enable, std::uint16_t StopLevel, std::uint16_t StartLevel,
                std::uint16_t Options) {
-  ComStatus = comerr::Ok;
+  commLink.ComStatus = comerr::Ok;
   if (!Enable) {
     P->HWLineMask = 0;
     P->HWWatchMask = 0;
@@ -39,20 +39,20 @@ void SetHWFlow(ComPortRef P, bool Enable, std::uint16_t StopLevel, std::uint16_t
   }
   std::uint8_t lineMask = 0, lineNormal = 0, watchMask = 0, watchLevel = 0;
   if ((Options & hwflow::HoldDtr) != 0) {
-    lineMask |= mcr::DTR;
-    if ((Options & hwflow::DtrDropped) == 0) lineNormal |= mcr::DTR;
+    lineMask |= pc::mcr::DTR;
+    if ((Options & hwflow::DtrDropped) == 0) lineNormal |= pc::mcr::DTR;
   }
   if ((Options & hwflow::HoldRts) != 0) {
-    lineMask |= mcr::RTS;
-    if ((Options & hwflow::RtsDropped) == 0) lineNormal |= mcr::RTS;
+    lineMask |= pc::mcr::RTS;
+    if ((Options & hwflow::RtsDropped) == 0) lineNormal |= pc::mcr::RTS;
   }
   if ((Options & hwflow::WatchDsr) != 0) {
-    watchMask |= msr::DSR;
-    if ((Options & hwflow::DsrAbsent) == 0) watchLevel |= msr::DSR;
+    watchMask |= pc::msr::DSR;
+    if ((Options & hwflow::DsrAbsent) == 0) watchLevel |= pc::msr::DSR;
   }
   if ((Options & hwflow::WatchCts) != 0) {
-    watchMask |= msr::CTS;
-    if ((Options & hwflow::CtsAbsent) == 0) watchLevel |= msr::CTS;
+    watchMask |= pc::msr::CTS;
+    if ((Options & hwflow::CtsAbsent) == 0) watchLevel |= pc::msr::CTS;
   }
   const pc::FlagState f = pc::saveAndDisable();
   P->HWLineMask = lineMask;
@@ -71,7 +71,7 @@ std::uint8_t HWFlowState(ComPortRef P) {
 
 void SetSWFlow(ComPortRef P, bool Enable, std::uint16_t StopLevel, std::uint16_t StartLevel,
                std::uint8_t Options) {
-  ComStatus = comerr::Ok;
+  commLink.ComStatus = comerr::Ok;
   if (!Enable) {
     P->SWFlowOptions = 0;
     return;
@@ -123,10 +123,10 @@ void PurgeBuffers(ComPortRef P, bool Input, bool Output) {
     pc::restoreFlags(f);
     if (P->RxHeld) {
       P->RxHeld = false;
-      if ((P->HWLineMask & mcr::DTR) != 0)
-        SetModem(P, (P->HWLineNormal & mcr::DTR) != 0, (P->ModemControl & mcr::RTS) != 0);
-      if ((P->HWLineMask & mcr::RTS) != 0)
-        SetModem(P, (P->ModemControl & mcr::DTR) != 0, (P->HWLineNormal & mcr::RTS) != 0);
+      if ((P->HWLineMask & pc::mcr::DTR) != 0)
+        SetModem(P, (P->HWLineNormal & pc::mcr::DTR) != 0, (P->ModemControl & pc::mcr::RTS) != 0);
+      if ((P->HWLineMask & pc::mcr::RTS) != 0)
+        SetModem(P, (P->ModemControl & pc::mcr::DTR) != 0, (P->HWLineNormal & pc::mcr::RTS) != 0);
     }
     if (P->SWFlowOptions != 0 && P->XoffSent) {
       P->XoffSent = false;

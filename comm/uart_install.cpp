@@ -1,9 +1,10 @@
 // Puts the UART driver into the operations table.
+#include "comm/comm_layer.hpp"
 #include "comm/port_driver.hpp"
 #include "comm/uart_driver.hpp"
 
 void InstallUart() {
-  PortDriver = {
+  comm.PortDriver = {
       .InitPort = uart::InitPort,
       .InitPortKeep = uart::InitPortKeep,
       .DonePort = uart::DonePort,

@@ -1,13 +1,12 @@
 // The UART interrupt service: receive into the ring, transmit from it, flow control.
 #include "comm/uart_isr.hpp"
 
+#include "comm/comm_layer.hpp"
+#include "comm/pic_ports.hpp"
 #include "comm/port_table.hpp"
 #include "comm/uart_io.hpp"
-#include "comm/uart_regs.hpp"
+#include "comm/uart_masks.hpp"
 #include "pc/hw.hpp"
-
-std::array<pc::Vector, IsrSlots + 1> IsrEntries{};
-std::array<bool, IsrSlots + 1> IsrInUse{};
 
 namespace {
 
@@ -19,7 +18,7 @@ void isrEntry(pc::Registers&) {
 // One received-data interrupt; with the FIFO on it empties the FIFO.
 void receive(ComPort* P, std::uint8_t id) {
   for (;;) {
-    P->LastRx = uartIn(P, reg::RBR);
+    P->LastRx = uartIn(P, pc::uart::RBR);
     bool flowByte = false;
     if ((P->SWFlowOptions & swflow::Transmit) != 0) {
       if (P->LastRx == P->XoffChar) {
@@ -39,11 +38,11 @@ void receive(ComPort* P, std::uint8_t id) {
         P->XoffSent = true;
         SendNow(P, P->XoffChar);
       }
-      if ((P->HWLineMask & (mcr::DTR | mcr::RTS)) != 0 && P->InCount >= P->HWStopLevel &&
+      if ((P->HWLineMask & (pc::mcr::DTR | pc::mcr::RTS)) != 0 && P->InCount >= P->HWStopLevel &&
           !P->RxHeld) {
         P->ModemControl = static_cast<std::uint8_t>(P->ModemControl ^ P->HWLineMask);
         P->RxHeld = true;
-        uartOut(P, reg::MCR, P->ModemControl);
+        uartOut(P, pc::uart::MCR, P->ModemControl);
       }
       if (P->InCount >= P->InSize) {
         // Full: drop and count it. What is still in the chip shows up again in the IIR.
@@ -54,23 +53,23 @@ void receive(ComPort* P, std::uint8_t id) {
       ++P->InCount;
       if (++P->InHead == P->InEnd) P->InHead = P->InBuf;
     }
-    if ((id & iir::Fifo) == 0) return;
-    const std::uint8_t line = uartIn(P, reg::LSR);
+    if ((id & pc::iir::FIFO_MASK) == 0) return;
+    const std::uint8_t line = uartIn(P, pc::uart::LSR);
     P->LineStatus = static_cast<std::uint8_t>(P->LineStatus | line);
-    if ((line & lsr::DR) == 0) return;
+    if ((line & pc::lsr::DR) == 0) return;
   }
 }
 
 }  // namespace
 
 void SetupIsrEntries() {
-  IsrEntries = {nullptr,     isrEntry<1>, isrEntry<2>, isrEntry<3>, isrEntry<4>,
-                isrEntry<5>, isrEntry<6>, isrEntry<7>, isrEntry<8>};
-  IsrInUse.fill(false);
+  comm.IsrEntries = {nullptr,     isrEntry<1>, isrEntry<2>, isrEntry<3>, isrEntry<4>,
+                     isrEntry<5>, isrEntry<6>, isrEntry<7>, isrEntry<8>};
+  comm.IsrInUse.fill(false);
 }
 
 void UartIsr(int k) {
-  ComPort* P = k >= 1 && k <= IsrSlots ? PortTable[k] : nullptr;
+  ComPort* P = k >= 1 && k <= IsrSlots ? comm.PortTable[k] : nullptr;
   if (P == nullptr) {
     // A request for an entry whose port has gone: nothing to serve, but the controller
     // still needs its acknowledgement.
@@ -79,28 +78,29 @@ void UartIsr(int k) {
   }
   // Serve every pending condition: the 8259 sees one edge for all of them.
   for (;;) {
-    const std::uint8_t id = uartIn(P, reg::IIR);
-    if ((id & iir::NoInt) != 0) break;
-    switch (id & iir::IdMask) {
-      case iir::LineStatus:
-        P->LineStatus = static_cast<std::uint8_t>(P->LineStatus | uartIn(P, reg::LSR));
+    const std::uint8_t id = uartIn(P, pc::uart::IIR);
+    if ((id & pc::iir::NO_INT) != 0) break;
+    switch (id & uartmask::IsrCause) {
+      case pc::iir::RLSI:
+        P->LineStatus = static_cast<std::uint8_t>(P->LineStatus | uartIn(P, pc::uart::LSR));
         break;
-      case iir::RxData:  // the FIFO's character time-out (0x0C) too
+      case pc::iir::RDI:  // the FIFO's character time-out (0x0C) too
         receive(P, id);
         break;
-      case iir::Thre:
+      case pc::iir::THRI:
         P->TxIdle = true;
-        P->LineStatus = static_cast<std::uint8_t>(P->LineStatus | uartIn(P, reg::LSR));
+        P->LineStatus = static_cast<std::uint8_t>(P->LineStatus | uartIn(P, pc::uart::LSR));
         if (P->OutCount > 0 && P->TxHeld == txheld::NotHeld) {
           TransmitNext(P);
         } else {
-          uartOut(P, reg::IER, ier::Normal);
+          uartOut(P, pc::uart::IER, uartmask::IerNormal);
           P->TxActive = false;
         }
         break;
       default:  // modem status
         P->ModemStatus = static_cast<std::uint8_t>(
-            uartIn(P, reg::MSR) | (P->ModemStatus & (msr::DCTS | msr::DDSR | msr::DDCD)));
+            uartIn(P, pc::uart::MSR) |
+            (P->ModemStatus & (pc::msr::DCTS | pc::msr::DDSR | pc::msr::DDCD)));
         if (P->OutCount > 0) TransmitNext(P);
         break;
     }
@@ -109,9 +109,9 @@ void UartIsr(int k) {
   pc::outb(pic::MasterCmd, pic::EOI);
   if (!P->Is8250B) {
     // Anything that became pending meanwhile gets a fresh edge on the IRQ line.
-    const std::uint8_t e = uartIn(P, reg::IER);
-    uartOut(P, reg::IER, 0);
-    uartOut(P, reg::IER, e);
+    const std::uint8_t e = uartIn(P, pc::uart::IER);
+    uartOut(P, pc::uart::IER, 0);
+    uartOut(P, pc::uart::IER, e);
   }
 }
 
@@ -125,7 +125,7 @@ void TransmitNext(ComPortRef P) {
     P->TxHeld = txheld::ByXoff;
     if (P->XoffReceived) return;
   }
-  uartOut(P, reg::IER, ier::Sending);
+  uartOut(P, pc::uart::IER, uartmask::IerSending);
   P->TxActive = true;
   SendNow(P, *P->OutTail);
   P->TxHeld = txheld::NotHeld;
@@ -135,7 +135,7 @@ void TransmitNext(ComPortRef P) {
 
 void SendNow(ComPortRef P, std::uint8_t Byte) {
   if (P->TxActive) P->TxIdle = false;
-  while ((uartIn(P, reg::LSR) & lsr::THRE) == 0) {
+  while ((uartIn(P, pc::uart::LSR) & pc::lsr::THRE) == 0) {
   }
-  uartOut(P, reg::THR, Byte);
+  uartOut(P, pc::uart::THR, Byte);
 }

@@ -9,10 +9,6 @@
 
 constexpr int IsrSlots = 8;
 
-// Entries 1..8 (index 0 unused).
-extern std::array<pc::Vector, IsrSlots + 1> IsrEntries;
-extern std::array<bool, IsrSlots + 1> IsrInUse;
-
 // Fills IsrEntries and frees every slot (CommInit).
 void SetupIsrEntries();
 

@@ -1,12 +1,14 @@
 // Opening and closing a UART port, and hooking and unhooking its interrupt.
+#include "comm/comm_layer.hpp"
 #include "comm/front_end.hpp"
 #include "comm/memory.hpp"
+#include "comm/pic_ports.hpp"
 #include "comm/port_driver.hpp"
 #include "comm/port_table.hpp"
 #include "comm/uart_driver.hpp"
 #include "comm/uart_io.hpp"
 #include "comm/uart_isr.hpp"
-#include "comm/uart_regs.hpp"
+#include "comm/uart_masks.hpp"
 #include "pc/hw.hpp"
 
 namespace {
@@ -16,11 +18,11 @@ constexpr std::uint16_t MaxRing = 65521;
 
 void applyCom34Layout(std::uint8_t comNum) {
   const int i = comNum - 2;
-  switch (Com34Layout) {
-    case 0: UartPortTable[comNum] = Com34Ps2Layout[i]; break;
-    case 1: UartPortTable[comNum] = Com34AtLayout[i]; break;
+  switch (comm.Com34Layout) {
+    case 0: comm.UartPortTable[comNum] = Com34Ps2Layout[i]; break;
+    case 1: comm.UartPortTable[comNum] = Com34AtLayout[i]; break;
     case 2:
-      UartPortTable[comNum] = IsPS2Machine() ? Com34Ps2Layout[i] : Com34AtLayout[i];
+      comm.UartPortTable[comNum] = IsPS2Machine() ? Com34Ps2Layout[i] : Com34AtLayout[i];
       break;
     default: break;  // set by hand: leave the entry alone
   }
@@ -36,16 +38,16 @@ void releasePort(ComPortRef& P) {
 
 // Frees the PortTable entry and the interrupt entry that P holds.
 void releaseEntries(ComPort* P) {
-  if (P->IsrSlot >= 1 && P->IsrSlot <= IsrSlots) IsrInUse[P->IsrSlot] = false;
-  if (P->TableIndex >= 1 && P->TableIndex <= PortTableSize && PortTable[P->TableIndex] == P)
-    PortTable[P->TableIndex] = nullptr;
+  if (P->IsrSlot >= 1 && P->IsrSlot <= IsrSlots) comm.IsrInUse[P->IsrSlot] = false;
+  if (P->TableIndex >= 1 && P->TableIndex <= PortTableSize && comm.PortTable[P->TableIndex] == P)
+    comm.PortTable[P->TableIndex] = nullptr;
 }
 
 void drainStatus(ComPort* P) {
-  (void)uartIn(P, reg::LSR);
-  (void)uartIn(P, reg::MSR);
-  (void)uartIn(P, reg::RBR);
-  (void)uartIn(P, reg::IIR);
+  (void)uartIn(P, pc::uart::LSR);
+  (void)uartIn(P, pc::uart::MSR);
+  (void)uartIn(P, pc::uart::RBR);
+  (void)uartIn(P, pc::uart::IIR);
 }
 
 // The controller's mask port and the port's bit there, or false for an IRQ no 8259 has.
@@ -69,36 +71,36 @@ namespace uart {
 
 void InitPortKeep(ComPortRef& P, std::uint8_t ComNum, std::uint16_t InSize,
                   std::uint16_t OutSize) {
-  ComStatus = comerr::Ok;
+  commLink.ComStatus = comerr::Ok;
   P = nullptr;
   if (!inRange(InSize, MinRing, MaxRing) || !inRange(OutSize, MinRing, MaxRing)) {
-    ComStatus = comerr::BadArgument;
+    commLink.ComStatus = comerr::BadArgument;
     return;
   }
   if (!allocBuffer(P, static_cast<std::uint16_t>(sizeof(ComPort)))) {
-    ComStatus = comerr::NoMemory;
+    commLink.ComStatus = comerr::NoMemory;
     return;
   }
   // Sizes first, so that the clean-up gives back exactly what was taken.
   P->InSize = InSize;
   P->OutSize = OutSize;
   if (!allocBuffer(P->InBuf, InSize) || !allocBuffer(P->OutBuf, OutSize)) {
-    ComStatus = comerr::NoMemory;
+    commLink.ComStatus = comerr::NoMemory;
     releasePort(P);
     return;
   }
   if (ComNum > 7) {
-    ComStatus = comerr::BadArgument;
+    commLink.ComStatus = comerr::BadArgument;
     releasePort(P);
     return;
   }
   if (ComNum == 2 || ComNum == 3) applyCom34Layout(ComNum);
-  const UartPortEntry& entry = UartPortTable[ComNum];
+  const UartPortEntry& entry = comm.UartPortTable[ComNum];
   P->BaseAddr = entry.Base;
   P->Vector = entry.Vector;
   P->ComNum = ComNum;
   if (!CheckUartBits(P->BaseAddr) || !CheckIerWrite(P->BaseAddr)) {
-    ComStatus = comerr::NoUartFound;
+    commLink.ComStatus = comerr::NoUartFound;
     releasePort(P);
     return;
   }
@@ -106,26 +108,26 @@ void InitPortKeep(ComPortRef& P, std::uint8_t ComNum, std::uint16_t InSize,
 
   int table = 0;
   for (int k = 1; k <= PortTableSize && table == 0; ++k)
-    if (PortTable[k] == nullptr) table = k;
+    if (comm.PortTable[k] == nullptr) table = k;
   int slot = 0;
   for (int k = 1; k <= IsrSlots && slot == 0; ++k)
-    if (!IsrInUse[k]) slot = k;
+    if (!comm.IsrInUse[k]) slot = k;
   // Interrupt entry k serves PortTable entry k, so the two must be the same number.
   if (table == 0 || slot == 0 || table != slot) {
-    ComStatus = comerr::NoPortEntry;
+    commLink.ComStatus = comerr::NoPortEntry;
     releasePort(P);
     return;
   }
-  IsrInUse[slot] = true;
+  comm.IsrInUse[slot] = true;
   P->IsrSlot = static_cast<std::uint8_t>(slot);
   P->TableIndex = static_cast<std::uint8_t>(table);
-  PortTable[table] = P;
+  comm.PortTable[table] = P;
 
   P->SWFlowOptions = 0;
   P->XoffReceived = false;
   P->XoffSent = false;
-  P->XonChar = DefaultXonChar;
-  P->XoffChar = DefaultXoffChar;
+  P->XonChar = comm.DefaultXonChar;
+  P->XoffChar = comm.DefaultXoffChar;
   P->HWWatchLevel = 0;
   P->HWWatchMask = 0;
   P->HWLineNormal = 0;
@@ -152,16 +154,16 @@ void InitPortKeep(ComPortRef& P, std::uint8_t ComNum, std::uint16_t InSize,
   P->IRQ = entry.IRQ;
   DeactivatePort(P, false);
   ActivatePort(P, true);
-  ComStatus = comerr::Ok;
+  commLink.ComStatus = comerr::Ok;
 }
 
 void InitPort(ComPortRef& P, std::uint8_t ComNum, std::int32_t Baud, std::uint8_t Parity,
               std::uint8_t DataBits, std::uint8_t StopBits, std::uint16_t InSize,
               std::uint16_t OutSize, std::uint16_t Options) {
   InitPortKeep(P, ComNum, InSize, OutSize);
-  if (ComStatus != comerr::Ok) return;
+  if (commLink.ComStatus != comerr::Ok) return;
   SetLine(P, Baud, Parity, DataBits, StopBits);
-  if (ComStatus != comerr::Ok) {
+  if (commLink.ComStatus != comerr::Ok) {
     DeactivatePort(P, true);
     ComPortRef owned = P;
     P = nullptr;
@@ -175,17 +177,17 @@ void InitPort(ComPortRef& P, std::uint8_t ComNum, std::int32_t Baud, std::uint8_
 }
 
 void DonePort(ComPortRef& P) {
-  ComStatus = comerr::Ok;
+  commLink.ComStatus = comerr::Ok;
   if (P == nullptr) return;
   DeactivatePort(P, false);
   if ((P->Options & OptRestoreState) != 0) {
     RestoreUart(P->BaseAddr, P->SavedState);
   } else {
     pc::setIntVec(P->Vector, P->SavedState.OldVector);
-    P->ModemControl = static_cast<std::uint8_t>(P->ModemControl & ~mcr::OUT2);
-    uartOut(P, reg::MCR, P->ModemControl);
+    P->ModemControl = static_cast<std::uint8_t>(P->ModemControl & ~pc::mcr::OUT2);
+    uartOut(P, pc::uart::MCR, P->ModemControl);
   }
-  if ((P->Options & OptDropLines) != 0) uartOut(P, reg::MCR, 0);
+  if ((P->Options & OptDropLines) != 0) uartOut(P, pc::uart::MCR, 0);
   drainStatus(P);
   // P may be the PortTable entry itself (CommExit): take the record out of it first.
   ComPortRef owned = P;
@@ -196,15 +198,15 @@ void DonePort(ComPortRef& P) {
 
 void ActivatePort(ComPortRef P, bool SetVector) {
   const pc::FlagState f = pc::saveAndDisable();
-  P->IntEnable = ier::Normal;
-  uartOut(P, reg::IER, 0);
-  uartOut(P, reg::IER, P->IntEnable);
-  P->LineStatus = uartIn(P, reg::LSR);
-  P->ModemStatus = uartIn(P, reg::MSR);
-  (void)uartIn(P, reg::RBR);
-  (void)uartIn(P, reg::IIR);
+  P->IntEnable = uartmask::IerNormal;
+  uartOut(P, pc::uart::IER, 0);
+  uartOut(P, pc::uart::IER, P->IntEnable);
+  P->LineStatus = uartIn(P, pc::uart::LSR);
+  P->ModemStatus = uartIn(P, pc::uart::MSR);
+  (void)uartIn(P, pc::uart::RBR);
+  (void)uartIn(P, pc::uart::IIR);
 
-  P->IRQ = P->ComNum <= 7 ? UartPortTable[P->ComNum].IRQ : P->IRQ;
+  P->IRQ = P->ComNum <= 7 ? comm.UartPortTable[P->ComNum].IRQ : P->IRQ;
   std::uint16_t maskPort = 0;
   std::uint8_t bit = 0;
   const bool onController = irqMask(P, maskPort, bit);
@@ -215,14 +217,14 @@ void ActivatePort(ComPortRef P, bool SetVector) {
       P->Options = static_cast<std::uint16_t>(P->Options & ~OptSlaveIrq);
   }
   if (SetVector && P->IsrSlot >= 1 && P->IsrSlot <= IsrSlots)
-    pc::setIntVec(P->Vector, IsrEntries[P->IsrSlot]);
+    pc::setIntVec(P->Vector, comm.IsrEntries[P->IsrSlot]);
   if (onController) {
     pc::outb(maskPort, static_cast<std::uint8_t>(pc::inb(maskPort) & ~bit));
     if (maskPort == pic::SlaveMask)
       pc::outb(pic::MasterMask, static_cast<std::uint8_t>(pc::inb(pic::MasterMask) & ~pic::Cascade));
   }
-  P->ModemControl = static_cast<std::uint8_t>(uartIn(P, reg::MCR) | mcr::OUT2);
-  uartOut(P, reg::MCR, P->ModemControl);
+  P->ModemControl = static_cast<std::uint8_t>(uartIn(P, pc::uart::MCR) | pc::mcr::OUT2);
+  uartOut(P, pc::uart::MCR, P->ModemControl);
   P->TxIdle = true;
   P->TxActive = false;
   pc::restoreFlags(f);
@@ -230,9 +232,9 @@ void ActivatePort(ComPortRef P, bool SetVector) {
 
 void DeactivatePort(ComPortRef P, bool SetVector) {
   const pc::FlagState f = pc::saveAndDisable();
-  P->ModemControl = static_cast<std::uint8_t>(P->ModemControl & ~mcr::OUT2);
-  uartOut(P, reg::MCR, P->ModemControl);
-  uartOut(P, reg::IER, 0);
+  P->ModemControl = static_cast<std::uint8_t>(P->ModemControl & ~pc::mcr::OUT2);
+  uartOut(P, pc::uart::MCR, P->ModemControl);
+  uartOut(P, pc::uart::IER, 0);
   drainStatus(P);
   std::uint16_t maskPort = 0;
   std::uint8_t bit = 0;

@@ -1,22 +1,18 @@
 // Where the COM ports are, and SetUart, which changes it for later openings.
+#include "comm/comm_layer.hpp"
 #include "comm/port_driver.hpp"
 #include "comm/uart_driver.hpp"
-
-std::array<UartPortEntry, 8> UartPortTable = UartPortDefaults;
-std::uint8_t Com34Layout = 2;
-std::uint8_t DefaultXonChar = 0x11;
-std::uint8_t DefaultXoffChar = 0x13;
 
 namespace uart {
 
 void SetUart(std::uint8_t ComNum, std::uint16_t BaseAddr, std::uint8_t IRQ,
              std::uint8_t Vector) {
-  ComStatus = comerr::Ok;
+  commLink.ComStatus = comerr::Ok;
   if (ComNum > 7) {
-    ComStatus = comerr::BadArgument;
+    commLink.ComStatus = comerr::BadArgument;
     return;
   }
-  UartPortEntry& e = UartPortTable[ComNum];
+  UartPortEntry& e = comm.UartPortTable[ComNum];
   if (BaseAddr != 0) e.Base = BaseAddr;
   if (IRQ != 0) {
     e.IRQ = IRQ;
@@ -28,7 +24,7 @@ void SetUart(std::uint8_t ComNum, std::uint16_t BaseAddr, std::uint8_t IRQ,
       e.IRQ = static_cast<std::uint8_t>(Vector <= 0x0F ? Vector - 0x08 : Vector - 0x68);
   }
   // Once COM3 or COM4 is set by hand, openings no longer pick a layout for them.
-  if (ComNum == 2 || ComNum == 3) Com34Layout = 3;
+  if (ComNum == 2 || ComNum == 3) comm.Com34Layout = 3;
 }
 
 }  // namespace uart

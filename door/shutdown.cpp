@@ -1,6 +1,7 @@
 // The end of a door session, and the exit procedure that makes every halt end with it.
 #include <cstdint>
 
+#include "comm/comm_layer.hpp"
 #include "comm/front_end.hpp"
 #include "comm/port_driver.hpp"
 #include "door/drop_file.hpp"
@@ -28,8 +29,8 @@ void doorShutdown() {
   pc::console::writeLine("De-initializing Async Handler!");
   if (session.port != nullptr) {
     PurgeOutput(session.port);
-    PortDriver.RestorePortState(session.port, session.savedPortState);
-    PortDriver.DonePort(session.port);
+    comm.PortDriver.RestorePortState(session.port, session.savedPortState);
+    comm.PortDriver.DonePort(session.port);
   }
   restoreCursorShape();
   pc::exitProc() = session.previousExitProc;

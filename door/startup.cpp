@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "comm/comm_layer.hpp"
 #include "comm/fossil_driver.hpp"
 #include "comm/front_end.hpp"
 #include "comm/port_driver.hpp"
@@ -152,8 +153,8 @@ void doorStartup() {
     pc::halt(0);
   }
   if (!session.localMode) {
-    PortDriver.InitPortKeep(session.port, session.portNumber, portInSize, portOutSize);
-    if (ComStatus != 0) {
+    comm.PortDriver.InitPortKeep(session.port, session.portNumber, portInSize, portOutSize);
+    if (commLink.ComStatus != 0) {
       pc::console::writeLine("");
       pc::console::writeLine("Async Structure was NOT initialized properly!");
       pc::report::portSought(session.dropInfo.commPort);
@@ -162,7 +163,7 @@ void doorStartup() {
     }
     // Closing must leave DTR and RTS up: the host keeps the caller.
     if (OptionIsSet(session.port, OptDropLines)) ClearOption(session.port, OptDropLines);
-    PortDriver.SavePortState(session.port, session.savedPortState);
+    comm.PortDriver.SavePortState(session.port, session.savedPortState);
   } else {
     session.dropInfo.graphicsMode = 3;
   }

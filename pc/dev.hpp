@@ -2,6 +2,6 @@
 // The face of pc/dev/: The serial devices on the bus: 8250-family UARTs and the FOSSIL, wired to lines.
 #include "pc/dev/fossil.hpp"
 #include "pc/dev/serial.hpp"
-#include "pc/dev/serial_test_api.hpp"
 #include "pc/dev/serial_wiring.hpp"
+#include "pc/dev/uart_regs.hpp"
 #include "pc/dev/uart8250.hpp"

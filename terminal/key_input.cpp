@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "comm/comm_layer.hpp"
 #include "comm/front_end.hpp"
 #include "comm/port_driver.hpp"
 #include "comm/timers.hpp"
@@ -61,9 +62,9 @@ bool readRemoteChar(std::uint8_t& ch) {
   if (!session.localMode && !CarrierDetect(session.port)) runDoorHook(doorHooks.carrierExit);
   if (TimerExpired(session.timeLimitTimer)) runDoorHook(doorHooks.timeLimitExit);
   bool result = false;
-  if (!session.localMode && PortDriver.CharReady(session.port)) {
-    PortDriver.GetChar(session.port, ch);
-    if (ComStatus != 0) {
+  if (!session.localMode && comm.PortDriver.CharReady(session.port)) {
+    comm.PortDriver.GetChar(session.port, ch);
+    if (commLink.ComStatus != 0) {
       // The character still counts; what else waits after a line error is dropped.
       pc::console::writeLine("");
       pc::console::writeLine("\r\nLineError");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ansi/ansi.hpp"
+#include "comm/comm_layer.hpp"
 #include "comm/front_end.hpp"
 #include "comm/port_driver.hpp"
 #include "pc/dos.hpp"
@@ -35,10 +36,10 @@ void sendChar(std::uint8_t c) {
   if (TimerExpired(session.timeLimitTimer)) runDoorHook(doorHooks.timeLimitExit);
   if (!session.localMode && !CarrierDetect(session.port)) runDoorHook(doorHooks.carrierExit);
   runDoorHook(doorHooks.statusTick);
-  if (!session.localMode && PortDriver.TransmitReady(session.port)) {
+  if (!session.localMode && comm.PortDriver.TransmitReady(session.port)) {
     // A full transmit buffer loses the character for the caller; there is no wait.
-    PortDriver.PutChar(session.port, c);
-    if (ComStatus != 0) {
+    comm.PortDriver.PutChar(session.port, c);
+    if (commLink.ComStatus != 0) {
       pc::console::writeLine("");
       pc::console::writeLine("Failed TO PutChar!");
       pc::report::ending(pc::report::Ending::SendFailed);

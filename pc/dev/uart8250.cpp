@@ -495,7 +495,7 @@ void Uart::refreshModem() {
 
 void Uart::updateIrq() {
   std::uint8_t id = iir::NO_INT;
-  if ((ier_ & ier::ELSI) && (lsrErrors_ & lsr::ERRORS)) {
+  if ((ier_ & ier::ELSI) && (lsrErrors_ & lsr::RLS_BITS)) {
     id = iir::RLSI;
   } else if ((ier_ & ier::ERBFI) && rxCount_ > 0 && (!fifoWorks() || rxCount_ >= triggerLevel())) {
     id = iir::RDI;

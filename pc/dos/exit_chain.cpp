@@ -6,47 +6,46 @@
 namespace pc {
 
 namespace {
-ExitProc exitProcedure = nullptr;
-int currentExitCode = 0;
-bool chainRunning = false;
+struct ExitChain {
+  ExitProc exitProcedure = nullptr;
+  int currentExitCode = 0;
+  bool chainRunning = false;
+};
+ExitChain state;
 }  // namespace
 
-ExitProc& exitProc() { return exitProcedure; }
+ExitProc& exitProc() { return state.exitProcedure; }
 
-int exitCode() { return currentExitCode; }
+int exitCode() { return state.currentExitCode; }
 
 void halt(int code) {
-  currentExitCode = code;
+  state.currentExitCode = code;
   throw Halt{code};
 }
 
 namespace core {
 
-void resetExitChain() {
-  exitProcedure = nullptr;
-  currentExitCode = 0;
-  chainRunning = false;
-}
+void resetExitChain() { state = {}; }
 
-void setExitCode(int code) { currentExitCode = code; }
+void setExitCode(int code) { state.currentExitCode = code; }
 
 void runExitChain() {
   struct Running {
-    Running() { chainRunning = true; }
-    ~Running() { chainRunning = false; }
+    Running() { state.chainRunning = true; }
+    ~Running() { state.chainRunning = false; }
   } running;
-  while (ExitProc proc = exitProcedure) {
-    exitProcedure = nullptr;
+  while (ExitProc proc = state.exitProcedure) {
+    state.exitProcedure = nullptr;
     try {
       proc();
     } catch (const Halt& h) {
       // The procedure ends here; whatever it left in exitProc still runs.
-      currentExitCode = h.code;
+      state.currentExitCode = h.code;
     }
   }
 }
 
-bool halting() { return chainRunning; }
+bool halting() { return state.chainRunning; }
 
 }  // namespace core
 

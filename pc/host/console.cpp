@@ -26,29 +26,32 @@ struct Screen {
   std::uint8_t attr = 0x07;
 };
 
-Screen screen;
-std::unique_ptr<detail::Display> display;
-
-// What a stream console would have printed since the reset. Kept bounded: a long run
-// must not grow it without end, and tests look only at recent output.
-std::string recorded;
+struct Console {
+  Screen screen;
+  std::unique_ptr<detail::Display> display;
+  // What a stream console would have printed since the reset. Kept bounded: a long run
+  // must not grow it without end, and tests look only at recent output.
+  std::string recorded;
+};
+Console state;
 constexpr std::size_t RecordLimit = 8u << 20;
 
-Cell& at(int col, int row) { return screen.cells[(row - 1) * Columns + (col - 1)]; }
+Cell& at(int col, int row) { return state.screen.cells[(row - 1) * Columns + (col - 1)]; }
 
 void touch(int row) {
-  if (display) display->rowChanged(row);
+  if (state.display) state.display->rowChanged(row);
 }
 
 void stream(std::string_view utf8) {
-  if (recorded.size() + utf8.size() > RecordLimit) {
-    std::size_t cut = recorded.size() / 2;
-    while (cut < recorded.size() && (static_cast<std::uint8_t>(recorded[cut]) & 0xC0) == 0x80)
+  if (state.recorded.size() + utf8.size() > RecordLimit) {
+    std::size_t cut = state.recorded.size() / 2;
+    while (cut < state.recorded.size() &&
+           (static_cast<std::uint8_t>(state.recorded[cut]) & 0xC0) == 0x80)
       ++cut;
-    recorded.erase(0, cut);
+    state.recorded.erase(0, cut);
   }
-  recorded += utf8;
-  if (display) display->streamed(utf8);
+  state.recorded += utf8;
+  if (state.display) state.display->streamed(utf8);
 }
 
 void fill(int x1, int x2, int row, std::uint8_t attr) {
@@ -57,73 +60,74 @@ void fill(int x1, int x2, int row, std::uint8_t attr) {
 }
 
 void scrollWindowUp() {
-  const int width = screen.x2 - screen.x1 + 1;
-  for (int y = screen.y1; y < screen.y2; ++y) {
-    const Cell* below = &at(screen.x1, y + 1);
-    std::copy(below, below + width, &at(screen.x1, y));
+  const int width = state.screen.x2 - state.screen.x1 + 1;
+  for (int y = state.screen.y1; y < state.screen.y2; ++y) {
+    const Cell* below = &at(state.screen.x1, y + 1);
+    std::copy(below, below + width, &at(state.screen.x1, y));
     touch(y);
   }
-  fill(screen.x1, screen.x2, screen.y2, screen.attr);
+  fill(state.screen.x1, state.screen.x2, state.screen.y2, state.screen.attr);
 }
 
 void lineFeed() {
-  if (screen.cy < screen.y2)
-    ++screen.cy;
+  if (state.screen.cy < state.screen.y2)
+    ++state.screen.cy;
   else
     scrollWindowUp();
 }
 
 void clearAll(std::uint8_t attr) {
-  for (Cell& c : screen.cells) c = Cell{' ', attr};
+  for (Cell& c : state.screen.cells) c = Cell{' ', attr};
 }
 
 int columnsOf(int m) { return m == mode::BW40 || m == mode::CO40 ? 40 : Columns; }
 
 void setMode(int m, int rows) {
-  screen.mode = m;
-  screen.cols = columnsOf(m);
-  screen.rows = rows;
-  screen.x1 = 1;
-  screen.y1 = 1;
-  screen.x2 = screen.cols;
-  screen.y2 = rows;
-  screen.cx = 1;
-  screen.cy = 1;
-  screen.attr = 0x07;
+  state.screen.mode = m;
+  state.screen.cols = columnsOf(m);
+  state.screen.rows = rows;
+  state.screen.x1 = 1;
+  state.screen.y1 = 1;
+  state.screen.x2 = state.screen.cols;
+  state.screen.y2 = rows;
+  state.screen.cx = 1;
+  state.screen.cy = 1;
+  state.screen.attr = 0x07;
   clearAll(0x07);
-  if (display) display->screenChanged();
+  if (state.display) state.display->screenChanged();
 }
 
 }  // namespace
 
 void window(int x1, int y1, int x2, int y2) {
-  if (x1 < 1 || y1 < 1 || x1 > x2 || y1 > y2 || x2 > screen.cols || y2 > screen.rows) return;
-  screen.x1 = x1;
-  screen.y1 = y1;
-  screen.x2 = x2;
-  screen.y2 = y2;
-  screen.cx = x1;
-  screen.cy = y1;
+  if (x1 < 1 || y1 < 1 || x1 > x2 || y1 > y2 || x2 > state.screen.cols || y2 > state.screen.rows)
+    return;
+  state.screen.x1 = x1;
+  state.screen.y1 = y1;
+  state.screen.x2 = x2;
+  state.screen.y2 = y2;
+  state.screen.cx = x1;
+  state.screen.cy = y1;
 }
 
-int windMinX() { return screen.x1; }
-int windMinY() { return screen.y1; }
-int windMaxX() { return screen.x2; }
-int windMaxY() { return screen.y2; }
+int windMinX() { return state.screen.x1; }
+int windMinY() { return state.screen.y1; }
+int windMaxX() { return state.screen.x2; }
+int windMaxY() { return state.screen.y2; }
 
 void gotoXY(int col, int row) {
-  int x = screen.x1 + col - 1;
-  int y = screen.y1 + row - 1;
-  if (col < 1 || row < 1 || x > screen.x2 || y > screen.y2) return;
-  screen.cx = x;
-  screen.cy = y;
+  int x = state.screen.x1 + col - 1;
+  int y = state.screen.y1 + row - 1;
+  if (col < 1 || row < 1 || x > state.screen.x2 || y > state.screen.y2) return;
+  state.screen.cx = x;
+  state.screen.cy = y;
 }
 
-int whereX() { return screen.cx - screen.x1 + 1; }
-int whereY() { return screen.cy - screen.y1 + 1; }
+int whereX() { return state.screen.cx - state.screen.x1 + 1; }
+int whereY() { return state.screen.cy - state.screen.y1 + 1; }
 
-std::uint8_t textAttr() { return screen.attr; }
-void setTextAttr(std::uint8_t attr) { screen.attr = attr; }
+std::uint8_t textAttr() { return state.screen.attr; }
+void setTextAttr(std::uint8_t attr) { state.screen.attr = attr; }
 
 void writeChar(std::uint8_t c) {
   switch (c) {
@@ -133,7 +137,7 @@ void writeChar(std::uint8_t c) {
       return;
     case 8:
       stream("\b");
-      if (screen.cx > screen.x1) --screen.cx;
+      if (state.screen.cx > state.screen.x1) --state.screen.cx;
       return;
     case 10:
       stream("\n");
@@ -141,7 +145,7 @@ void writeChar(std::uint8_t c) {
       return;
     case 13:
       stream("\r");
-      screen.cx = screen.x1;
+      state.screen.cx = state.screen.x1;
       return;
     default:
       break;
@@ -154,10 +158,10 @@ void writeChar(std::uint8_t c) {
     appendCp437AsUtf8(glyph, c);
     stream(glyph);
   }
-  at(screen.cx, screen.cy) = Cell{c, screen.attr};
-  touch(screen.cy);
-  if (++screen.cx > screen.x2) {
-    screen.cx = screen.x1;
+  at(state.screen.cx, state.screen.cy) = Cell{c, state.screen.attr};
+  touch(state.screen.cy);
+  if (++state.screen.cx > state.screen.x2) {
+    state.screen.cx = state.screen.x1;
     lineFeed();
   }
 }
@@ -173,13 +177,14 @@ void writeLine(std::string_view text) {
 }
 
 void clrScr() {
-  for (int y = screen.y1; y <= screen.y2; ++y) fill(screen.x1, screen.x2, y, screen.attr);
-  screen.cx = screen.x1;
-  screen.cy = screen.y1;
+  for (int y = state.screen.y1; y <= state.screen.y2; ++y)
+    fill(state.screen.x1, state.screen.x2, y, state.screen.attr);
+  state.screen.cx = state.screen.x1;
+  state.screen.cy = state.screen.y1;
   stream("\f");
 }
 
-void clrEol() { fill(screen.cx, screen.x2, screen.cy, screen.attr); }
+void clrEol() { fill(state.screen.cx, state.screen.x2, state.screen.cy, state.screen.attr); }
 
 void textMode(int m) {
   // The 8-line-font bit and anything that is no text mode give the colour mode, as a
@@ -191,23 +196,23 @@ void textMode(int m) {
   stream("\f");
 }
 
-int currentMode() { return screen.mode; }
-int modeAtStart() { return screen.startMode; }
-int rows() { return screen.rows; }
+int currentMode() { return state.screen.mode; }
+int modeAtStart() { return state.screen.startMode; }
+int rows() { return state.screen.rows; }
 
 void putCell(int col, int row, std::uint8_t ch, std::uint8_t attr) {
-  if (col < 1 || row < 1 || col > Columns || row > screen.rows) return;
+  if (col < 1 || row < 1 || col > Columns || row > state.screen.rows) return;
   at(col, row) = Cell{ch, attr};
   touch(row);
 }
 
 Cell cell(int col, int row) {
-  if (col < 1 || row < 1 || col > Columns || row > screen.rows) return Cell{};
+  if (col < 1 || row < 1 || col > Columns || row > state.screen.rows) return Cell{};
   return at(col, row);
 }
 
-int cursorScreenX() { return screen.cx; }
-int cursorScreenY() { return screen.cy; }
+int cursorScreenX() { return state.screen.cx; }
+int cursorScreenY() { return state.screen.cy; }
 
 }  // namespace pc::console
 
@@ -218,9 +223,9 @@ namespace {
 void resetModel(VideoKind video) {
   using namespace pc::console;
   int start = video == VideoKind::Mono || video == VideoKind::Mda ? mode::Mono : mode::CO80;
-  screen.startMode = start;
+  state.screen.startMode = start;
   setMode(start, video == VideoKind::Color50 ? MaxRows : 25);
-  recorded.clear();
+  state.recorded.clear();
 }
 
 }  // namespace
@@ -236,12 +241,12 @@ bool consoleBoot(ConsoleKind kind, VideoKind video, const std::string& keys, std
                                            : KeySource::None;
   }
   if (kind == ConsoleKind::Tty) {
-    console::display = makeTtyDisplay(error);
-    if (!console::display) return false;
+    console::state.display = makeTtyDisplay(error);
+    if (!console::state.display) return false;
   } else if (kind == ConsoleKind::Stream) {
-    console::display = makeStreamDisplay();
+    console::state.display = makeStreamDisplay();
   }
-  if (console::display) console::display->screenChanged();
+  if (console::state.display) console::state.display->screenChanged();
   if (!keyboardOpen(source, keys, error)) {
     consoleShutdown();
     return false;
@@ -250,10 +255,10 @@ bool consoleBoot(ConsoleKind kind, VideoKind video, const std::string& keys, std
 }
 
 void consoleShutdown() {
-  if (console::display) {
-    console::display->flush();
-    console::display->close();
-    console::display.reset();
+  if (console::state.display) {
+    console::state.display->flush();
+    console::state.display->close();
+    console::state.display.reset();
   }
   keyboardClose();
 }
@@ -265,29 +270,18 @@ void consoleReset(VideoKind video) {
 }
 
 void consoleFlush() {
-  if (console::display) console::display->flush();
+  if (console::state.display) console::state.display->flush();
 }
 
 void consoleBell() {
-  if (console::display) console::display->bell();
+  if (console::state.display) console::state.display->bell();
 }
 
+const std::string& consoleRecorded() { return console::state.recorded; }
+
 void consoleNotice(const std::string& text) {
-  if (console::display && console::display->notice(text)) return;
+  if (console::state.display && console::state.display->notice(text)) return;
   sysopMessage(text);
 }
 
 }  // namespace pc::detail
-
-namespace pc::test {
-
-std::string screenText(int row) {
-  std::string text;
-  for (int col = 1; col <= console::Columns; ++col)
-    text += static_cast<char>(console::cell(col, row).ch);
-  return text;
-}
-
-std::string consoleOutput() { return console::recorded; }
-
-}  // namespace pc::test

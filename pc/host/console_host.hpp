@@ -23,12 +23,10 @@ void consoleBell();                     // the speaker: the host terminal's bell
 // A line of the PC layer's own for the sysop (empty: take it away): on a tty console in
 // place of the screen, else as a sysop message on standard error (never to a caller).
 void consoleNotice(const std::string& text);
+// Bytes from the terminal as one burst: at their end a lone Esc is Esc.
+void keyboardTakeBurst(std::string_view bytes);
+// What a stream console would have printed since reset (UTF-8), always recorded.
+const std::string& consoleRecorded();
 
 }  // namespace pc::detail
 
-namespace pc::test {
-void typeKeys(std::string_view bytes);    // terminal bytes, decoded as the keyboard does
-std::string screenText(int row);          // 80 characters of a screen row, as CP437 bytes
-std::string consoleOutput();              // what a stream console would have printed
-                                          // since reset (UTF-8), always recorded
-}  // namespace pc::test

@@ -45,46 +45,50 @@ struct Source {
   termios savedTerm{};
 };
 
-Source source;
-detail::KeyDecoder::Keys queue;
-detail::KeyDecoder decoder;
-std::int64_t lastByteNs = 0;
-std::int64_t lastFlushNs = 0;
 // Set when idle's poll saw no key: a key check just after it need not ask again.
 constexpr std::int64_t QuietNs = 1'000'000;
-std::int64_t quietSinceNs = 0;
-bool quiet = false;
+
+struct Keyboard {
+  Source source;
+  detail::KeyDecoder::Keys queue;
+  detail::KeyDecoder decoder;
+  std::int64_t lastByteNs = 0;
+  std::int64_t lastFlushNs = 0;
+  std::int64_t quietSinceNs = 0;  // idle's poll saw no key
+  bool quiet = false;
+};
+Keyboard state;
 
 std::int64_t nowNs() { return monotonicNs(); }
 
 void feed(std::string_view bytes) {
-  for (char c : bytes) decoder.feed(static_cast<std::uint8_t>(c), queue);
-  decoder.readEnded();
-  lastByteNs = nowNs();
+  for (char c : bytes) state.decoder.feed(static_cast<std::uint8_t>(c), state.queue);
+  state.decoder.readEnded();
+  state.lastByteNs = nowNs();
 }
 
 void endInput() {
-  source.ended = true;
-  source.gone = true;
-  decoder.flush(queue);
-  if (source.own && source.fd >= 0) close(source.fd);
-  source.fd = -1;
-  source.own = false;
-  source.fifo.clear();
+  state.source.ended = true;
+  state.source.gone = true;
+  state.decoder.flush(state.queue);
+  if (state.source.own && state.source.fd >= 0) close(state.source.fd);
+  state.source.fd = -1;
+  state.source.own = false;
+  state.source.fifo.clear();
 }
 
 // The last writer has closed the FIFO. A descriptor opened anew in its place shows
 // nothing until a next writer comes, where the old one would show the hang-up forever.
 void fifoWritersGone() {
-  const int fresh = open(source.fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fresh < 0 || dup3(fresh, source.fd, O_CLOEXEC) < 0) {
+  const int fresh = open(state.source.fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fresh < 0 || dup3(fresh, state.source.fd, O_CLOEXEC) < 0) {
     if (fresh >= 0) close(fresh);
     endInput();
     return;
   }
   close(fresh);
-  source.gone = true;
-  decoder.flush(queue);
+  state.source.gone = true;
+  state.decoder.flush(state.queue);
 }
 
 bool lineWired() {
@@ -95,27 +99,28 @@ bool lineWired() {
 
 // The program wants a key that can never come.
 void checkInputEnd() {
-  if (source.gone && queue.empty() && !decoder.pending() && !lineWired()) core::requestInputEnd();
+  if (state.source.gone && state.queue.empty() && !state.decoder.pending() && !lineWired())
+    core::requestInputEnd();
 }
 
 // Reads what the source has now, never blocking.
 void readAvailable() {
-  while (!source.ended && source.fd >= 0 && queue.size() < QueueLimit) {
-    pollfd p{source.fd, POLLIN, 0};
+  while (!state.source.ended && state.source.fd >= 0 && state.queue.size() < QueueLimit) {
+    pollfd p{state.source.fd, POLLIN, 0};
     int r = poll(&p, 1, 0);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return;
     char buf[4096];
-    ssize_t n = read(source.fd, buf, sizeof buf);
+    ssize_t n = read(state.source.fd, buf, sizeof buf);
     if (n > 0) {
-      source.gone = false;
+      state.source.gone = false;
       feed(std::string_view(buf, static_cast<std::size_t>(n)));
       // A FIFO is asked once more: its last writer may have gone after writing.
-      if (static_cast<std::size_t>(n) < sizeof buf && source.fifo.empty()) return;
+      if (static_cast<std::size_t>(n) < sizeof buf && state.source.fifo.empty()) return;
       continue;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    if (n == 0 && !source.fifo.empty()) {
+    if (n == 0 && !state.source.fifo.empty()) {
       fifoWritersGone();
       return;
     }
@@ -124,17 +129,17 @@ void readAvailable() {
 }
 
 void flushStaleSequence() {
-  if (decoder.pending() && (source.ended || nowNs() - lastByteNs >= EscTimeoutNs))
-    decoder.flush(queue);
+  if (state.decoder.pending() && (state.source.ended || nowNs() - state.lastByteNs >= EscTimeoutNs))
+    state.decoder.flush(state.queue);
 }
 
 bool available();
 
-bool exhausted() { return source.ended && queue.empty() && !decoder.pending(); }
+bool exhausted() { return state.source.ended && state.queue.empty() && !state.decoder.pending(); }
 
 std::uint8_t take() {
-  std::uint8_t k = queue.front();
-  queue.pop_front();
+  std::uint8_t k = state.queue.front();
+  state.queue.pop_front();
   return k;
 }
 
@@ -151,17 +156,17 @@ std::optional<std::uint8_t> nextKey(bool stopAtEnd) {
 }
 
 bool available() {
-  if (!quiet || nowNs() - quietSinceNs >= QuietNs) {
-    quiet = false;
+  if (!state.quiet || nowNs() - state.quietSinceNs >= QuietNs) {
+    state.quiet = false;
     readAvailable();
   }
   flushStaleSequence();
   std::int64_t now = nowNs();
-  if (now - lastFlushNs >= PollFlushNs) {
-    lastFlushNs = now;
+  if (now - state.lastFlushNs >= PollFlushNs) {
+    state.lastFlushNs = now;
     detail::consoleFlush();
   }
-  return !queue.empty();
+  return !state.queue.empty();
 }
 
 }  // namespace
@@ -211,7 +216,7 @@ std::string readLine() {
 
 namespace pc::detail {
 
-using keyboard::source;
+using keyboard::state;
 
 bool keyboardOpen(KeySource kind, const std::string& path, std::string& error) {
   keyboardClose();
@@ -220,17 +225,17 @@ bool keyboardOpen(KeySource kind, const std::string& path, std::string& error) {
       return true;
     case KeySource::Stdin:
     case KeySource::StdinTerminal:
-      source.fd = STDIN_FILENO;
-      source.ended = false;
+      state.source.fd = STDIN_FILENO;
+      state.source.ended = false;
       if (kind == KeySource::StdinTerminal && isatty(STDIN_FILENO) &&
-          tcgetattr(STDIN_FILENO, &source.savedTerm) == 0) {
+          tcgetattr(STDIN_FILENO, &state.source.savedTerm) == 0) {
         // Each key at once and no echo of the terminal's own; Ctrl-C still interrupts.
-        termios t = source.savedTerm;
+        termios t = state.source.savedTerm;
         t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
         t.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
         t.c_cc[VMIN] = 1;
         t.c_cc[VTIME] = 0;
-        if (tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0) source.termSaved = true;
+        if (tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0) state.source.termSaved = true;
       }
       return true;
     case KeySource::File:
@@ -247,52 +252,22 @@ bool keyboardOpen(KeySource kind, const std::string& path, std::string& error) {
     error = "DOORPC_KEYS: " + detail::shownValue(path) + " is a folder";
     return false;
   }
-  source.fd = fd;
-  source.own = true;
-  source.ended = false;
-  if (S_ISFIFO(st.st_mode)) source.fifo = path;
+  state.source.fd = fd;
+  state.source.own = true;
+  state.source.ended = false;
+  if (S_ISFIFO(st.st_mode)) state.source.fifo = path;
   return true;
 }
 
 void keyboardClose() {
-  if (source.termSaved) tcsetattr(STDIN_FILENO, TCSANOW, &source.savedTerm);
-  source.termSaved = false;
-  if (source.own && source.fd >= 0) close(source.fd);
-  source.fd = -1;
-  source.own = false;
-  source.fifo.clear();
-  source.ended = true;
-  source.gone = false;
-}
-
-void keyboardClear() {
-  keyboardClose();
-  keyboard::queue.clear();
-  keyboard::decoder.reset();
-  keyboard::quiet = false;
-}
-
-int keyboardFd() {
-  if (source.ended || keyboard::queue.size() >= keyboard::QueueLimit) return -1;
-  return source.fd;
-}
-
-void keyboardService() {
-  keyboard::quiet = false;
-  keyboard::readAvailable();
-}
-
-void keyboardQuiet() {
-  keyboard::quiet = true;
-  keyboard::quietSinceNs = keyboard::nowNs();
-}
-
-// An Esc with nothing after it becomes a key once the rest of a sequence is overdue: the
-// program must look again then, however long it meant to sleep.
-std::int64_t keyboardDeadlineNs() {
-  keyboard::flushStaleSequence();
-  if (!keyboard::decoder.pending()) return 0;
-  return keyboard::lastByteNs + keyboard::EscTimeoutNs;
+  if (state.source.termSaved) tcsetattr(STDIN_FILENO, TCSANOW, &state.source.savedTerm);
+  state.source.termSaved = false;
+  if (state.source.own && state.source.fd >= 0) close(state.source.fd);
+  state.source.fd = -1;
+  state.source.own = false;
+  state.source.fifo.clear();
+  state.source.ended = true;
+  state.source.gone = false;
 }
 
 namespace {
@@ -313,18 +288,42 @@ struct ConsoleWatch final : IdleWatch {
   void beforeBlock() override { consoleFlush(); }
 };
 ConsoleWatch consoleWatch;
-const bool consoleWatched = (core::setConsoleWatch(&consoleWatch), true);
-
 }  // namespace
 
-}  // namespace pc::detail
-
-namespace pc::test {
-
-void typeKeys(std::string_view bytes) {
-  // The bytes come as one burst from the terminal: at their end a lone Esc is Esc.
-  keyboard::feed(bytes);
-  keyboard::decoder.flush(keyboard::queue);
+void keyboardClear() {
+  keyboardClose();
+  core::setConsoleWatch(&consoleWatch);
+  keyboard::state.queue.clear();
+  keyboard::state.decoder.reset();
+  keyboard::state.quiet = false;
 }
 
-}  // namespace pc::test
+int keyboardFd() {
+  if (state.source.ended || keyboard::state.queue.size() >= keyboard::QueueLimit) return -1;
+  return state.source.fd;
+}
+
+void keyboardService() {
+  keyboard::state.quiet = false;
+  keyboard::readAvailable();
+}
+
+void keyboardQuiet() {
+  keyboard::state.quiet = true;
+  keyboard::state.quietSinceNs = keyboard::nowNs();
+}
+
+void keyboardTakeBurst(std::string_view bytes) {
+  keyboard::feed(bytes);
+  keyboard::state.decoder.flush(keyboard::state.queue);
+}
+
+// An Esc with nothing after it becomes a key once the rest of a sequence is overdue: the
+// program must look again then, however long it meant to sleep.
+std::int64_t keyboardDeadlineNs() {
+  keyboard::flushStaleSequence();
+  if (!keyboard::state.decoder.pending()) return 0;
+  return keyboard::state.lastByteNs + keyboard::EscTimeoutNs;
+}
+
+}  // namespace pc::detail

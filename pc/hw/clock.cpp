@@ -190,6 +190,13 @@ void advanceFakeClock(std::int64_t pcNs) {
   if (clock.fake) clock.fakePcNs += pcNs;
 }
 
+void advanceFakeClockTicks(std::uint32_t ticks) {
+  // To the first moment of the count that many ticks on, past midnight if it comes.
+  const std::int64_t now = clock.fake ? clock.fakePcNs : pcAt(monotonicNs());
+  clock.fake = true;
+  clock.fakePcNs = now - wrapDay(now) + pcNsOfTickCount(std::int64_t{ticksAt(now)} + ticks);
+}
+
 bool fakeClock() { return clock.fake; }
 
 void setClockRate(double rate) {
@@ -200,18 +207,5 @@ void setClockRate(double rate) {
 double clockRate() { return clock.rate; }
 
 }  // namespace core
-
-namespace test {
-
-void setTicks(std::uint32_t ticks) { core::useFakeClock(ticks); }
-
-void advanceTicks(std::uint32_t ticks) {
-  // To the first moment of the count that many ticks on, past midnight if it comes.
-  const std::int64_t now = clock.fake ? clock.fakePcNs : pcAt(monotonicNs());
-  clock.fake = true;
-  clock.fakePcNs = now - wrapDay(now) + pcNsOfTickCount(std::int64_t{core::ticksAt(now)} + ticks);
-}
-
-}  // namespace test
 
 }  // namespace pc

@@ -71,6 +71,8 @@ std::int64_t pcNsOfTicks(std::uint32_t ticks);  // the first PC time showing tha
 void useRealClock(std::optional<std::uint32_t> start, double rate);
 void useFakeClock(std::uint32_t ticks);
 void advanceFakeClock(std::int64_t pcNs);
+void advanceFakeClockTicks(std::uint32_t ticks);  // to the first moment of that count on
+void advanceFakeClockTicks(std::uint32_t ticks);  // to the first moment of that count on
 void setClockRate(double rate);
 bool fakeClock();
 double clockRate();
@@ -121,8 +123,3 @@ void clearPending();          // nothing pending (a fresh PC)
 int signalHolds();            // SignalHolds alive (signals.hpp)
 
 }  // namespace pc::core
-
-namespace pc::test {
-void setTicks(std::uint32_t ticks);       // fake clock: the count stays there
-void advanceTicks(std::uint32_t ticks);   // moves it on (wrapping at midnight)
-}  // namespace pc::test

@@ -17,12 +17,14 @@ namespace {
 
 using core::delivery;
 
-std::array<Vector, 256> vectors{};
-InterruptSource* interruptSource = nullptr;
-int serviceDepth = 0;  // hardware interrupt services running, nested ones included
-
-// The devices' timed work, run once a noted deadline is reached.
-void (*timedService)(std::int64_t) = nullptr;
+struct Cpu {
+  std::array<Vector, 256> vectors{};
+  InterruptSource* interruptSource = nullptr;
+  int serviceDepth = 0;  // hardware interrupt services running, nested ones included
+  // The devices' timed work, run once a noted deadline is reached.
+  void (*timedService)(std::int64_t) = nullptr;
+};
+Cpu state;
 
 bool reached(std::int64_t due, std::int64_t now) { return due != 0 && now >= due; }
 
@@ -38,10 +40,10 @@ void updateNextDue() {
 struct ServiceFrame {
   ServiceFrame() {
     delivery.interruptFlag = false;
-    ++serviceDepth;
+    ++state.serviceDepth;
   }
   ~ServiceFrame() {
-    --serviceDepth;
+    --state.serviceDepth;
     delivery.interruptFlag = true;
   }
   ServiceFrame(const ServiceFrame&) = delete;
@@ -70,15 +72,15 @@ void disableInterrupts() { delivery.interruptFlag = false; }
 
 bool interruptsEnabled() { return delivery.interruptFlag; }
 
-Vector getIntVec(std::uint8_t number) { return vectors[number]; }
+Vector getIntVec(std::uint8_t number) { return state.vectors[number]; }
 
-void setIntVec(std::uint8_t number, Vector proc) { vectors[number] = proc; }
+void setIntVec(std::uint8_t number, Vector proc) { state.vectors[number] = proc; }
 
 void intr(std::uint8_t number, Registers& regs) {
-  if (Vector proc = vectors[number]) proc(regs);
+  if (Vector proc = state.vectors[number]) proc(regs);
 }
 
-void setInterruptSource(InterruptSource* source) { interruptSource = source; }
+void setInterruptSource(InterruptSource* source) { state.interruptSource = source; }
 
 void setIntrLine(bool high) { delivery.intrLine = high; }
 
@@ -90,35 +92,35 @@ namespace core {
 void deliverDue(std::int64_t nowNs) {
   // A signal is the main line's business: a halt must not leave an interrupt service
   // half done (its controller never acknowledged).
-  if (serviceDepth == 0 && signalPending.load(std::memory_order_relaxed)) serviceSignals();
+  if (state.serviceDepth == 0 && signalPending.load(std::memory_order_relaxed)) serviceSignals();
   if (delivery.deviceDueNs != 0 || (nowNs != 0 && delivery.upkeepDueNs != 0)) {
     if (nowNs == 0) nowNs = monotonicNs();
     if (reached(delivery.deviceDueNs, nowNs) || reached(delivery.upkeepDueNs, nowNs)) {
       delivery.deviceDueNs = 0;
       delivery.upkeepDueNs = 0;
       delivery.nextDueNs = INT64_MAX;
-      if (timedService) timedService(nowNs);
+      if (state.timedService) state.timedService(nowNs);
     }
   }
   deliverInterrupts();
 }
 
 void deliverInterrupts() {
-  if (interruptSource == nullptr) return;
+  if (state.interruptSource == nullptr) return;
   // A service that sets the flag again may be interrupted by a request of higher
   // priority, which the interrupt controller alone decides, as on a real PC.
   while (delivery.interruptFlag && delivery.intrLine) {
-    int vector = interruptSource->pendingVector();
+    int vector = state.interruptSource->pendingVector();
     if (vector < 0) break;
     Registers scratch;
     ServiceFrame frame;
-    if (Vector proc = vectors[static_cast<std::uint8_t>(vector)]) proc(scratch);
+    if (Vector proc = state.vectors[static_cast<std::uint8_t>(vector)]) proc(scratch);
   }
 }
 
 void deliveryPointAt(std::int64_t nowNs) { quickDeliveryPointAt(nowNs); }
 
-void setTimedService(void (*service)(std::int64_t)) { timedService = service; }
+void setTimedService(void (*service)(std::int64_t)) { state.timedService = service; }
 
 void noteDeviceDeadline(std::int64_t ns) {
   if (ns != 0 && (delivery.deviceDueNs == 0 || ns < delivery.deviceDueNs)) {
@@ -135,11 +137,8 @@ void noteUpkeep(std::int64_t ns) {
 }
 
 void resetCpu() {
-  vectors.fill(nullptr);
+  state = {};
   delivery = DeliveryState{};
-  interruptSource = nullptr;
-  serviceDepth = 0;
-  timedService = nullptr;
 }
 
 void setFlag(bool on) { delivery.interruptFlag = on; }

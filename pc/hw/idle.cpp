@@ -22,12 +22,17 @@ VirtualClock virtualClock;
 
 namespace {
 
-std::vector<IdleWatch*> watches;
-IdleWatch* consoleWatch = nullptr;  // the console's keys, watched apart and first
-bool arrivedSinceWait = false;
+struct Idle {
+  std::vector<IdleWatch*> watches;
+  IdleWatch* consoleWatch = nullptr;  // the console's keys, watched apart and first
+  bool arrivedSinceWait = false;
+};
+Idle state;
 detail::VirtualClock& virt = detail::virtualClock;
 
-bool watched(IdleWatch* w) { return std::find(watches.begin(), watches.end(), w) != watches.end(); }
+bool watched(IdleWatch* w) {
+  return std::find(state.watches.begin(), state.watches.end(), w) != state.watches.end();
+}
 
 void earliest(std::int64_t& until, std::int64_t t) {
   if (t != 0 && t < until) until = t;
@@ -56,25 +61,25 @@ std::int64_t waitEnd(std::int64_t start, std::int64_t deadlineNs) {
     until = hostMomentOf(core::nextTickPcNs(core::pcUnwrappedAt(start)), start);
   }
   earliest(until, deadlineNs);
-  if (consoleWatch != nullptr) earliest(until, consoleWatch->deadlineNs());
+  if (state.consoleWatch != nullptr) earliest(until, state.consoleWatch->deadlineNs());
   return until;
 }
 
 }  // namespace
 
 void addIdleWatch(IdleWatch* w) {
-  if (w != nullptr && !watched(w)) watches.push_back(w);
+  if (w != nullptr && !watched(w)) state.watches.push_back(w);
 }
 
-void removeIdleWatch(IdleWatch* w) { std::erase(watches, w); }
+void removeIdleWatch(IdleWatch* w) { std::erase(state.watches, w); }
 
 void idle() { core::idleUntil(0); }
 
 namespace core {
 
-void inputArrived() { arrivedSinceWait = true; }
+void inputArrived() { state.arrivedSinceWait = true; }
 
-void setConsoleWatch(IdleWatch* watch) { consoleWatch = watch; }
+void setConsoleWatch(IdleWatch* watch) { state.consoleWatch = watch; }
 
 void useVirtualTime(std::int64_t hostNs, double rate) {
   virt.on = true;
@@ -94,10 +99,10 @@ void endVirtualTime() { virt.on = false; }
 
 void idleUntil(std::int64_t deadlineNs) {
   // A service may add or remove watches; work on the list as it was at the start.
-  std::vector<IdleWatch*> now = watches;
+  std::vector<IdleWatch*> now = state.watches;
   std::vector<pollfd> fds;
   fds.reserve(now.size() + 1);
-  const int keyboard = consoleWatch != nullptr ? consoleWatch->fd() : -1;
+  const int keyboard = state.consoleWatch != nullptr ? state.consoleWatch->fd() : -1;
   fds.push_back(pollfd{keyboard, POLLIN, 0});
   for (IdleWatch* w : now) fds.push_back(pollfd{w->fd(), w->events(), 0});
 
@@ -110,10 +115,10 @@ void idleUntil(std::int64_t deadlineNs) {
   for (IdleWatch* w : now) earliest(until, w->deadlineNs());
   if (until == INT64_MAX) until = start;
   // Input taken in since the last wait is owed a return.
-  std::int64_t wait = arrivedSinceWait ? 0 : std::max<std::int64_t>(0, until - start);
+  std::int64_t wait = state.arrivedSinceWait ? 0 : std::max<std::int64_t>(0, until - start);
 
   for (IdleWatch* w : now) w->beforeBlock();
-  if (consoleWatch != nullptr) consoleWatch->beforeBlock();
+  if (state.consoleWatch != nullptr) state.consoleWatch->beforeBlock();
 
   const std::int64_t block = virt.on ? 0 : wait;
   timespec timeout{static_cast<time_t>(block / 1'000'000'000), static_cast<long>(block % 1'000'000'000)};
@@ -124,11 +129,11 @@ void idleUntil(std::int64_t deadlineNs) {
     for (pollfd& p : fds) p.revents = 0;
   if (virt.on && ready == 0 && !signalPending.load()) advanceVirtualTime(wait);
 
-  if (keyboard >= 0) consoleWatch->service(fds[0].revents);
+  if (keyboard >= 0) state.consoleWatch->service(fds[0].revents);
   for (std::size_t i = 0; i < now.size(); ++i)
     if (watched(now[i])) now[i]->service(fds[i + 1].revents);
   // What this wait itself read is handed to the program as it returns.
-  arrivedSinceWait = false;
+  state.arrivedSinceWait = false;
   deliveryPointAt(monotonicNs());
 }
 

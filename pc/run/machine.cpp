@@ -192,10 +192,6 @@ void reset(const Settings& s) {
   if (!detail::serialBoot(s, error)) throw std::runtime_error(error);
 }
 
-namespace test {
-void useRealClock() { core::useRealClock(settings().clockStart, settings().clockRate); }
-}  // namespace test
-
 int runInProcess(const std::vector<std::string>& args, const std::function<void()>& body) {
   std::vector<std::string> argv{"PROGRAM"};
   argv.insert(argv.end(), args.begin(), args.end());

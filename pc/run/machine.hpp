@@ -26,12 +26,6 @@ void reset(const Settings& s = Settings{});
 // the exit chain; returns the exit code. Does not exit the process.
 int runInProcess(const std::vector<std::string>& args, const std::function<void()>& body);
 
-namespace test {
-// setTicks, advanceTicks (pc/hw/core.hpp); typeKeys, screenText, consoleOutput
-// (pc/host/console_host.hpp).
-void useRealClock();                      // back to the host clock with the settings' rate
-}  // namespace test
-
 namespace detail {
 // The folders and files the settings name, as they stand before anything starts
 // (setting_paths.cpp): every DOORPC_DRIVE_x a folder; DOORPC_SCREEN a device, FIFO or

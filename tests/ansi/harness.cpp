@@ -21,12 +21,10 @@ int bellCount() { return bells; }
 void resetAll() {
   pc::reset();
   ansi = {};
+  commLink = {};
   clears = bells = 0;
-  clearHook = countClear;
-  bellHook = countBell;
-  AnsiReply = nullptr;
-  AnsiPort = nullptr;
-  ComStatus = 0;
+  ansi.clearHook = countClear;
+  ansi.bellHook = countBell;
 }
 
 void prepare(const Script& s) {

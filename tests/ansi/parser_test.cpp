@@ -75,7 +75,7 @@ TEST(AnsiParser, ReadyMadeClearHookClearsTheWindow) {
   pc::console::putCell(1, 1, 'x', 0x07);
   pc::console::putCell(5, 5, 'y', 0x07);
   pc::console::gotoXY(9, 9);
-  clearHook = consoleClearWindow;
+  ansi.clearHook = consoleClearWindow;
   ansitest::feed("\f");
   EXPECT_EQ(pc::console::cell(1, 1).ch, ' ');
   EXPECT_EQ(pc::console::cell(5, 5).ch, ' ');
@@ -104,7 +104,7 @@ TEST(AnsiParser, FeedRemembersThePort) {
   alignas(8) static unsigned char storage[64];
   ComPortRef port = reinterpret_cast<ComPortRef>(storage);
   ansiFeed(port, 'a');
-  EXPECT_EQ(AnsiPort, port);
+  EXPECT_EQ(commLink.AnsiPort, port);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ void recordReply(ComPortRef port, std::uint8_t c) {
 }
 void failingReply(ComPortRef port, std::uint8_t c) {
   recordReply(port, c);
-  ComStatus = 3;
+  commLink.ComStatus = 3;
 }
 
 alignas(8) unsigned char portStorage[64];
@@ -39,17 +39,17 @@ class AnsiReport : public ::testing::Test {
 };
 
 TEST_F(AnsiReport, SendsRowAndColumnOnThePort) {
-  AnsiReply = recordReply;
+  commLink.AnsiReply = recordReply;
   pc::console::gotoXY(12, 5);
   feedOn(testPort(), E "[6n");
   EXPECT_EQ(sent, E "[5;12R");
   EXPECT_EQ(sentOn, testPort());
-  EXPECT_EQ(ComStatus, 0);
+  EXPECT_EQ(commLink.ComStatus, 0);
   EXPECT_EQ(pc::console::whereX(), 12);  // nothing shown
 }
 
 TEST_F(AnsiReport, PositionIsWindowRelative) {
-  AnsiReply = recordReply;
+  commLink.AnsiReply = recordReply;
   pc::console::window(11, 6, 50, 20);
   pc::console::gotoXY(3, 4);
   feedOn(testPort(), E "[6n");
@@ -57,14 +57,14 @@ TEST_F(AnsiReport, PositionIsWindowRelative) {
 }
 
 TEST_F(AnsiReport, OtherStatusRequestsSendNothing) {
-  AnsiReply = recordReply;
+  commLink.AnsiReply = recordReply;
   feedOn(testPort(), E "[5n" E "[n");
   EXPECT_EQ(sent, "");
 }
 
 TEST_F(AnsiReport, NothingWithoutReplyOrPort) {
   feedOn(testPort(), E "[6n");  // AnsiReply unset
-  AnsiReply = recordReply;
+  commLink.AnsiReply = recordReply;
   feedOn(nullptr, E "[6n");  // no port
   EXPECT_EQ(sent, "");
   EXPECT_EQ(pc::console::whereX(), 1);
@@ -72,11 +72,11 @@ TEST_F(AnsiReport, NothingWithoutReplyOrPort) {
 }
 
 TEST_F(AnsiReport, StopsWhenTheReplyFails) {
-  AnsiReply = failingReply;
+  commLink.AnsiReply = failingReply;
   pc::console::gotoXY(80, 25);
   feedOn(testPort(), E "[6n");
   EXPECT_EQ(sent, E);
-  EXPECT_EQ(ComStatus, 3);
+  EXPECT_EQ(commLink.ComStatus, 3);
 }
 
 }  // namespace

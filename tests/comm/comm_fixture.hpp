@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "comm/comm_init.hpp"
+#include "comm/comm_layer.hpp"
 #include "comm/memory.hpp"
 #include "comm/port_table.hpp"
 #include "comm/uart_driver.hpp"
@@ -15,21 +16,17 @@ class CommTest : public ::testing::Test {
  protected:
   void SetUp() override {
     pc::reset();
-    UartPortTable = UartPortDefaults;
-    Com34Layout = 2;
-    DefaultXonChar = 0x11;
-    DefaultXoffChar = 0x13;
-    heapLimit = static_cast<std::size_t>(-1);
+    resetComm();
     installMemoryHandler();
     CommInit();
-    heapAtStart_ = heapUsed;
+    heapAtStart_ = comm.heapUsed;
   }
 
   void TearDown() override {
-    heapLimit = static_cast<std::size_t>(-1);
+    comm.heapLimit = static_cast<std::size_t>(-1);
     CommExit();  // closes whatever a test left open, through each port's own driver
-    for (ComPortRef p : PortTable) EXPECT_EQ(p, nullptr);
-    EXPECT_EQ(heapUsed, heapAtStart_) << "heap blocks left behind";
+    for (ComPortRef p : comm.PortTable) EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(comm.heapUsed, heapAtStart_) << "heap blocks left behind";
     pc::reset();
   }
 

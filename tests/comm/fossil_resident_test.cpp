@@ -1,12 +1,14 @@
 // The FOSSIL driver against the PC layer's resident FOSSIL on a scripted line.
 #include <gtest/gtest.h>
 
+#include "comm/comm_layer.hpp"
 #include "comm/fossil_driver.hpp"
 #include "comm/front_end.hpp"
 #include "comm/port_driver.hpp"
 #include "comm_fixture.hpp"
-#include "pc/dev/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
 #include "pc/hw/cpu.hpp"
+#include "pc/testing/serial.hpp"
 
 namespace {
 
@@ -27,17 +29,17 @@ class FossilResident : public CommTest {
 
 TEST_F(FossilResident, OpensReadsTheRateAndMovesText) {
   ComPortRef p = nullptr;
-  PortDriver.InitPortKeep(p, 0, 2048, 2078);
-  ASSERT_EQ(ComStatus, 0);
+  comm.PortDriver.InitPortKeep(p, 0, 2048, 2078);
+  ASSERT_EQ(commLink.ComStatus, 0);
   EXPECT_EQ(p->Baud, 38400);
   EXPECT_EQ(p->Options, 0xA077);
   EXPECT_TRUE(CarrierDetect(p));
   EXPECT_TRUE(line_->dtr()) << "function 04h raises DTR";
 
   for (char c : std::string("ok\r\n")) {
-    ASSERT_TRUE(PortDriver.TransmitReady(p));
-    PortDriver.PutChar(p, static_cast<std::uint8_t>(c));
-    ASSERT_EQ(ComStatus, 0);
+    ASSERT_TRUE(comm.PortDriver.TransmitReady(p));
+    comm.PortDriver.PutChar(p, static_cast<std::uint8_t>(c));
+    ASSERT_EQ(commLink.ComStatus, 0);
   }
   settle();
   EXPECT_EQ(line_->takeSent(), "ok\r\n");
@@ -45,15 +47,15 @@ TEST_F(FossilResident, OpensReadsTheRateAndMovesText) {
   line_->send("Y");
   settle();
   std::uint8_t ch = 0;
-  for (int i = 0; i < 100 && !PortDriver.CharReady(p); ++i) settle();
-  PortDriver.GetChar(p, ch);
-  EXPECT_EQ(ComStatus, 0);
+  for (int i = 0; i < 100 && !comm.PortDriver.CharReady(p); ++i) settle();
+  comm.PortDriver.GetChar(p, ch);
+  EXPECT_EQ(commLink.ComStatus, 0);
   EXPECT_EQ(ch, 'Y');
-  PortDriver.GetChar(p, ch);
-  EXPECT_EQ(ComStatus, 12922);
+  comm.PortDriver.GetChar(p, ch);
+  EXPECT_EQ(commLink.ComStatus, 12922);
 
   std::uint16_t inFree = 0, outFree = 0, inUsed = 9, outUsed = 9;
-  PortDriver.GetBufferStatus(p, inFree, outFree, inUsed, outUsed);
+  comm.PortDriver.GetBufferStatus(p, inFree, outFree, inUsed, outUsed);
   EXPECT_EQ(inUsed, 0);
   EXPECT_EQ(outUsed, 0);
   EXPECT_GT(inFree, 0);
@@ -62,42 +64,42 @@ TEST_F(FossilResident, OpensReadsTheRateAndMovesText) {
   line_->hangUp();
   settle();
   EXPECT_FALSE(CarrierDetect(p));
-  PortDriver.DonePort(p);
-  EXPECT_EQ(PortTable[9], nullptr);
+  comm.PortDriver.DonePort(p);
+  EXPECT_EQ(comm.PortTable[9], nullptr);
 }
 
 TEST_F(FossilResident, LineSettingsAndPurges) {
   ComPortRef p = nullptr;
-  PortDriver.InitPort(p, 0, 2400, Even, 7, 1, 2048, 2078, DefaultOptions | FossilOptions);
-  ASSERT_EQ(ComStatus, 0);
+  comm.PortDriver.InitPort(p, 0, 2400, Even, 7, 1, 2048, 2078, DefaultOptions | FossilOptions);
+  ASSERT_EQ(commLink.ComStatus, 0);
   std::int32_t baud = 0;
   std::uint8_t parity = 9, data = 0, stop = 0;
-  PortDriver.GetLine(p, baud, parity, data, stop, true);
+  comm.PortDriver.GetLine(p, baud, parity, data, stop, true);
   EXPECT_EQ(baud, 2400);
   EXPECT_EQ(parity, None) << "reported as 8N1 whatever the driver runs";
   EXPECT_EQ(data, 8);
-  PortDriver.GetLine(p, baud, parity, data, stop, false);
+  comm.PortDriver.GetLine(p, baud, parity, data, stop, false);
   EXPECT_EQ(parity, Even);
   EXPECT_EQ(data, 7);
 
   line_->send("junk");
   settle();
   PurgeInput(p);
-  EXPECT_FALSE(PortDriver.CharReady(p));
-  PortDriver.SetModem(p, false, false);
+  EXPECT_FALSE(comm.PortDriver.CharReady(p));
+  comm.PortDriver.SetModem(p, false, false);
   EXPECT_FALSE(line_->dtr());
-  PortDriver.SetModem(p, true, true);
+  comm.PortDriver.SetModem(p, true, true);
   EXPECT_TRUE(line_->dtr());
-  PortDriver.SetHWFlow(p, true, 0, 0, 0x0A);
-  EXPECT_EQ(ComStatus, 0);
-  PortDriver.DonePort(p);
+  comm.PortDriver.SetHWFlow(p, true, 0, 0, 0x0A);
+  EXPECT_EQ(commLink.ComStatus, 0);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(FossilResident, NoFossilResident) {
   pc::test::setFossil(false);
   ComPortRef p = nullptr;
-  PortDriver.InitPortKeep(p, 0, 2048, 2078);
-  EXPECT_EQ(ComStatus, 2950);
+  comm.PortDriver.InitPortKeep(p, 0, 2048, 2078);
+  EXPECT_EQ(commLink.ComStatus, 2950);
   EXPECT_EQ(p, nullptr);
 }
 

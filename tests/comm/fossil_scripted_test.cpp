@@ -6,6 +6,7 @@
 #include <deque>
 #include <vector>
 
+#include "comm/comm_layer.hpp"
 #include "comm/fossil_driver.hpp"
 #include "comm/front_end.hpp"
 #include "comm/port_driver.hpp"
@@ -110,8 +111,8 @@ class FossilScripted : public CommTest {
   }
   ComPortRef open(std::uint8_t port = 9) {
     ComPortRef p = nullptr;
-    PortDriver.InitPortKeep(p, port, 2048, 2078);
-    EXPECT_EQ(ComStatus, 0);
+    comm.PortDriver.InitPortKeep(p, port, 2048, 2078);
+    EXPECT_EQ(commLink.ComStatus, 0);
     calls.clear();
     return p;
   }
@@ -120,8 +121,8 @@ class FossilScripted : public CommTest {
 TEST_F(FossilScripted, OpeningInitialisesReadsTheRateAndFillsTheRecord) {
   script.info = infoRecord(1024, 1024, 1024, 1024, 0xBA);  // 2400 baud, 7E1 on the driver
   ComPortRef p = nullptr;
-  PortDriver.InitPortKeep(p, 9, 2048, 2078);
-  ASSERT_EQ(ComStatus, 0);
+  comm.PortDriver.InitPortKeep(p, 9, 2048, 2078);
+  ASSERT_EQ(commLink.ComStatus, 0);
   ASSERT_NE(p, nullptr);
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].ah, 0x04);
@@ -130,7 +131,7 @@ TEST_F(FossilScripted, OpeningInitialisesReadsTheRateAndFillsTheRecord) {
   EXPECT_EQ(calls[1].ah, 0x1B);
   EXPECT_EQ(calls[1].cx, 21);
   EXPECT_EQ(calls[1].dx, 9);
-  EXPECT_EQ(calls[1].ptr, FossilInfo.data());
+  EXPECT_EQ(calls[1].ptr, comm.FossilInfo.data());
   for (std::uint8_t b : calls[1].infoOnEntry) EXPECT_EQ(b, 0xFF) << "filled before the call";
   EXPECT_EQ(p->Baud, 2400);
   EXPECT_EQ(p->Parity, None) << "the format is always reported as 8N1";
@@ -140,16 +141,16 @@ TEST_F(FossilScripted, OpeningInitialisesReadsTheRateAndFillsTheRecord) {
   EXPECT_EQ(p->InSize, 65535);
   EXPECT_EQ(p->OutSize, 65535);
   EXPECT_EQ(p->TableIndex, 9);
-  EXPECT_EQ(PortTable[9], p);
+  EXPECT_EQ(comm.PortTable[9], p);
   EXPECT_EQ(p->XonChar, 0x11);
   EXPECT_EQ(p->XoffChar, 0x13);
   EXPECT_FALSE(p->TxBuffered);
   EXPECT_EQ(p->InBuf, nullptr);
   EXPECT_EQ(p->DoneProc, fossil::DonePort);
   calls.clear();
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
   EXPECT_EQ(p, nullptr);
-  EXPECT_EQ(PortTable[9], nullptr);
+  EXPECT_EQ(comm.PortTable[9], nullptr);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].ah, 0x05);
   EXPECT_EQ(calls[0].dx, 9);
@@ -160,47 +161,47 @@ TEST_F(FossilScripted, AnUntouchedInfoBufferReads9600) {
   ComPortRef p = open();
   EXPECT_EQ(p->Baud, 9600);
   std::uint16_t inFree = 0, outFree = 0, inUsed = 9, outUsed = 9;
-  PortDriver.GetBufferStatus(p, inFree, outFree, inUsed, outUsed);
+  comm.PortDriver.GetBufferStatus(p, inFree, outFree, inUsed, outUsed);
   EXPECT_EQ(inFree, 65535);
   EXPECT_EQ(outFree, 65535);
   EXPECT_EQ(inUsed, 0);
   EXPECT_EQ(outUsed, 0);
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(FossilScripted, FailedOpenings) {
   auto* const sentinel = reinterpret_cast<ComPortRef>(0x5150);
   ComPortRef p = sentinel;
   script.present = false;
-  PortDriver.InitPortKeep(p, 0, 2048, 2078);
-  EXPECT_EQ(ComStatus, 2950);
+  comm.PortDriver.InitPortKeep(p, 0, 2048, 2078);
+  EXPECT_EQ(commLink.ComStatus, 2950);
   EXPECT_EQ(p, sentinel) << "left as it was when no FOSSIL answers";
 
   script.present = true;
-  heapLimit = heapUsed + sizeof(ComPort) - 1;
+  comm.heapLimit = comm.heapUsed + sizeof(ComPort) - 1;
   calls.clear();
-  PortDriver.InitPortKeep(p, 0, 2048, 2078);
-  EXPECT_EQ(ComStatus, 8);
+  comm.PortDriver.InitPortKeep(p, 0, 2048, 2078);
+  EXPECT_EQ(commLink.ComStatus, 8);
   EXPECT_EQ(p, nullptr);
   EXPECT_EQ(functions(), std::vector<std::uint8_t>{0x04}) << "no 05h: the driver stays initialised";
-  heapLimit = static_cast<std::size_t>(-1);
+  comm.heapLimit = static_cast<std::size_t>(-1);
 
   std::vector<ComPortRef> ports;
   for (int i = 9; i <= 36; ++i) {
     ComPortRef q = nullptr;
-    PortDriver.InitPortKeep(q, 0, 10, 10);
-    ASSERT_EQ(ComStatus, 0);
+    comm.PortDriver.InitPortKeep(q, 0, 10, 10);
+    ASSERT_EQ(commLink.ComStatus, 0);
     EXPECT_EQ(q->TableIndex, i);
     ports.push_back(q);
   }
   calls.clear();
   p = sentinel;
-  PortDriver.InitPortKeep(p, 0, 2048, 2078);
-  EXPECT_EQ(ComStatus, 2900);
+  comm.PortDriver.InitPortKeep(p, 0, 2048, 2078);
+  EXPECT_EQ(commLink.ComStatus, 2900);
   EXPECT_EQ(p, nullptr);
   EXPECT_EQ(functions(), std::vector<std::uint8_t>{0x04});
-  for (int k = 1; k <= 8; ++k) EXPECT_EQ(PortTable[k], nullptr) << "FOSSIL ports never take 1..8";
-  for (ComPortRef& q : ports) PortDriver.DonePort(q);
+  for (int k = 1; k <= 8; ++k) EXPECT_EQ(comm.PortTable[k], nullptr) << "FOSSIL ports never take 1..8";
+  for (ComPortRef& q : ports) comm.PortDriver.DonePort(q);
 }
 
 TEST_F(FossilScripted, SetLineSendsTheLineByte) {
@@ -213,8 +214,8 @@ TEST_F(FossilScripted, SetLineSendsTheLineByte) {
                        Case{38400, Odd, 8, 2, 0x2F}, Case{1205, None, 8, 1, 0x83},
                        Case{300, None, 5, 1, 0x40}, Case{9600, Even, 8, 2, 0xFF}}) {
     calls.clear();
-    PortDriver.SetLine(p, c.baud, c.parity, c.data, c.stop);
-    EXPECT_EQ(ComStatus, 0) << c.baud;
+    comm.PortDriver.SetLine(p, c.baud, c.parity, c.data, c.stop);
+    EXPECT_EQ(commLink.ComStatus, 0) << c.baud;
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].ah, 0x00);
     EXPECT_EQ(calls[0].al, c.line) << c.baud;
@@ -223,11 +224,11 @@ TEST_F(FossilScripted, SetLineSendsTheLineByte) {
     EXPECT_EQ(p->Parity, c.parity);
   }
   calls.clear();
-  PortDriver.SetLine(p, 0, None, 8, 1);  // keeps the record's rate, 9600
+  comm.PortDriver.SetLine(p, 0, None, 8, 1);  // keeps the record's rate, 9600
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].al, 0xE3);
   EXPECT_EQ(p->Baud, 9600);
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(FossilScripted, SetLineRefusals) {
@@ -245,57 +246,57 @@ TEST_F(FossilScripted, SetLineRefusals) {
                        Case{2400, None, true, 8900, true}}) {
     calls.clear();
     script.refuseLine = c.refused;
-    PortDriver.SetLine(p, c.baud, c.parity, 8, 1);
-    EXPECT_EQ(ComStatus, c.status) << c.baud;
+    comm.PortDriver.SetLine(p, c.baud, c.parity, 8, 1);
+    EXPECT_EQ(commLink.ComStatus, c.status) << c.baud;
     EXPECT_EQ(calls.empty(), !c.called) << c.baud;
     EXPECT_EQ(p->Baud, before.Baud);
     EXPECT_EQ(p->Parity, before.Parity);
   }
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(FossilScripted, InitPortUndoesTheOpeningWhenTheLineFails) {
   ComPortRef p = nullptr;
-  PortDriver.InitPort(p, 1, 57600, None, 8, 1, 2048, 2078, 0x0077);
-  EXPECT_EQ(ComStatus, 8903);
+  comm.PortDriver.InitPort(p, 1, 57600, None, 8, 1, 2048, 2078, 0x0077);
+  EXPECT_EQ(commLink.ComStatus, 8903);
   EXPECT_EQ(p, nullptr);
-  EXPECT_EQ(PortTable[9], nullptr);
+  EXPECT_EQ(comm.PortTable[9], nullptr);
   EXPECT_EQ(functions(), (std::vector<std::uint8_t>{0x04, 0x1B}));
-  PortDriver.InitPort(p, 1, 19200, Even, 7, 1, 2048, 2078, 0x0077);
-  ASSERT_EQ(ComStatus, 0);
+  comm.PortDriver.InitPort(p, 1, 19200, Even, 7, 1, 2048, 2078, 0x0077);
+  ASSERT_EQ(commLink.ComStatus, 0);
   EXPECT_EQ(p->Options, 0x0077) << "the given options, without OptWaitSend";
   EXPECT_EQ(p->Baud, 19200);
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(FossilScripted, ReceivingTakesTwoCallsAndReportsDriverErrors) {
   ComPortRef p = open();
   std::uint8_t ch = 0x42;
-  PortDriver.GetChar(p, ch);
-  EXPECT_EQ(ComStatus, 12922);
+  comm.PortDriver.GetChar(p, ch);
+  EXPECT_EQ(commLink.ComStatus, 12922);
   EXPECT_EQ(ch, 0x42) << "untouched";
   EXPECT_EQ(functions(), std::vector<std::uint8_t>{0x03});
 
   script.received = {0x6041, 0x0742};
   calls.clear();
-  EXPECT_TRUE(PortDriver.CharReady(p));
-  PortDriver.GetChar(p, ch);
-  EXPECT_EQ(ComStatus, 0);
+  EXPECT_TRUE(comm.PortDriver.CharReady(p));
+  comm.PortDriver.GetChar(p, ch);
+  EXPECT_EQ(commLink.ComStatus, 0);
   EXPECT_EQ(ch, 'A');
   EXPECT_EQ(p->LineStatus, 0x60);
   EXPECT_EQ(functions(), (std::vector<std::uint8_t>{0x03, 0x03, 0x02}));
-  PortDriver.GetChar(p, ch);
-  EXPECT_EQ(ComStatus, 12923);
+  comm.PortDriver.GetChar(p, ch);
+  EXPECT_EQ(commLink.ComStatus, 12923);
   EXPECT_EQ(ch, 0xFF);
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(FossilScripted, SendingWithAndWithoutWait) {
   ComPortRef p = open();
   script.lineStatus = 0x60;
   script.modemStatus = 0x80;
-  PortDriver.PutChar(p, 'x');
-  EXPECT_EQ(ComStatus, 0);
+  comm.PortDriver.PutChar(p, 'x');
+  EXPECT_EQ(commLink.ComStatus, 0);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].ah, 0x01);
   EXPECT_EQ(calls[0].al, 'x');
@@ -304,50 +305,50 @@ TEST_F(FossilScripted, SendingWithAndWithoutWait) {
 
   ClearOption(p, OptWaitSend);
   calls.clear();
-  PortDriver.PutChar(p, 'y');
-  EXPECT_EQ(ComStatus, 0);
+  comm.PortDriver.PutChar(p, 'y');
+  EXPECT_EQ(commLink.ComStatus, 0);
   script.takeAnswer = 0;
-  PortDriver.PutChar(p, 'z');
-  EXPECT_EQ(ComStatus, 12921);
+  comm.PortDriver.PutChar(p, 'z');
+  EXPECT_EQ(commLink.ComStatus, 12921);
   EXPECT_EQ(functions(), (std::vector<std::uint8_t>{0x0B, 0x0B}));
   EXPECT_EQ(calls[1].al, 'z');
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(FossilScripted, StatusQueriesAreOneCallEach) {
   ComPortRef p = open();
   script.lineStatus = 0x20;
   script.modemStatus = 0x80;
-  EXPECT_TRUE(PortDriver.TransmitReady(p));
-  EXPECT_FALSE(PortDriver.CharReady(p));
+  EXPECT_TRUE(comm.PortDriver.TransmitReady(p));
+  EXPECT_FALSE(comm.PortDriver.CharReady(p));
   EXPECT_TRUE(CarrierDetect(p));
-  EXPECT_EQ(PortDriver.GetLineStatus(p), 0x20);
+  EXPECT_EQ(comm.PortDriver.GetLineStatus(p), 0x20);
   script.lineStatus = 0x00;
   script.modemStatus = 0x30;
-  EXPECT_FALSE(PortDriver.TransmitReady(p));
+  EXPECT_FALSE(comm.PortDriver.TransmitReady(p));
   EXPECT_FALSE(CarrierDetect(p));
-  EXPECT_EQ(PortDriver.GetModemStatus(p), 0x30);
+  EXPECT_EQ(comm.PortDriver.GetModemStatus(p), 0x30);
   EXPECT_EQ(calls.size(), 7u);
   for (const Call& c : calls) {
     EXPECT_EQ(c.ah, 0x03);
     EXPECT_EQ(c.dx, 9);
   }
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(FossilScripted, FlowControlCallsCarryBothKinds) {
   ComPortRef p = open();
-  PortDriver.SetHWFlow(p, true, 0, 0, 0x0A);
-  EXPECT_EQ(ComStatus, 0);
-  EXPECT_EQ(PortDriver.HWFlowState(p), 1);
-  PortDriver.SetSWFlow(p, true, 0, 0, 0x03);
-  EXPECT_EQ(PortDriver.SWFlowState(p), 1);
-  PortDriver.SetHWFlow(p, false, 0, 0, 0);
-  EXPECT_EQ(PortDriver.HWFlowState(p), 0);
-  PortDriver.SetSWFlow(p, true, 0, 0, 0x02);
-  PortDriver.SetHWFlow(p, true, 0, 0, 0xFF);  // other bits are ignored
-  PortDriver.SetSWFlow(p, false, 0, 0, 0);
-  EXPECT_EQ(PortDriver.SWFlowState(p), 0);
+  comm.PortDriver.SetHWFlow(p, true, 0, 0, 0x0A);
+  EXPECT_EQ(commLink.ComStatus, 0);
+  EXPECT_EQ(comm.PortDriver.HWFlowState(p), 1);
+  comm.PortDriver.SetSWFlow(p, true, 0, 0, 0x03);
+  EXPECT_EQ(comm.PortDriver.SWFlowState(p), 1);
+  comm.PortDriver.SetHWFlow(p, false, 0, 0, 0);
+  EXPECT_EQ(comm.PortDriver.HWFlowState(p), 0);
+  comm.PortDriver.SetSWFlow(p, true, 0, 0, 0x02);
+  comm.PortDriver.SetHWFlow(p, true, 0, 0, 0xFF);  // other bits are ignored
+  comm.PortDriver.SetSWFlow(p, false, 0, 0, 0);
+  EXPECT_EQ(comm.PortDriver.SWFlowState(p), 0);
   std::vector<std::uint8_t> masks;
   for (const Call& c : calls) {
     EXPECT_EQ(c.ah, 0x0F);
@@ -356,11 +357,11 @@ TEST_F(FossilScripted, FlowControlCallsCarryBothKinds) {
   EXPECT_EQ(masks, (std::vector<std::uint8_t>{0x02, 0x0B, 0x09, 0x01, 0x03, 0x02}));
 
   calls.clear();
-  PortDriver.SetHWFlow(p, true, 0, 0, 0x02);  // RTS without CTS
-  EXPECT_EQ(ComStatus, 8904);
+  comm.PortDriver.SetHWFlow(p, true, 0, 0, 0x02);  // RTS without CTS
+  EXPECT_EQ(commLink.ComStatus, 8904);
   EXPECT_TRUE(calls.empty());
-  EXPECT_EQ(PortDriver.HWFlowState(p), 1) << "unchanged";
-  PortDriver.DonePort(p);
+  EXPECT_EQ(comm.PortDriver.HWFlowState(p), 1) << "unchanged";
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(FossilScripted, BufferStatusFromTheDriverRecord) {
@@ -374,27 +375,27 @@ TEST_F(FossilScripted, BufferStatusFromTheDriverRecord) {
     script.info = infoRecord(2048, 2000, 1024, c.ofree, 0x23);
     p->Options = c.options;
     std::uint16_t inFree = 0, outFree = 0, inUsed = 0, outUsed = 0;
-    PortDriver.GetBufferStatus(p, inFree, outFree, inUsed, outUsed);
+    comm.PortDriver.GetBufferStatus(p, inFree, outFree, inUsed, outUsed);
     EXPECT_EQ(inFree, 2000);
     EXPECT_EQ(inUsed, 48);
     EXPECT_EQ(outFree, c.outFree) << c.ofree << "/" << c.options;
     EXPECT_EQ(outUsed, c.outUsed) << c.ofree << "/" << c.options;
   }
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(FossilScripted, PurgesModemAndOperationsNotOffered) {
   ComPortRef p = open();
-  PortDriver.PurgeBuffers(p, true, true);
+  comm.PortDriver.PurgeBuffers(p, true, true);
   PurgeOutput(p);
   PurgeInput(p);
   EXPECT_EQ(functions(), (std::vector<std::uint8_t>{0x0A, 0x09, 0x09, 0x0A}));
 
   calls.clear();
-  ComStatus = 77;
-  PortDriver.SetModem(p, false, true);
-  EXPECT_EQ(ComStatus, 77) << "SetModem leaves the status alone";
-  PortDriver.SetModem(p, true, false);
+  commLink.ComStatus = 77;
+  comm.PortDriver.SetModem(p, false, true);
+  EXPECT_EQ(commLink.ComStatus, 77) << "SetModem leaves the status alone";
+  comm.PortDriver.SetModem(p, true, false);
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].ah, 0x06);
   EXPECT_EQ(calls[0].al, 0);
@@ -403,36 +404,36 @@ TEST_F(FossilScripted, PurgesModemAndOperationsNotOffered) {
 
   calls.clear();
   bool dtr = false, rts = false;
-  PortDriver.GetModem(p, dtr, rts);
-  EXPECT_EQ(ComStatus, 18911);
+  comm.PortDriver.GetModem(p, dtr, rts);
+  EXPECT_EQ(commLink.ComStatus, 18911);
   EXPECT_TRUE(dtr && rts);
-  ComStatus = 0;
-  PortDriver.SendBreak(p);
-  EXPECT_EQ(ComStatus, 18911);
-  ComStatus = 0;
-  PortDriver.SetFlowChars(p, 1, 2, true);
-  EXPECT_EQ(ComStatus, 18911);
-  ComStatus = 0;
-  PortDriver.SetUart(0, 0x3F8, 4, 0x0C);
-  EXPECT_EQ(ComStatus, 18911);
+  commLink.ComStatus = 0;
+  comm.PortDriver.SendBreak(p);
+  EXPECT_EQ(commLink.ComStatus, 18911);
+  commLink.ComStatus = 0;
+  comm.PortDriver.SetFlowChars(p, 1, 2, true);
+  EXPECT_EQ(commLink.ComStatus, 18911);
+  commLink.ComStatus = 0;
+  comm.PortDriver.SetUart(0, 0x3F8, 4, 0x0C);
+  EXPECT_EQ(commLink.ComStatus, 18911);
   PortState st{};
-  PortDriver.SavePortState(p, st);
-  PortDriver.RestorePortState(p, st);
-  PortDriver.ActivatePort(p, true);
-  PortDriver.DeactivatePort(p, true);
+  comm.PortDriver.SavePortState(p, st);
+  comm.PortDriver.RestorePortState(p, st);
+  comm.PortDriver.ActivatePort(p, true);
+  comm.PortDriver.DeactivatePort(p, true);
   std::uint8_t ch = 0x33;
-  PortDriver.PeekChar(p, ch, 1);
-  EXPECT_EQ(ComStatus, 8905) << "PeekChar is the no-driver one";
+  comm.PortDriver.PeekChar(p, ch, 1);
+  EXPECT_EQ(commLink.ComStatus, 8905) << "PeekChar is the no-driver one";
   EXPECT_EQ(ch, 0x33);
   EXPECT_TRUE(calls.empty());
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(FossilScripted, CommExitClosesAFossilPortUnderTheUartDriver) {
   ComPortRef p = open(3);
   InstallUart();
   CommExit();
-  EXPECT_EQ(PortTable[9], nullptr);
+  EXPECT_EQ(comm.PortTable[9], nullptr);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].ah, 0x05);
   EXPECT_EQ(calls[0].dx, 3);

@@ -3,12 +3,14 @@
 
 #include <vector>
 
+#include "comm/comm_layer.hpp"
 #include "comm/fossil_driver.hpp"
 #include "comm/front_end.hpp"
 #include "comm/port_driver.hpp"
 #include "comm/timers.hpp"
 #include "comm/uart_isr.hpp"
 #include "comm_fixture.hpp"
+#include "pc/dos.hpp"
 #include "pc/dos/dos.hpp"
 #include "pc/hw/clock.hpp"
 #include "pc/hw/cpu.hpp"
@@ -28,40 +30,40 @@ TEST_F(FrontEnd, EveryNoDriverOperationAnswers8905AndLeavesItsVariables) {
   PortState st{};
   st.IER = 0x5A;
   const std::vector<std::function<void()>> calls = {
-      [&] { PortDriver.InitPort(p, 0, 2400, 0, 8, 1, 100, 100, 0); },
-      [&] { PortDriver.InitPortKeep(p, 0, 100, 100); },
-      [&] { PortDriver.DonePort(p); },
-      [&] { PortDriver.SetLine(&rec, 2400, 0, 8, 1); },
-      [&] { PortDriver.GetLine(&rec, baud, par, data, stop, true); },
-      [&] { PortDriver.SetModem(&rec, true, true); },
-      [&] { PortDriver.GetModem(&rec, dtr, rts); },
-      [&] { PortDriver.GetChar(&rec, ch); },
-      [&] { PortDriver.PeekChar(&rec, ch, 1); },
-      [&] { PortDriver.PutChar(&rec, 'x'); },
-      [&] { PortDriver.StartTransmit(&rec); },
-      [&] { EXPECT_FALSE(PortDriver.CharReady(&rec)); },
-      [&] { EXPECT_FALSE(PortDriver.TransmitReady(&rec)); },
-      [&] { PortDriver.SendBreak(&rec); },
-      [&] { PortDriver.ActivatePort(&rec, true); },
-      [&] { PortDriver.DeactivatePort(&rec, true); },
-      [&] { PortDriver.SavePortState(&rec, st); },
-      [&] { PortDriver.RestorePortState(&rec, st); },
-      [&] { EXPECT_EQ(PortDriver.GetLineStatus(&rec), 0); },
-      [&] { EXPECT_EQ(PortDriver.GetModemStatus(&rec), 0); },
-      [&] { PortDriver.SetHWFlow(&rec, true, 20, 10, 0x0A); },
-      [&] { EXPECT_EQ(PortDriver.HWFlowState(&rec), 0); },
-      [&] { PortDriver.SetSWFlow(&rec, true, 20, 10, 3); },
-      [&] { EXPECT_EQ(PortDriver.SWFlowState(&rec), 0); },
-      [&] { PortDriver.SetFlowChars(&rec, 1, 2, true); },
-      [&] { PortDriver.GetBufferStatus(&rec, a, b, c, d); },
-      [&] { PortDriver.PurgeBuffers(&rec, true, true); },
-      [&] { PortDriver.SetUart(0, 0x2F8, 3, 0x0B); },
+      [&] { comm.PortDriver.InitPort(p, 0, 2400, 0, 8, 1, 100, 100, 0); },
+      [&] { comm.PortDriver.InitPortKeep(p, 0, 100, 100); },
+      [&] { comm.PortDriver.DonePort(p); },
+      [&] { comm.PortDriver.SetLine(&rec, 2400, 0, 8, 1); },
+      [&] { comm.PortDriver.GetLine(&rec, baud, par, data, stop, true); },
+      [&] { comm.PortDriver.SetModem(&rec, true, true); },
+      [&] { comm.PortDriver.GetModem(&rec, dtr, rts); },
+      [&] { comm.PortDriver.GetChar(&rec, ch); },
+      [&] { comm.PortDriver.PeekChar(&rec, ch, 1); },
+      [&] { comm.PortDriver.PutChar(&rec, 'x'); },
+      [&] { comm.PortDriver.StartTransmit(&rec); },
+      [&] { EXPECT_FALSE(comm.PortDriver.CharReady(&rec)); },
+      [&] { EXPECT_FALSE(comm.PortDriver.TransmitReady(&rec)); },
+      [&] { comm.PortDriver.SendBreak(&rec); },
+      [&] { comm.PortDriver.ActivatePort(&rec, true); },
+      [&] { comm.PortDriver.DeactivatePort(&rec, true); },
+      [&] { comm.PortDriver.SavePortState(&rec, st); },
+      [&] { comm.PortDriver.RestorePortState(&rec, st); },
+      [&] { EXPECT_EQ(comm.PortDriver.GetLineStatus(&rec), 0); },
+      [&] { EXPECT_EQ(comm.PortDriver.GetModemStatus(&rec), 0); },
+      [&] { comm.PortDriver.SetHWFlow(&rec, true, 20, 10, 0x0A); },
+      [&] { EXPECT_EQ(comm.PortDriver.HWFlowState(&rec), 0); },
+      [&] { comm.PortDriver.SetSWFlow(&rec, true, 20, 10, 3); },
+      [&] { EXPECT_EQ(comm.PortDriver.SWFlowState(&rec), 0); },
+      [&] { comm.PortDriver.SetFlowChars(&rec, 1, 2, true); },
+      [&] { comm.PortDriver.GetBufferStatus(&rec, a, b, c, d); },
+      [&] { comm.PortDriver.PurgeBuffers(&rec, true, true); },
+      [&] { comm.PortDriver.SetUart(0, 0x2F8, 3, 0x0B); },
   };
   ASSERT_EQ(calls.size(), 28u);
   for (std::size_t i = 0; i < calls.size(); ++i) {
-    ComStatus = 0;
+    commLink.ComStatus = 0;
     calls[i]();
-    EXPECT_EQ(ComStatus, 8905) << "call " << i;
+    EXPECT_EQ(commLink.ComStatus, 8905) << "call " << i;
   }
   EXPECT_EQ(p, reinterpret_cast<ComPortRef>(0x1234));
   EXPECT_EQ(baud, 777);
@@ -71,9 +73,9 @@ TEST_F(FrontEnd, EveryNoDriverOperationAnswers8905AndLeavesItsVariables) {
   EXPECT_FALSE(rts);
   EXPECT_EQ(a + b + c + d, 10);
   EXPECT_EQ(st.IER, 0x5A);
-  EXPECT_EQ(UartPortTable[0].Base, 0x03F8) << "the no-driver SetUart changes nothing";
-  PortDriver.GotError(&rec, 4711);
-  EXPECT_EQ(ComStatus, 4711) << "GotError is the real one from the start";
+  EXPECT_EQ(comm.UartPortTable[0].Base, 0x03F8) << "the no-driver SetUart changes nothing";
+  comm.PortDriver.GotError(&rec, 4711);
+  EXPECT_EQ(commLink.ComStatus, 4711) << "GotError is the real one from the start";
 }
 
 // The table takes its operations by slot name only: a list by position, the one way to
@@ -103,13 +105,13 @@ constexpr Op* kept = nullptr;
 // GotError is the common one under every driver.
 TEST_F(FrontEnd, EachInstallerFillsEverySlotWithItsOperationOfThatName) {
   InstallUart();
-  const PortDriverTable uartTable = PortDriver;
+  const PortDriverTable uartTable = comm.PortDriver;
   InstallFossil();
-  const PortDriverTable fossilOverUart = PortDriver;
+  const PortDriverTable fossilOverUart = comm.PortDriver;
   InstallDefaults();
-  const PortDriverTable defaults = PortDriver;
+  const PortDriverTable defaults = comm.PortDriver;
   InstallFossil();
-  const PortDriverTable fossilOverDefaults = PortDriver;
+  const PortDriverTable fossilOverDefaults = comm.PortDriver;
 
   int slots = 0;
   const auto expect = [&](const char* name, auto slot, auto* uartOp, auto* fossilOp,
@@ -173,9 +175,9 @@ TEST_F(FrontEnd, DonePortOnAnEmptyReferenceDoesNothing) {
   for (auto install : {InstallUart, InstallFossil}) {
     install();
     ComPortRef p = nullptr;
-    ComStatus = 1234;
-    PortDriver.DonePort(p);
-    EXPECT_EQ(ComStatus, 0);
+    commLink.ComStatus = 1234;
+    comm.PortDriver.DonePort(p);
+    EXPECT_EQ(commLink.ComStatus, 0);
     EXPECT_EQ(p, nullptr);
   }
 }
@@ -244,22 +246,22 @@ TEST_F(FrontEnd, ReadModemStatusHoldsInterruptsOffAroundTheDriverCall) {
 
 TEST_F(FrontEnd, CommInitPreparesEightDistinctInterruptEntries) {
   for (int k = 1; k <= 8; ++k) {
-    EXPECT_NE(IsrEntries[k], nullptr) << k;
-    EXPECT_FALSE(IsrInUse[k]) << k;
-    for (int j = 1; j < k; ++j) EXPECT_NE(IsrEntries[j], IsrEntries[k]) << j << " " << k;
+    EXPECT_NE(comm.IsrEntries[k], nullptr) << k;
+    EXPECT_FALSE(comm.IsrInUse[k]) << k;
+    for (int j = 1; j < k; ++j) EXPECT_NE(comm.IsrEntries[j], comm.IsrEntries[k]) << j << " " << k;
   }
-  for (ComPortRef p : PortTable) EXPECT_EQ(p, nullptr);
-  EXPECT_EQ(TickSource, pc::tickCount);
+  for (ComPortRef p : comm.PortTable) EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(comm.TickSource, pc::tickCount);
 }
 
 TEST_F(FrontEnd, CommInitSetsAnsiReplyAndSetAnsiPortStoresUnchecked) {
-  EXPECT_EQ(AnsiReply, nodriver::PutChar);
-  EXPECT_EQ(AnsiPort, nullptr);
+  EXPECT_EQ(commLink.AnsiReply, nodriver::PutChar);
+  EXPECT_EQ(commLink.AnsiPort, nullptr);
   ComPort rec{};
   SetAnsiPort(&rec);
-  EXPECT_EQ(AnsiPort, &rec);
+  EXPECT_EQ(commLink.AnsiPort, &rec);
   SetAnsiPort(nullptr);
-  EXPECT_EQ(AnsiPort, nullptr);
+  EXPECT_EQ(commLink.AnsiPort, nullptr);
 }
 
 namespace {
@@ -284,20 +286,20 @@ TEST_F(FrontEnd, CommExitRunsBeforeTheProcedureItReplacedAndClosesPortsInOrder) 
     pc::exitProc() = earlierExit;
     CommInit();
     EXPECT_EQ(pc::exitProc(), CommExit);
-    PortTable[20] = &b;
-    PortTable[3] = &a;
+    comm.PortTable[20] = &b;
+    comm.PortTable[3] = &a;
     pc::halt(0);
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(exitOrder, (std::vector<std::string>{"done 3", "done 20", "earlier"}));
-  EXPECT_EQ(PortTable[3], nullptr);
-  EXPECT_EQ(PortTable[20], nullptr);
+  EXPECT_EQ(comm.PortTable[3], nullptr);
+  EXPECT_EQ(comm.PortTable[20], nullptr);
   CommInit();  // the fixture's own exit at tear-down
 }
 
 TEST_F(FrontEnd, PurgesWithAnEmptyReferenceAreHarmless) {
   InstallUart();
-  ComStatus = 0;
+  commLink.ComStatus = 0;
   PurgeInput(nullptr);
   PurgeOutput(nullptr);
   ClearOption(nullptr, 0xFFFF);
@@ -358,7 +360,7 @@ TEST_F(FrontEnd, IsPS2MachineTrustsAModelByteAboveFCNot) {
 
 TEST_F(FrontEnd, MemoryRequestsAnswerEmptyWhenShort) {
   void* p = reinterpret_cast<void*>(1);
-  heapLimit = heapUsed + 99;
+  comm.heapLimit = comm.heapUsed + 99;
   EXPECT_FALSE(allocBuffer(p, 100));
   EXPECT_EQ(p, nullptr);
   EXPECT_TRUE(allocBuffer(p, 99));

@@ -7,12 +7,14 @@
 
 #include <string>
 
+#include "comm/comm_layer.hpp"
 #include "comm/fossil_driver.hpp"
 #include "comm/front_end.hpp"
 #include "comm/port_driver.hpp"
 #include "comm_fixture.hpp"
-#include "pc/dev/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
 #include "pc/hw/idle.hpp"
+#include "pc/testing/serial.hpp"
 
 namespace {
 
@@ -54,16 +56,16 @@ class SocketLine : public CommTest, public ::testing::WithParamInterface<bool> {
 
 TEST_P(SocketLine, TextBothWaysAndTheCarrierDropsOnHangUp) {
   ComPortRef p = nullptr;
-  PortDriver.InitPortKeep(p, 0, 2048, 2078);
-  ASSERT_EQ(ComStatus, 0);
+  comm.PortDriver.InitPortKeep(p, 0, 2048, 2078);
+  ASSERT_EQ(commLink.ComStatus, 0);
   ASSERT_NE(p, nullptr);
   EXPECT_TRUE(CarrierDetect(p));
 
   const std::string hello = "Welcome to the Quillery\r\n";
   for (char c : hello) {
-    for (int i = 0; i < 1000 && !PortDriver.TransmitReady(p); ++i) pc::idle();
-    PortDriver.PutChar(p, static_cast<std::uint8_t>(c));
-    ASSERT_EQ(ComStatus, 0);
+    for (int i = 0; i < 1000 && !comm.PortDriver.TransmitReady(p); ++i) pc::idle();
+    comm.PortDriver.PutChar(p, static_cast<std::uint8_t>(c));
+    ASSERT_EQ(commLink.ComStatus, 0);
   }
   EXPECT_EQ(callerReads(hello.size()), hello);
 
@@ -71,13 +73,13 @@ TEST_P(SocketLine, TextBothWaysAndTheCarrierDropsOnHangUp) {
   ASSERT_EQ(::write(caller_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   std::string got;
   for (int i = 0; i < 400 && got.size() < keys.size(); ++i) {
-    if (!PortDriver.CharReady(p)) {
+    if (!comm.PortDriver.CharReady(p)) {
       pc::idle();
       continue;
     }
     std::uint8_t ch = 0;
-    PortDriver.GetChar(p, ch);
-    ASSERT_EQ(ComStatus, 0);
+    comm.PortDriver.GetChar(p, ch);
+    ASSERT_EQ(commLink.ComStatus, 0);
     got.push_back(static_cast<char>(ch));
   }
   EXPECT_EQ(got, keys);
@@ -90,7 +92,7 @@ TEST_P(SocketLine, TextBothWaysAndTheCarrierDropsOnHangUp) {
     carrier = CarrierDetect(p);
   }
   EXPECT_FALSE(carrier);
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, SocketLine, ::testing::Values(false, true),

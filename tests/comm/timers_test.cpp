@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "comm/comm_layer.hpp"
 #include "comm/timers.hpp"
 
 namespace {
@@ -13,10 +14,10 @@ std::uint32_t fakeTicks() { return fakeNow; }
 class Timers : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = TickSource;
-    TickSource = fakeTicks;
+    saved_ = comm.TickSource;
+    comm.TickSource = fakeTicks;
   }
-  void TearDown() override { TickSource = saved_; }
+  void TearDown() override { comm.TickSource = saved_; }
   TickSourceProc saved_ = nullptr;
 };
 

@@ -4,13 +4,16 @@
 
 #include <string>
 
+#include "comm/comm_layer.hpp"
 #include "comm/port_driver.hpp"
 #include "comm/uart_driver.hpp"
 #include "comm/uart_isr.hpp"
 #include "comm_fixture.hpp"
-#include "pc/dev/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
+#include "pc/dev/uart_regs.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/io.hpp"
+#include "pc/testing/serial.hpp"
 
 class UartTest : public CommTest {
  protected:
@@ -27,8 +30,8 @@ class UartTest : public CommTest {
   static ComPortRef open(std::uint8_t comNum = 0, std::uint16_t inSize = 2048,
                          std::uint16_t outSize = 2078) {
     ComPortRef p = nullptr;
-    PortDriver.InitPortKeep(p, comNum, inSize, outSize);
-    EXPECT_EQ(ComStatus, 0);
+    comm.PortDriver.InitPortKeep(p, comNum, inSize, outSize);
+    EXPECT_EQ(commLink.ComStatus, 0);
     EXPECT_NE(p, nullptr);
     return p;
   }
@@ -39,25 +42,26 @@ class UartTest : public CommTest {
     pc::deliveryPoint();
   }
 
-  static std::uint8_t reg(std::uint16_t base, int offset) {
+  static std::uint8_t reg(std::uint16_t base, std::uint16_t offset) {
     return pc::inb(static_cast<std::uint16_t>(base + offset));
   }
-  static void setReg(std::uint16_t base, int offset, std::uint8_t v) {
+  static void setReg(std::uint16_t base, std::uint16_t offset, std::uint8_t v) {
     pc::outb(static_cast<std::uint16_t>(base + offset), v);
   }
   static std::uint16_t divisor(std::uint16_t base) {
-    const std::uint8_t lcr = reg(base, 3);
-    setReg(base, 3, static_cast<std::uint8_t>(lcr | 0x80));
-    const std::uint16_t d = static_cast<std::uint16_t>(reg(base, 0) | reg(base, 1) << 8);
-    setReg(base, 3, lcr);
+    const std::uint8_t lcr = reg(base, pc::uart::LCR);
+    setReg(base, pc::uart::LCR, static_cast<std::uint8_t>(lcr | pc::lcr::DLAB));
+    const std::uint16_t d =
+        static_cast<std::uint16_t>(reg(base, pc::uart::DLL) | reg(base, pc::uart::DLM) << 8);
+    setReg(base, pc::uart::LCR, lcr);
     return d;
   }
   static void setDivisor(std::uint16_t base, std::uint16_t d) {
-    const std::uint8_t lcr = reg(base, 3);
-    setReg(base, 3, static_cast<std::uint8_t>(lcr | 0x80));
-    setReg(base, 0, static_cast<std::uint8_t>(d));
-    setReg(base, 1, static_cast<std::uint8_t>(d >> 8));
-    setReg(base, 3, lcr);
+    const std::uint8_t lcr = reg(base, pc::uart::LCR);
+    setReg(base, pc::uart::LCR, static_cast<std::uint8_t>(lcr | pc::lcr::DLAB));
+    setReg(base, pc::uart::DLL, static_cast<std::uint8_t>(d));
+    setReg(base, pc::uart::DLM, static_cast<std::uint8_t>(d >> 8));
+    setReg(base, pc::uart::LCR, lcr);
   }
   static bool irqMasked(int irq) {
     return irq < 8 ? (pc::inb(0x21) & (1 << irq)) != 0 : (pc::inb(0xA1) & (1 << (irq - 8))) != 0;
@@ -68,13 +72,13 @@ class UartTest : public CommTest {
   static std::string drain(ComPortRef p) {
     constexpr std::size_t most = 65536;
     std::string s;
-    while (PortDriver.CharReady(p)) {
+    while (comm.PortDriver.CharReady(p)) {
       if (s.size() == most) {
         ADD_FAILURE() << "CharReady still true after " << most << " characters";
         break;
       }
       std::uint8_t ch = 0;
-      PortDriver.GetChar(p, ch);
+      comm.PortDriver.GetChar(p, ch);
       s.push_back(static_cast<char>(ch));
     }
     return s;

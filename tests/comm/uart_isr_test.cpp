@@ -1,4 +1,5 @@
 // The interrupt service and the rings at work: receive, transmit, errors, flow control.
+#include "comm/comm_layer.hpp"
 #include "comm/front_end.hpp"
 #include "uart_fixture.hpp"
 
@@ -15,34 +16,34 @@ TEST_F(UartInterrupts, ReceivesAndSendsThroughTheRings) {
     EXPECT_EQ(p->InCount, 12);
     EXPECT_EQ(drain(p), "hello, world");
     std::uint8_t ch = 0;
-    PortDriver.GetChar(p, ch);
-    EXPECT_EQ(ComStatus, 2922);
+    comm.PortDriver.GetChar(p, ch);
+    EXPECT_EQ(commLink.ComStatus, 2922);
     EXPECT_EQ(ch, 0xFF);
 
     for (char c : std::string("typed back")) {
-      ASSERT_TRUE(PortDriver.TransmitReady(p));
-      PortDriver.PutChar(p, static_cast<std::uint8_t>(c));
-      EXPECT_EQ(ComStatus, 0);
+      ASSERT_TRUE(comm.PortDriver.TransmitReady(p));
+      comm.PortDriver.PutChar(p, static_cast<std::uint8_t>(c));
+      EXPECT_EQ(commLink.ComStatus, 0);
     }
     settle();
     EXPECT_EQ(line.takeSent(), "typed back");
     EXPECT_EQ(p->OutCount, 0);
     EXPECT_TRUE(p->TxIdle);
     EXPECT_FALSE(p->TxActive) << "the THRE interrupt found the ring empty";
-    EXPECT_EQ(reg(0x3F8, 1), 0x0D);
-    PortDriver.DonePort(p);
+    EXPECT_EQ(reg(0x3F8, pc::uart::IER), 0x0D);
+    comm.PortDriver.DonePort(p);
   }
 }
 
 TEST_F(UartInterrupts, WithTheFifoOnOneInterruptEmptiesIt) {
   auto& line = wire(1, pc::UartKind::U16550A);
-  setReg(0x3F8, 2, 0xC1);
+  setReg(0x3F8, pc::uart::FCR, 0xC1);
   ComPortRef p = open(0);
   line.send(std::string(40, 'f'));
   settle();
   for (int i = 0; i < 10; ++i) pc::deliveryPoint();
   EXPECT_EQ(drain(p), std::string(40, 'f'));
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(UartInterrupts, ARingOfTenHoldsTenAndWraps) {
@@ -63,13 +64,13 @@ TEST_F(UartInterrupts, ARingOfTenHoldsTenAndWraps) {
   };
   for (const Peek k : {Peek{1, 'a', 0}, Peek{3, 'c', 0}, Peek{4, 'd', 0}, Peek{10, 'j', 0},
                        Peek{11, 0xFF, 2922}, Peek{0, 0xFF, 2922}}) {
-    PortDriver.PeekChar(p, ch, k.index);
+    comm.PortDriver.PeekChar(p, ch, k.index);
     EXPECT_EQ(ch, k.ch) << k.index;
-    EXPECT_EQ(ComStatus, k.status) << k.index;
+    EXPECT_EQ(commLink.ComStatus, k.status) << k.index;
   }
   EXPECT_EQ(p->InCount, 10) << "peeking takes nothing";
   EXPECT_EQ(drain(p), "abcdefghij");
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(UartInterrupts, AByteForAFullRingIsLostAndReportedWithTheNextOne) {
@@ -80,14 +81,14 @@ TEST_F(UartInterrupts, AByteForAFullRingIsLostAndReportedWithTheNextOne) {
   EXPECT_EQ(p->InCount, 10);
   EXPECT_EQ(p->LostCount, 1);
   std::uint8_t ch = 0;
-  PortDriver.GetChar(p, ch);
+  comm.PortDriver.GetChar(p, ch);
   EXPECT_EQ(ch, 'A');
-  EXPECT_EQ(ComStatus, 12921);
+  EXPECT_EQ(commLink.ComStatus, 12921);
   EXPECT_EQ(p->LostCount, 0);
-  PortDriver.GetChar(p, ch);
+  comm.PortDriver.GetChar(p, ch);
   EXPECT_EQ(ch, 'B');
-  EXPECT_EQ(ComStatus, 0);
-  PortDriver.DonePort(p);
+  EXPECT_EQ(commLink.ComStatus, 0);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(UartInterrupts, LineErrorsAreReportedOnceInPrecedence) {
@@ -102,46 +103,46 @@ TEST_F(UartInterrupts, LineErrorsAreReportedOnceInPrecedence) {
   settle();
   line.send("c");
   settle();
-  PortDriver.GetChar(p, ch);
+  comm.PortDriver.GetChar(p, ch);
   EXPECT_EQ(ch, 'a') << "the report comes with the next byte taken";
-  EXPECT_EQ(ComStatus, 12901) << "overrun first";
-  PortDriver.GetChar(p, ch);
+  EXPECT_EQ(commLink.ComStatus, 12901) << "overrun first";
+  comm.PortDriver.GetChar(p, ch);
   EXPECT_EQ(ch, 'b');
-  EXPECT_EQ(ComStatus, 0) << "both errors were cleared together";
+  EXPECT_EQ(commLink.ComStatus, 0) << "both errors were cleared together";
 
   line.sendWithErrors('d', pc::test::rxerr::FRAMING);
   settle();
-  PortDriver.GetChar(p, ch);
+  comm.PortDriver.GetChar(p, ch);
   EXPECT_EQ(ch, 'c');
-  EXPECT_EQ(ComStatus, 12903);
+  EXPECT_EQ(commLink.ComStatus, 12903);
   line.sendWithErrors('e', pc::test::rxerr::PARITY | pc::test::rxerr::FRAMING);
   settle();
-  PortDriver.GetChar(p, ch);
+  comm.PortDriver.GetChar(p, ch);
   EXPECT_EQ(ch, 'd');
-  EXPECT_EQ(ComStatus, 12902);
-  PortDriver.GetChar(p, ch);
+  EXPECT_EQ(commLink.ComStatus, 12902);
+  comm.PortDriver.GetChar(p, ch);
   EXPECT_EQ(ch, 'e');
-  EXPECT_EQ(ComStatus, 0);
-  PortDriver.DonePort(p);
+  EXPECT_EQ(commLink.ComStatus, 0);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(UartInterrupts, AFullTransmitRingRefusesAndKeepsItsBytes) {
   auto& line = wire(1);
   ComPortRef p = open(0, 10, 10);
-  PortDriver.SetHWFlow(p, true, 10, 10, 0x08);  // send only while CTS is up
+  comm.PortDriver.SetHWFlow(p, true, 10, 10, 0x08);  // send only while CTS is up
   line.setCts(false);
   settle();
-  for (int i = 0; i < 10; ++i) PortDriver.PutChar(p, static_cast<std::uint8_t>('0' + i));
-  EXPECT_EQ(ComStatus, 0);
-  EXPECT_FALSE(PortDriver.TransmitReady(p));
-  EXPECT_EQ(PortDriver.HWFlowState(p), 2);
-  PortDriver.PutChar(p, 'X');
-  EXPECT_EQ(ComStatus, 12921);
+  for (int i = 0; i < 10; ++i) comm.PortDriver.PutChar(p, static_cast<std::uint8_t>('0' + i));
+  EXPECT_EQ(commLink.ComStatus, 0);
+  EXPECT_FALSE(comm.PortDriver.TransmitReady(p));
+  EXPECT_EQ(comm.PortDriver.HWFlowState(p), 2);
+  comm.PortDriver.PutChar(p, 'X');
+  EXPECT_EQ(commLink.ComStatus, 12921);
   EXPECT_EQ(p->OutCount, 10);
   settle();
   EXPECT_EQ(line.takeSent(), "");
   std::uint16_t inFree = 0, outFree = 0, inUsed = 0, outUsed = 0;
-  PortDriver.GetBufferStatus(p, inFree, outFree, inUsed, outUsed);
+  comm.PortDriver.GetBufferStatus(p, inFree, outFree, inUsed, outUsed);
   EXPECT_EQ(outFree, 0);
   EXPECT_EQ(outUsed, 10);
   EXPECT_EQ(inFree, 10);
@@ -149,121 +150,121 @@ TEST_F(UartInterrupts, AFullTransmitRingRefusesAndKeepsItsBytes) {
   line.setCts(true);  // the modem-status interrupt starts sending
   settle();
   EXPECT_EQ(line.takeSent(), "0123456789");
-  EXPECT_EQ(PortDriver.HWFlowState(p), 1);
-  PortDriver.DonePort(p);
+  EXPECT_EQ(comm.PortDriver.HWFlowState(p), 1);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(UartInterrupts, InvertedWatchSendsOnlyWhileTheLineIsAbsent) {
   auto& line = wire(1);
   ComPortRef p = open(0);
-  PortDriver.SetHWFlow(p, true, 10, 10, 0x04 | 0x40);  // DSR must be absent
-  PortDriver.PutChar(p, 'a');
+  comm.PortDriver.SetHWFlow(p, true, 10, 10, 0x04 | 0x40);  // DSR must be absent
+  comm.PortDriver.PutChar(p, 'a');
   settle();
   EXPECT_EQ(line.takeSent(), "");
   line.setDsr(false);
   settle();
   EXPECT_EQ(line.takeSent(), "a");
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(UartInterrupts, XoffFromTheRemoteHoldsOutputAndXonResumesIt) {
   auto& line = wire(1);
   ComPortRef p = open(0);
-  PortDriver.SetSWFlow(p, true, 0, 0, 0x02);
-  EXPECT_EQ(ComStatus, 0);
+  comm.PortDriver.SetSWFlow(p, true, 0, 0, 0x02);
+  EXPECT_EQ(commLink.ComStatus, 0);
   line.send("\x13");
   settle();
-  EXPECT_EQ(PortDriver.SWFlowState(p), 2);
-  PortDriver.PutChar(p, 'h');
-  PortDriver.PutChar(p, 'i');
+  EXPECT_EQ(comm.PortDriver.SWFlowState(p), 2);
+  comm.PortDriver.PutChar(p, 'h');
+  comm.PortDriver.PutChar(p, 'i');
   settle();
   EXPECT_EQ(line.takeSent(), "");
   line.send("\x11");
   settle();
   EXPECT_EQ(line.takeSent(), "hi");
-  EXPECT_EQ(PortDriver.SWFlowState(p), 1);
-  EXPECT_FALSE(PortDriver.CharReady(p)) << "flow characters are not stored";
+  EXPECT_EQ(comm.PortDriver.SWFlowState(p), 1);
+  EXPECT_FALSE(comm.PortDriver.CharReady(p)) << "flow characters are not stored";
 
   line.send("\x13");
   settle();
-  PortDriver.PutChar(p, '!');
+  comm.PortDriver.PutChar(p, '!');
   settle();
   EXPECT_EQ(line.takeSent(), "");
-  PortDriver.SetFlowChars(p, 0x11, 0x13, true);  // resume by hand
+  comm.PortDriver.SetFlowChars(p, 0x11, 0x13, true);  // resume by hand
   settle();
   EXPECT_EQ(line.takeSent(), "!");
 
-  PortDriver.SetSWFlow(p, false, 0, 0, 0);
+  comm.PortDriver.SetSWFlow(p, false, 0, 0, 0);
   line.send("\x13\x11");
   settle();
   EXPECT_EQ(drain(p), "\x13\x11") << "without flow control they are data";
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(UartInterrupts, XoffInTheMiddleOfOutputHoldsAfterTheByteInProgress) {
   auto& line = wire(1);
   ComPortRef p = open(0);
-  PortDriver.SetSWFlow(p, true, 0, 0, 0x02);
+  comm.PortDriver.SetSWFlow(p, true, 0, 0, 0x02);
   pc::disableInterrupts();
   // 'a' goes to the transmitter at once; 'b' and 'c' wait for its THRE interrupt, and
   // the XOFF is received first (received data outranks THRE).
-  for (char c : std::string("abc")) PortDriver.PutChar(p, static_cast<std::uint8_t>(c));
+  for (char c : std::string("abc")) comm.PortDriver.PutChar(p, static_cast<std::uint8_t>(c));
   line.send("\x13");
   settle();
   EXPECT_EQ(line.takeSent(), "a");
-  EXPECT_EQ(PortDriver.SWFlowState(p), 2);
+  EXPECT_EQ(comm.PortDriver.SWFlowState(p), 2);
   EXPECT_EQ(p->OutCount, 2);
   line.send("\x11");
   settle();
   EXPECT_EQ(line.takeSent(), "bc");
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(UartInterrupts, FlowCharactersCanBeChangedButNotToOnePair) {
   wire(1);
   ComPortRef p = open(0);
-  PortDriver.SetFlowChars(p, 'q', 's', false);
+  comm.PortDriver.SetFlowChars(p, 'q', 's', false);
   EXPECT_EQ(p->XonChar, 'q');
   EXPECT_EQ(p->XoffChar, 's');
-  PortDriver.SetFlowChars(p, 'z', 'z', false);
+  comm.PortDriver.SetFlowChars(p, 'z', 'z', false);
   EXPECT_EQ(p->XonChar, 'q') << "equal characters keep the old pair";
   EXPECT_EQ(p->XoffChar, 's');
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(UartInterrupts, XoffTowardsTheRemoteAtTheStopLevelAndXonBelowTheStart) {
   auto& line = wire(1);
   ComPortRef p = open(0, 300, 300);
-  PortDriver.SetSWFlow(p, true, 100, 50, 0x01);
-  ASSERT_EQ(ComStatus, 0);
+  comm.PortDriver.SetSWFlow(p, true, 100, 50, 0x01);
+  ASSERT_EQ(commLink.ComStatus, 0);
   line.send(std::string(100, 'x'));
   settle();
   EXPECT_EQ(line.takeSent(), "");
   line.send("y");  // arrives while 100 wait
   settle();
   EXPECT_EQ(line.takeSent(), "\x13");
-  EXPECT_EQ(PortDriver.SWFlowState(p), 3);
+  EXPECT_EQ(comm.PortDriver.SWFlowState(p), 3);
   line.send(std::string(20, 'z'));
   settle();
   EXPECT_EQ(line.takeSent(), "") << "one XOFF per hold";
   EXPECT_EQ(p->InCount, 121);
   std::uint8_t ch = 0;
-  while (p->InCount > 50) PortDriver.GetChar(p, ch);
+  while (p->InCount > 50) comm.PortDriver.GetChar(p, ch);
   EXPECT_EQ(line.takeSent(), "");
-  PortDriver.GetChar(p, ch);  // leaves 49
+  comm.PortDriver.GetChar(p, ch);  // leaves 49
   EXPECT_EQ(line.takeSent(), "\x11");
   EXPECT_TRUE(pc::interruptsEnabled()) << "the XON went out with the caller's flag put back";
-  PortDriver.GetChar(p, ch);
+  comm.PortDriver.GetChar(p, ch);
   EXPECT_EQ(line.takeSent(), "");
-  EXPECT_EQ(PortDriver.SWFlowState(p), 1);
-  PortDriver.DonePort(p);
+  EXPECT_EQ(comm.PortDriver.SWFlowState(p), 1);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(UartInterrupts, StopLevelsAboveHalfTheUnsignedRange) {
   auto& line = wire(1);
   ComPortRef p = open(0, 40000, 100);
-  PortDriver.SetSWFlow(p, true, 33000, 32000, 0x01);
-  ASSERT_EQ(ComStatus, 0);
+  comm.PortDriver.SetSWFlow(p, true, 33000, 32000, 0x01);
+  ASSERT_EQ(commLink.ComStatus, 0);
   line.send(std::string(33000, 'a'));
   settle();
   for (int i = 0; i < 100 && line.pendingInput() > 0; ++i) settle();
@@ -272,51 +273,51 @@ TEST_F(UartInterrupts, StopLevelsAboveHalfTheUnsignedRange) {
   line.send("b");
   settle();
   EXPECT_EQ(line.takeSent(), "\x13");
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(UartInterrupts, RtsDropsAtTheStopLevelAndRisesBelowTheStart) {
   auto& line = wire(1);
   ComPortRef p = open(0, 400, 100);
-  PortDriver.SetHWFlow(p, true, 200, 100, 0x02);
-  ASSERT_EQ(ComStatus, 0);
+  comm.PortDriver.SetHWFlow(p, true, 200, 100, 0x02);
+  ASSERT_EQ(commLink.ComStatus, 0);
   line.send(std::string(200, 'r'));
   settle();
   EXPECT_TRUE(line.rts());
   line.send("s");
   settle();
   EXPECT_FALSE(line.rts());
-  EXPECT_EQ(PortDriver.HWFlowState(p), 3);
+  EXPECT_EQ(comm.PortDriver.HWFlowState(p), 3);
   std::uint8_t ch = 0;
-  while (p->InCount > 100) PortDriver.GetChar(p, ch);
+  while (p->InCount > 100) comm.PortDriver.GetChar(p, ch);
   EXPECT_FALSE(line.rts());
-  PortDriver.GetChar(p, ch);  // leaves 99
+  comm.PortDriver.GetChar(p, ch);  // leaves 99
   EXPECT_TRUE(line.rts());
-  EXPECT_EQ(PortDriver.HWFlowState(p), 1);
-  PortDriver.DonePort(p);
+  EXPECT_EQ(comm.PortDriver.HWFlowState(p), 1);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(UartInterrupts, InvertedRtsRisesToHoldTheRemote) {
   auto& line = wire(1);
   ComPortRef p = open(0, 100, 100);
-  PortDriver.SetModem(p, true, false);
-  PortDriver.SetHWFlow(p, true, 20, 10, 0x02 | 0x20);  // RTS normally dropped
+  comm.PortDriver.SetModem(p, true, false);
+  comm.PortDriver.SetHWFlow(p, true, 20, 10, 0x02 | 0x20);  // RTS normally dropped
   line.send(std::string(21, 'd'));
   settle();
   EXPECT_TRUE(line.rts());
   EXPECT_TRUE(p->RxHeld);
-  PortDriver.PurgeBuffers(p, true, false);
+  comm.PortDriver.PurgeBuffers(p, true, false);
   EXPECT_FALSE(line.rts()) << "the purge puts the line back to its normal level";
   EXPECT_TRUE(line.dtr());
   EXPECT_FALSE(p->RxHeld);
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(UartInterrupts, PurgingInputEndsHoldsAndPurgingOutputSendsNothing) {
   auto& line = wire(1);
   ComPortRef p = open(0, 100, 100);
-  PortDriver.SetSWFlow(p, true, 20, 10, 0x01);
-  PortDriver.SetHWFlow(p, true, 20, 10, 0x02);
+  comm.PortDriver.SetSWFlow(p, true, 20, 10, 0x01);
+  comm.PortDriver.SetHWFlow(p, true, 20, 10, 0x02);
   line.send(std::string(21, 'p'));
   settle();
   EXPECT_EQ(line.takeSent(), "\x13");
@@ -324,21 +325,21 @@ TEST_F(UartInterrupts, PurgingInputEndsHoldsAndPurgingOutputSendsNothing) {
   PurgeInput(p);
   settle();
   EXPECT_EQ(p->InCount, 0);
-  EXPECT_FALSE(PortDriver.CharReady(p));
+  EXPECT_FALSE(comm.PortDriver.CharReady(p));
   EXPECT_TRUE(line.rts());
   EXPECT_EQ(line.takeSent(), "\x11");
-  EXPECT_EQ(PortDriver.SWFlowState(p), 1);
+  EXPECT_EQ(comm.PortDriver.SWFlowState(p), 1);
 
-  PortDriver.SetHWFlow(p, true, 10, 10, 0x08);
+  comm.PortDriver.SetHWFlow(p, true, 10, 10, 0x08);
   line.setCts(false);
   settle();
-  for (char c : std::string("unsent")) PortDriver.PutChar(p, static_cast<std::uint8_t>(c));
+  for (char c : std::string("unsent")) comm.PortDriver.PutChar(p, static_cast<std::uint8_t>(c));
   PurgeOutput(p);
   EXPECT_EQ(p->OutCount, 0);
   line.setCts(true);
   settle();
   EXPECT_EQ(line.takeSent(), "");
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(UartInterrupts, FlowSettingsCheckTheirLevels) {
@@ -350,28 +351,28 @@ TEST_F(UartInterrupts, FlowSettingsCheckTheirLevels) {
   for (const Case c : {Case{50, 60, 0x02, 18901}, Case{101, 10, 0x01, 18901}, Case{9, 9, 0x02, 18901},
                        Case{50, 9, 0x01, 18901}, Case{50, 50, 0x00, 18904}, Case{100, 10, 0x02, 0},
                        Case{5, 500, 0x08, 0}}) {
-    PortDriver.SetHWFlow(p, false, 0, 0, 0);
-    PortDriver.SetHWFlow(p, true, c.stop, c.start, c.options);
-    EXPECT_EQ(ComStatus, c.status) << c.stop << "/" << c.start << "/" << c.options;
-    EXPECT_EQ(PortDriver.HWFlowState(p), c.status == 0 ? 1 : 0);
+    comm.PortDriver.SetHWFlow(p, false, 0, 0, 0);
+    comm.PortDriver.SetHWFlow(p, true, c.stop, c.start, c.options);
+    EXPECT_EQ(commLink.ComStatus, c.status) << c.stop << "/" << c.start << "/" << c.options;
+    EXPECT_EQ(comm.PortDriver.HWFlowState(p), c.status == 0 ? 1 : 0);
   }
   for (const Case c : {Case{50, 60, 0x01, 18901}, Case{101, 10, 0x01, 18901}, Case{100, 10, 0x01, 0},
                        Case{5, 500, 0x02, 0}}) {
-    PortDriver.SetSWFlow(p, false, 0, 0, 0);
-    PortDriver.SetSWFlow(p, true, c.stop, c.start, static_cast<std::uint8_t>(c.options));
-    EXPECT_EQ(ComStatus, c.status) << c.stop << "/" << c.start;
-    EXPECT_EQ(PortDriver.SWFlowState(p), c.status == 0 ? 1 : 0);
+    comm.PortDriver.SetSWFlow(p, false, 0, 0, 0);
+    comm.PortDriver.SetSWFlow(p, true, c.stop, c.start, static_cast<std::uint8_t>(c.options));
+    EXPECT_EQ(commLink.ComStatus, c.status) << c.stop << "/" << c.start;
+    EXPECT_EQ(comm.PortDriver.SWFlowState(p), c.status == 0 ? 1 : 0);
   }
-  PortDriver.SetHWFlow(p, true, 30, 20, 0xFF);
+  comm.PortDriver.SetHWFlow(p, true, 30, 20, 0xFF);
   EXPECT_EQ(p->HWLineMask, 0x03);
   EXPECT_EQ(p->HWLineNormal, 0x00);
   EXPECT_EQ(p->HWWatchMask, 0x30);
   EXPECT_EQ(p->HWWatchLevel, 0x00);
-  PortDriver.SetHWFlow(p, true, 30, 20, 0x0F);
+  comm.PortDriver.SetHWFlow(p, true, 30, 20, 0x0F);
   EXPECT_EQ(p->HWLineNormal, 0x03);
   EXPECT_EQ(p->HWWatchLevel, 0x30);
   EXPECT_EQ(p->HWStopLevel, 30);
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(UartInterrupts, ModemChangesStayVisibleUntilRead) {
@@ -380,7 +381,7 @@ TEST_F(UartInterrupts, ModemChangesStayVisibleUntilRead) {
   EXPECT_TRUE(CarrierDetect(p));
   line.setDsr(false);
   settle();
-  EXPECT_EQ(PortDriver.GetModemStatus(p) & 0x22, 0x02) << "DSR off, its change bit kept";
+  EXPECT_EQ(comm.PortDriver.GetModemStatus(p) & 0x22, 0x02) << "DSR off, its change bit kept";
   line.setRi(true);
   line.setRi(false);
   settle();
@@ -390,7 +391,7 @@ TEST_F(UartInterrupts, ModemChangesStayVisibleUntilRead) {
   settle();
   EXPECT_FALSE(CarrierDetect(p));
   EXPECT_EQ(p->ModemStatus & 0x08, 0x08);
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Chip detection, saving and restoring a UART, line settings, modem lines and break.
+#include "comm/comm_layer.hpp"
 #include "comm/front_end.hpp"
 #include "uart_fixture.hpp"
 
@@ -17,20 +18,20 @@ TEST_F(UartLine, DetectionTellsEveryChip) {
     EXPECT_TRUE(CheckUartBits(0x3F8));
     EXPECT_TRUE(CheckIerWrite(0x3F8));
     EXPECT_EQ(DetectUart(0x3F8), c.type) << int(c.type);
-    EXPECT_EQ(reg(0x3F8, 2) & 0xC0, 0) << "a FIFO that was off stays off";
+    EXPECT_EQ(reg(0x3F8, pc::uart::IIR) & 0xC0, 0) << "a FIFO that was off stays off";
     ComPortRef p = open(0);
     EXPECT_EQ(p->Is8250B, c.type == Uart8250B);
-    PortDriver.DonePort(p);
+    comm.PortDriver.DonePort(p);
   }
 }
 
 TEST_F(UartLine, DetectionKeepsAFifoThatWasOnAndTheScratchValue) {
   wire(1, pc::UartKind::U16550A);
-  setReg(0x3F8, 7, 0x5A);
-  setReg(0x3F8, 2, 0x81);  // FIFO on, trigger 8
+  setReg(0x3F8, pc::uart::SCR, 0x5A);
+  setReg(0x3F8, pc::uart::FCR, 0x81);  // FIFO on, trigger 8
   EXPECT_EQ(DetectUart(0x3F8), Uart16550A);
-  EXPECT_EQ(reg(0x3F8, 2) & 0xC0, 0xC0);
-  EXPECT_EQ(reg(0x3F8, 7), 0x5A);
+  EXPECT_EQ(reg(0x3F8, pc::uart::IIR) & 0xC0, 0xC0);
+  EXPECT_EQ(reg(0x3F8, pc::uart::SCR), 0x5A);
 }
 
 TEST_F(UartLine, NothingAtTheAddressFailsThePresenceTests) {
@@ -43,11 +44,11 @@ TEST_F(UartLine, SaveAndRestoreRoundTrip) {
     wire(1, kind);
     const pc::Vector mine = [](pc::Registers&) {};
     pc::setIntVec(0x0C, mine);
-    setReg(0x3F8, 1, 0x05);
-    setReg(0x3F8, 4, 0x09);
-    setReg(0x3F8, 3, 0x1E);
+    setReg(0x3F8, pc::uart::IER, 0x05);
+    setReg(0x3F8, pc::uart::MCR, 0x09);
+    setReg(0x3F8, pc::uart::LCR, 0x1E);
     setDivisor(0x3F8, 0x0417);
-    if (kind == pc::UartKind::U16550A) setReg(0x3F8, 2, 0xC1);
+    if (kind == pc::UartKind::U16550A) setReg(0x3F8, pc::uart::FCR, 0xC1);
     PortState s{};
     SaveUart(0x3F8, s);
     EXPECT_EQ(s.IER, 0x05);
@@ -58,19 +59,19 @@ TEST_F(UartLine, SaveAndRestoreRoundTrip) {
     EXPECT_EQ(s.OldVector, mine);
     EXPECT_EQ(s.FifoState & 0xC0, kind == pc::UartKind::U16550A ? 0xC0 : 0x00);
 
-    setReg(0x3F8, 1, 0x00);
-    setReg(0x3F8, 4, 0x03);
-    setReg(0x3F8, 3, 0x03);
+    setReg(0x3F8, pc::uart::IER, 0x00);
+    setReg(0x3F8, pc::uart::MCR, 0x03);
+    setReg(0x3F8, pc::uart::LCR, 0x03);
     setDivisor(0x3F8, 1);
-    setReg(0x3F8, 2, 0x00);
+    setReg(0x3F8, pc::uart::FCR, 0x00);
     pc::setIntVec(0x0C, nullptr);
     RestoreUart(0x3F8, s);
-    EXPECT_EQ(reg(0x3F8, 1), 0x05);
-    EXPECT_EQ(reg(0x3F8, 4), 0x09);
-    EXPECT_EQ(reg(0x3F8, 3), 0x1E);
+    EXPECT_EQ(reg(0x3F8, pc::uart::IER), 0x05);
+    EXPECT_EQ(reg(0x3F8, pc::uart::MCR), 0x09);
+    EXPECT_EQ(reg(0x3F8, pc::uart::LCR), 0x1E);
     EXPECT_EQ(divisor(0x3F8), 0x0417);
     EXPECT_EQ(pc::getIntVec(0x0C), mine);
-    EXPECT_EQ(reg(0x3F8, 2) & 0xC0, kind == pc::UartKind::U16550A ? 0xC0 : 0x00);
+    EXPECT_EQ(reg(0x3F8, pc::uart::IIR) & 0xC0, kind == pc::UartKind::U16550A ? 0xC0 : 0x00);
   }
 }
 
@@ -79,7 +80,7 @@ TEST_F(UartLine, SaveLeavesTheVectorAloneForAnAddressNotInTheTable) {
   PortState s{};
   const pc::Vector marker = [](pc::Registers&) {};
   s.OldVector = marker;
-  UartPortTable[0].Base = 0x3E0;  // COM1 moved: no entry names 0x3F8
+  comm.UartPortTable[0].Base = 0x3E0;  // COM1 moved: no entry names 0x3F8
   SaveUart(0x3F8, s);
   EXPECT_EQ(s.OldVector, marker);
   pc::setIntVec(0x0C, nullptr);
@@ -89,19 +90,19 @@ TEST_F(UartLine, SaveLeavesTheVectorAloneForAnAddressNotInTheTable) {
 
 TEST_F(UartLine, PortStateThroughTheTableAndClosingWithRestoredLines) {
   auto& line = wire(1);
-  setReg(0x3F8, 4, 0x0B);
+  setReg(0x3F8, pc::uart::MCR, 0x0B);
   ComPortRef p = open(0);
   ClearOption(p, OptDropLines);
   PortState door{};
-  PortDriver.SavePortState(p, door);
-  EXPECT_EQ(door.OldVector, IsrEntries[1]);
-  PortDriver.SetLine(p, 1200, Odd, 7, 2);
-  PortDriver.RestorePortState(p, door);
+  comm.PortDriver.SavePortState(p, door);
+  EXPECT_EQ(door.OldVector, comm.IsrEntries[1]);
+  comm.PortDriver.SetLine(p, 1200, Odd, 7, 2);
+  comm.PortDriver.RestorePortState(p, door);
   EXPECT_EQ(divisor(0x3F8), 3);
-  EXPECT_EQ(reg(0x3F8, 3), 0x03);
-  EXPECT_EQ(pc::getIntVec(0x0C), IsrEntries[1]);
-  PortDriver.DonePort(p);
-  EXPECT_EQ(reg(0x3F8, 4) & 0x1F, 0x0B) << "DTR as it was before the opening";
+  EXPECT_EQ(reg(0x3F8, pc::uart::LCR), 0x03);
+  EXPECT_EQ(pc::getIntVec(0x0C), comm.IsrEntries[1]);
+  comm.PortDriver.DonePort(p);
+  EXPECT_EQ(reg(0x3F8, pc::uart::MCR) & 0x1F, 0x0B) << "DTR as it was before the opening";
   EXPECT_TRUE(line.dtr());
   EXPECT_FALSE(line.droppedByPc());
 }
@@ -115,8 +116,8 @@ TEST_F(UartLine, SetLineSpeedsAndFormats) {
   };
   for (const Case c : {Case{110, 0x0417}, Case{2400, 48}, Case{115200, 1}, Case{38400, 3},
                        Case{57600, 2}}) {
-    PortDriver.SetLine(p, c.baud, None, 8, 1);
-    EXPECT_EQ(ComStatus, 0);
+    comm.PortDriver.SetLine(p, c.baud, None, 8, 1);
+    EXPECT_EQ(commLink.ComStatus, 0);
     EXPECT_EQ(divisor(0x3F8), c.divisor) << c.baud;
     EXPECT_EQ(p->Baud, c.baud);
   }
@@ -125,57 +126,57 @@ TEST_F(UartLine, SetLineSpeedsAndFormats) {
   };
   for (const Format f : {Format{None, 8, 1, 0x03}, Format{Odd, 7, 1, 0x0A}, Format{Even, 8, 1, 0x1B},
                          Format{Mark, 5, 2, 0x2C}, Format{Space, 6, 1, 0x39}}) {
-    PortDriver.SetLine(p, 9600, f.parity, f.data, f.stop);
-    EXPECT_EQ(reg(0x3F8, 3), f.lcr) << int(f.lcr);
+    comm.PortDriver.SetLine(p, 9600, f.parity, f.data, f.stop);
+    EXPECT_EQ(reg(0x3F8, pc::uart::LCR), f.lcr) << int(f.lcr);
     EXPECT_EQ(p->LineControl, f.lcr);
     std::int32_t baud = 0;
     std::uint8_t parity = 9, data = 0, stop = 0;
-    PortDriver.GetLine(p, baud, parity, data, stop, true);
+    comm.PortDriver.GetLine(p, baud, parity, data, stop, true);
     EXPECT_EQ(baud, 9600);
     EXPECT_EQ(parity, f.parity);
     EXPECT_EQ(data, f.data);
     EXPECT_EQ(stop, f.stop);
   }
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(UartLine, SetLineRefusalsChangeNothing) {
   wire(1);
   ComPortRef p = open(0);
-  PortDriver.SetLine(p, 2400, Even, 7, 1);
+  comm.PortDriver.SetLine(p, 2400, Even, 7, 1);
   for (std::int32_t baud : {109, 115201, -2400}) {
-    PortDriver.SetLine(p, baud, None, 8, 1);
-    EXPECT_EQ(ComStatus, 18903) << baud;
+    comm.PortDriver.SetLine(p, baud, None, 8, 1);
+    EXPECT_EQ(commLink.ComStatus, 18903) << baud;
   }
   struct Bad {
     std::uint8_t parity, data, stop;
   };
   for (const Bad b : {Bad{5, 8, 1}, Bad{None, 4, 1}, Bad{None, 9, 1}, Bad{None, 8, 0}, Bad{None, 8, 3}}) {
-    PortDriver.SetLine(p, 9600, b.parity, b.data, b.stop);
-    EXPECT_EQ(ComStatus, 8901);
+    comm.PortDriver.SetLine(p, 9600, b.parity, b.data, b.stop);
+    EXPECT_EQ(commLink.ComStatus, 8901);
   }
   EXPECT_EQ(divisor(0x3F8), 48);
-  EXPECT_EQ(reg(0x3F8, 3), 0x1A);
+  EXPECT_EQ(reg(0x3F8, pc::uart::LCR), 0x1A);
   EXPECT_EQ(p->Baud, 2400);
   EXPECT_EQ(p->Parity, Even);
   EXPECT_EQ(p->DataBits, 7);
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(UartLine, SetLineWithSpeedZeroWritesOnlyTheFormat) {
   auto& line = wire(1);
   ComPortRef p = open(0);
-  PortDriver.DeactivatePort(p, false);  // nothing takes the byte meanwhile
+  comm.PortDriver.DeactivatePort(p, false);  // nothing takes the byte meanwhile
   line.sendWithErrors('e', pc::test::rxerr::PARITY);
   settle();
   p->LineStatus = 0;
-  PortDriver.SetLine(p, 0, Odd, 7, 1);
+  comm.PortDriver.SetLine(p, 0, Odd, 7, 1);
   EXPECT_EQ(divisor(0x3F8), 3);
-  EXPECT_EQ(reg(0x3F8, 3), 0x0A);
+  EXPECT_EQ(reg(0x3F8, pc::uart::LCR), 0x0A);
   EXPECT_EQ(p->Baud, 38400);
   EXPECT_EQ(p->LineStatus, 0) << "no status register read";
-  EXPECT_EQ(reg(0x3F8, 5) & 0x05, 0x05) << "byte and error still in the UART";
-  PortDriver.DonePort(p);
+  EXPECT_EQ(reg(0x3F8, pc::uart::LSR) & 0x05, 0x05) << "byte and error still in the UART";
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(UartLine, GetLineFromTheHardware) {
@@ -191,54 +192,54 @@ TEST_F(UartLine, GetLineFromTheHardware) {
                        Case{12, 0x0E, 9600, Odd, 7, 2}, Case{1047, 0x28, 110, Mark, 5, 1},
                        Case{6, 0x39, 19200, Space, 6, 1}, Case{96, 0x13, 1200, None, 8, 1}}) {
     setDivisor(0x3F8, c.divisor);
-    setReg(0x3F8, 3, c.lcr);
+    setReg(0x3F8, pc::uart::LCR, c.lcr);
     std::int32_t baud = 0;
     std::uint8_t parity = 9, data = 0, stop = 0;
-    PortDriver.GetLine(p, baud, parity, data, stop, true);
+    comm.PortDriver.GetLine(p, baud, parity, data, stop, true);
     EXPECT_EQ(baud, c.baud) << c.divisor;
     EXPECT_EQ(parity, c.parity) << int(c.lcr);
     EXPECT_EQ(data, c.data);
     EXPECT_EQ(stop, c.stop);
     EXPECT_EQ(p->Baud, c.baud) << "kept in the record";
-    EXPECT_EQ(reg(0x3F8, 3), c.lcr) << "LCR put back";
+    EXPECT_EQ(reg(0x3F8, pc::uart::LCR), c.lcr) << "LCR put back";
     std::int32_t b2 = 0;
     std::uint8_t p2 = 0, d2 = 0, s2 = 0;
-    PortDriver.GetLine(p, b2, p2, d2, s2, false);
+    comm.PortDriver.GetLine(p, b2, p2, d2, s2, false);
     EXPECT_EQ(b2, c.baud);
     EXPECT_EQ(p2, c.parity);
   }
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(UartLine, Break) {
   auto& line = wire(1);
   ComPortRef p = open(0);
-  setReg(0x3F8, 3, 0x03);
-  PortDriver.SendBreak(p);
-  EXPECT_EQ(ComStatus, 0);
-  EXPECT_EQ(reg(0x3F8, 3), 0x03) << "break bit off again";
+  setReg(0x3F8, pc::uart::LCR, 0x03);
+  comm.PortDriver.SendBreak(p);
+  EXPECT_EQ(commLink.ComStatus, 0);
+  EXPECT_EQ(reg(0x3F8, pc::uart::LCR), 0x03) << "break bit off again";
   EXPECT_FALSE(line.breakOn());
   EXPECT_EQ(line.takeSent(), std::string(1, '\0')) << "the NUL whose time the break lasts";
-  EXPECT_EQ(PortDriver.GetLineStatus(p) & 0x60, 0x60);
+  EXPECT_EQ(comm.PortDriver.GetLineStatus(p) & 0x60, 0x60);
   EXPECT_EQ(p->LineStatus & 0x60, 0x60);
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(UartLine, ModemLines) {
   auto& line = wire(1);
   ComPortRef p = open(0);
-  PortDriver.SetModem(p, true, false);
-  EXPECT_EQ(reg(0x3F8, 4) & 0x1F, 0x09);
+  comm.PortDriver.SetModem(p, true, false);
+  EXPECT_EQ(reg(0x3F8, pc::uart::MCR) & 0x1F, 0x09);
   EXPECT_TRUE(line.dtr());
   EXPECT_FALSE(line.rts());
   bool dtr = false, rts = true;
-  setReg(0x3F8, 4, 0x0A);
-  PortDriver.GetModem(p, dtr, rts);
+  setReg(0x3F8, pc::uart::MCR, 0x0A);
+  comm.PortDriver.GetModem(p, dtr, rts);
   EXPECT_FALSE(dtr);
   EXPECT_TRUE(rts);
   EXPECT_EQ(p->ModemControl, 0x0A);
   EXPECT_TRUE(line.droppedByPc()) << "dropping DTR hangs the line up";
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Opening and closing UART ports, their failures, and the interrupt hook-up.
+#include "comm/comm_layer.hpp"
 #include "comm/fossil_driver.hpp"
 #include "comm/front_end.hpp"
 #include "pc/hw/pic_pair.hpp"
@@ -17,13 +18,13 @@ TEST_F(UartOpen, KeepOpeningHooksTheInterruptAndReadsTheLine) {
   EXPECT_EQ(p->Vector, 0x0C);
   EXPECT_EQ(p->TableIndex, 1);
   EXPECT_EQ(p->IsrSlot, 1);
-  EXPECT_EQ(PortTable[1], p);
-  EXPECT_TRUE(IsrInUse[1]);
-  EXPECT_EQ(pc::getIntVec(0x0C), IsrEntries[1]);
+  EXPECT_EQ(comm.PortTable[1], p);
+  EXPECT_TRUE(comm.IsrInUse[1]);
+  EXPECT_EQ(pc::getIntVec(0x0C), comm.IsrEntries[1]);
   EXPECT_EQ(p->SavedState.OldVector, before);
   EXPECT_FALSE(irqMasked(4));
-  EXPECT_EQ(reg(0x3F8, 1), 0x0D) << "IER: data, line and modem status";
-  EXPECT_EQ(reg(0x3F8, 4) & 0x0B, 0x0B) << "OUT2 on, DTR and RTS as the BBS left them";
+  EXPECT_EQ(reg(0x3F8, pc::uart::IER), 0x0D) << "IER: data, line and modem status";
+  EXPECT_EQ(reg(0x3F8, pc::uart::MCR) & 0x0B, 0x0B) << "OUT2 on, DTR and RTS as the BBS left them";
   EXPECT_EQ(p->Baud, 38400);
   EXPECT_EQ(p->Parity, None);
   EXPECT_EQ(p->DataBits, 8);
@@ -39,14 +40,14 @@ TEST_F(UartOpen, KeepOpeningHooksTheInterruptAndReadsTheLine) {
   EXPECT_EQ(p->InEnd - p->InBuf, 2048);
   EXPECT_EQ(p->OutEnd - p->OutBuf, 2078);
   EXPECT_EQ(p->DoneProc, uart::DonePort);
-  EXPECT_EQ(PortDriver.SWFlowState(p), 0);
-  EXPECT_EQ(PortDriver.HWFlowState(p), 0);
+  EXPECT_EQ(comm.PortDriver.SWFlowState(p), 0);
+  EXPECT_EQ(comm.PortDriver.HWFlowState(p), 0);
 
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
   EXPECT_EQ(p, nullptr);
-  EXPECT_EQ(ComStatus, 0);
-  EXPECT_EQ(PortTable[1], nullptr);
-  EXPECT_FALSE(IsrInUse[1]);
+  EXPECT_EQ(commLink.ComStatus, 0);
+  EXPECT_EQ(comm.PortTable[1], nullptr);
+  EXPECT_FALSE(comm.IsrInUse[1]);
   EXPECT_EQ(pc::getIntVec(0x0C), before);
   EXPECT_TRUE(irqMasked(4)) << "the IRQ stays masked after closing";
 }
@@ -70,132 +71,132 @@ TEST_F(UartOpen, FailedOpeningsLeaveNothingBehind) {
                        Case{"no room for the record", 0, 100, 100, rec - 1, 8},
                        Case{"no room for the receive ring", 0, 100, 100, rec + 99, 8},
                        Case{"no room for the transmit ring", 0, 100, 100, rec + 199, 8}}) {
-    heapLimit = c.heapRoom == 0 ? static_cast<std::size_t>(-1) : heapUsed + c.heapRoom;
-    const std::size_t heap = heapUsed;
+    comm.heapLimit = c.heapRoom == 0 ? static_cast<std::size_t>(-1) : comm.heapUsed + c.heapRoom;
+    const std::size_t heap = comm.heapUsed;
     ComPortRef p = reinterpret_cast<ComPortRef>(0x77);
-    PortDriver.InitPortKeep(p, c.comNum, c.inSize, c.outSize);
-    EXPECT_EQ(ComStatus, c.status) << c.what;
+    comm.PortDriver.InitPortKeep(p, c.comNum, c.inSize, c.outSize);
+    EXPECT_EQ(commLink.ComStatus, c.status) << c.what;
     EXPECT_EQ(p, nullptr) << c.what;
-    EXPECT_EQ(heapUsed, heap) << c.what;
+    EXPECT_EQ(comm.heapUsed, heap) << c.what;
     EXPECT_EQ(pc::getIntVec(0x0C), before) << c.what;
     EXPECT_EQ(pc::getIntVec(0x0B), nullptr) << c.what;
     EXPECT_TRUE(irqMasked(4)) << c.what;
     EXPECT_TRUE(irqMasked(3)) << c.what;
-    for (int k = 1; k <= 8; ++k) EXPECT_FALSE(IsrInUse[k]) << c.what;
-    for (ComPortRef q : PortTable) EXPECT_EQ(q, nullptr) << c.what;
+    for (int k = 1; k <= 8; ++k) EXPECT_FALSE(comm.IsrInUse[k]) << c.what;
+    for (ComPortRef q : comm.PortTable) EXPECT_EQ(q, nullptr) << c.what;
   }
-  heapLimit = static_cast<std::size_t>(-1);
+  comm.heapLimit = static_cast<std::size_t>(-1);
   for (std::uint16_t size : {10, 65521}) {
     ComPortRef p = nullptr;
-    PortDriver.InitPortKeep(p, 0, size, size);
-    EXPECT_EQ(ComStatus, 0) << size;
-    PortDriver.DonePort(p);
+    comm.PortDriver.InitPortKeep(p, 0, size, size);
+    EXPECT_EQ(commLink.ComStatus, 0) << size;
+    comm.PortDriver.DonePort(p);
   }
 }
 
 TEST_F(UartOpen, ANinthPortFindsNoEntry) {
   std::vector<ComPortRef> ports;
   for (int com = 1; com <= 8; ++com) wire(com);
-  Com34Layout = 1;  // COM3 and COM4 where the AT has them
+  comm.Com34Layout = 1;  // COM3 and COM4 where the AT has them
   for (std::uint8_t n = 0; n < 8; ++n) {
     ports.push_back(open(n, 16, 16));
     EXPECT_EQ(ports.back()->TableIndex, n + 1);
     EXPECT_EQ(ports.back()->IsrSlot, n + 1);
   }
-  const std::size_t heap = heapUsed;
+  const std::size_t heap = comm.heapUsed;
   ComPortRef p = nullptr;
-  PortDriver.InitPortKeep(p, 0, 16, 16);  // a second opening of COM1
-  EXPECT_EQ(ComStatus, 2900);
+  comm.PortDriver.InitPortKeep(p, 0, 16, 16);  // a second opening of COM1
+  EXPECT_EQ(commLink.ComStatus, 2900);
   EXPECT_EQ(p, nullptr);
-  EXPECT_EQ(heapUsed, heap);
-  EXPECT_EQ(pc::getIntVec(0x0B), IsrEntries[8]) << "the last COM on IRQ 3 still holds it";
-  for (ComPortRef& q : ports) PortDriver.DonePort(q);
-  for (int k = 1; k <= 8; ++k) EXPECT_FALSE(IsrInUse[k]);
+  EXPECT_EQ(comm.heapUsed, heap);
+  EXPECT_EQ(pc::getIntVec(0x0B), comm.IsrEntries[8]) << "the last COM on IRQ 3 still holds it";
+  for (ComPortRef& q : ports) comm.PortDriver.DonePort(q);
+  for (int k = 1; k <= 8; ++k) EXPECT_FALSE(comm.IsrInUse[k]);
 }
 
 TEST_F(UartOpen, InitPortSetsLineOptionsAndModemLines) {
   auto& line = wire(1);
   ComPortRef p = nullptr;
-  PortDriver.InitPort(p, 0, 2400, Even, 7, 1, 100, 100, OptRaiseLines | OptRestoreState);
-  ASSERT_EQ(ComStatus, 0);
+  comm.PortDriver.InitPort(p, 0, 2400, Even, 7, 1, 100, 100, OptRaiseLines | OptRestoreState);
+  ASSERT_EQ(commLink.ComStatus, 0);
   EXPECT_EQ(divisor(0x3F8), 48);
-  EXPECT_EQ(reg(0x3F8, 3), 0x1A);
+  EXPECT_EQ(reg(0x3F8, pc::uart::LCR), 0x1A);
   EXPECT_EQ(p->Options, OptRaiseLines | OptRestoreState);
-  EXPECT_EQ(reg(0x3F8, 4) & 0x1F, 0x0B);
+  EXPECT_EQ(reg(0x3F8, pc::uart::MCR) & 0x1F, 0x0B);
   EXPECT_TRUE(line.dtr());
   EXPECT_TRUE(line.rts());
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 
-  PortDriver.InitPort(p, 0, 9600, None, 8, 1, 100, 100, 0);
-  ASSERT_EQ(ComStatus, 0);
-  EXPECT_EQ(reg(0x3F8, 4) & 0x1F, 0x08) << "without OptRaiseLines both lines drop";
+  comm.PortDriver.InitPort(p, 0, 9600, None, 8, 1, 100, 100, 0);
+  ASSERT_EQ(commLink.ComStatus, 0);
+  EXPECT_EQ(reg(0x3F8, pc::uart::MCR) & 0x1F, 0x08) << "without OptRaiseLines both lines drop";
   EXPECT_FALSE(line.dtr());
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(UartOpen, InitPortWithABadSpeedUndoesTheOpening) {
   wire(1);
   const pc::Vector before = pc::getIntVec(0x0C);
-  const std::size_t heap = heapUsed;
+  const std::size_t heap = comm.heapUsed;
   ComPortRef p = nullptr;
-  PortDriver.InitPort(p, 0, 115201, None, 8, 1, 100, 100, DefaultOptions);
-  EXPECT_EQ(ComStatus, 18903);
+  comm.PortDriver.InitPort(p, 0, 115201, None, 8, 1, 100, 100, DefaultOptions);
+  EXPECT_EQ(commLink.ComStatus, 18903);
   EXPECT_EQ(p, nullptr);
-  EXPECT_EQ(heapUsed, heap);
-  EXPECT_EQ(PortTable[1], nullptr);
-  EXPECT_FALSE(IsrInUse[1]);
+  EXPECT_EQ(comm.heapUsed, heap);
+  EXPECT_EQ(comm.PortTable[1], nullptr);
+  EXPECT_FALSE(comm.IsrInUse[1]);
   EXPECT_EQ(pc::getIntVec(0x0C), before);
   EXPECT_TRUE(irqMasked(4));
 }
 
 TEST_F(UartOpen, ClosingPutsTheUartBackAsTheOptionsSay) {
   auto& line = wire(1);
-  setReg(0x3F8, 4, 0x01);  // the BBS left only DTR up
+  setReg(0x3F8, pc::uart::MCR, 0x01);  // the BBS left only DTR up
   struct Case {
     std::uint16_t options;
     std::uint8_t mcrAfter;
   };
   for (const Case c : {Case{OptRestoreState, 0x01}, Case{OptRestoreState | OptDropLines, 0x00},
                        Case{0, 0x03}, Case{OptDropLines, 0x00}}) {
-    setReg(0x3F8, 4, 0x01);
+    setReg(0x3F8, pc::uart::MCR, 0x01);
     ComPortRef p = open(0);
-    PortDriver.SetModem(p, true, true);  // MCR 0x0B while open
+    comm.PortDriver.SetModem(p, true, true);  // MCR 0x0B while open
     p->Options = c.options;
-    PortDriver.DonePort(p);
-    EXPECT_EQ(reg(0x3F8, 4) & 0x1F, c.mcrAfter) << c.options;
+    comm.PortDriver.DonePort(p);
+    EXPECT_EQ(reg(0x3F8, pc::uart::MCR) & 0x1F, c.mcrAfter) << c.options;
     EXPECT_EQ(line.dtr(), (c.mcrAfter & 1) != 0) << c.options;
     EXPECT_EQ(pc::getIntVec(0x0C), nullptr) << c.options;
-    EXPECT_EQ(reg(0x3F8, 1), 0) << "interrupts off at the UART";
+    EXPECT_EQ(reg(0x3F8, pc::uart::IER), 0) << "interrupts off at the UART";
   }
 }
 
 TEST_F(UartOpen, TwoPortsOnOneIrqServeTheOneActivatedLast) {
-  Com34Layout = 1;
+  comm.Com34Layout = 1;
   auto& com1 = wire(1);
   auto& com3 = wire(3);
   ComPortRef a = open(0);
   ComPortRef b = open(2);
   EXPECT_EQ(b->BaseAddr, 0x3E8);
-  EXPECT_EQ(pc::getIntVec(0x0C), IsrEntries[2]);
+  EXPECT_EQ(pc::getIntVec(0x0C), comm.IsrEntries[2]);
   com3.send("three");
   settle();
   EXPECT_EQ(drain(b), "three");
   com1.send("one");
   settle();
-  EXPECT_FALSE(PortDriver.CharReady(a)) << "entry 2 serves only COM3";
+  EXPECT_FALSE(comm.PortDriver.CharReady(a)) << "entry 2 serves only COM3";
 
-  PortDriver.DonePort(b);
-  EXPECT_EQ(pc::getIntVec(0x0C), IsrEntries[1]) << "the vector COM3 found at opening";
+  comm.PortDriver.DonePort(b);
+  EXPECT_EQ(pc::getIntVec(0x0C), comm.IsrEntries[1]) << "the vector COM3 found at opening";
   EXPECT_TRUE(irqMasked(4));
   settle();
-  EXPECT_FALSE(PortDriver.CharReady(a)) << "masked until COM1 is activated again";
-  PortDriver.ActivatePort(a, true);
+  EXPECT_FALSE(comm.PortDriver.CharReady(a)) << "masked until COM1 is activated again";
+  comm.PortDriver.ActivatePort(a, true);
   com1.send("ONE");
   settle();
   // Activation drops the byte the receiver held; the rest of "one" and all of "ONE" arrive.
   const std::string got = drain(a);
   EXPECT_EQ(got.size() >= 3 ? got.substr(got.size() - 3) : got, "ONE") << got;
-  PortDriver.DonePort(a);
+  comm.PortDriver.DonePort(a);
 }
 
 TEST_F(UartOpen, Com34LayoutPicksTheAddresses) {
@@ -210,29 +211,29 @@ TEST_F(UartOpen, Com34LayoutPicksTheAddresses) {
     r.setCarry(false);
   });
   ComPortRef p = nullptr;
-  PortDriver.InitPortKeep(p, 2, 100, 100);
-  EXPECT_EQ(UartPortTable[2].Base, 0x3220);
-  EXPECT_EQ(UartPortTable[2].IRQ, 3);
-  EXPECT_EQ(UartPortTable[2].Vector, 0x0B);
-  EXPECT_EQ(ComStatus, 8906) << "the UART is at the AT address, not the PS/2 one";
-  EXPECT_EQ(UartPortTable[2].Base, 0x3220) << "the table keeps the layout";
+  comm.PortDriver.InitPortKeep(p, 2, 100, 100);
+  EXPECT_EQ(comm.UartPortTable[2].Base, 0x3220);
+  EXPECT_EQ(comm.UartPortTable[2].IRQ, 3);
+  EXPECT_EQ(comm.UartPortTable[2].Vector, 0x0B);
+  EXPECT_EQ(commLink.ComStatus, 8906) << "the UART is at the AT address, not the PS/2 one";
+  EXPECT_EQ(comm.UartPortTable[2].Base, 0x3220) << "the table keeps the layout";
 
-  Com34Layout = 1;
-  PortDriver.InitPortKeep(p, 2, 100, 100);
-  ASSERT_EQ(ComStatus, 0);
+  comm.Com34Layout = 1;
+  comm.PortDriver.InitPortKeep(p, 2, 100, 100);
+  ASSERT_EQ(commLink.ComStatus, 0);
   EXPECT_EQ(p->BaseAddr, 0x3E8);
   EXPECT_EQ(p->IRQ, 4);
   EXPECT_EQ(p->Vector, 0x0C);
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 
-  Com34Layout = 0;
-  PortDriver.InitPortKeep(p, 3, 100, 100);
-  EXPECT_EQ(UartPortTable[3].Base, 0x3228);
-  Com34Layout = 3;
-  UartPortTable[3] = {0x1234, 7, 0x0F};
-  PortDriver.InitPortKeep(p, 3, 100, 100);
-  EXPECT_EQ(UartPortTable[3].Base, 0x1234) << "layout 3 leaves the entry alone";
-  EXPECT_EQ(ComStatus, 8906);
+  comm.Com34Layout = 0;
+  comm.PortDriver.InitPortKeep(p, 3, 100, 100);
+  EXPECT_EQ(comm.UartPortTable[3].Base, 0x3228);
+  comm.Com34Layout = 3;
+  comm.UartPortTable[3] = {0x1234, 7, 0x0F};
+  comm.PortDriver.InitPortKeep(p, 3, 100, 100);
+  EXPECT_EQ(comm.UartPortTable[3].Base, 0x1234) << "layout 3 leaves the entry alone";
+  EXPECT_EQ(commLink.ComStatus, 8906);
 }
 
 TEST_F(UartOpen, SetUartChangesTheTableForLaterOpenings) {
@@ -248,20 +249,20 @@ TEST_F(UartOpen, SetUartChangesTheTableForLaterOpenings) {
                        Case{3, 0, 0, 0, {0x02E8, 3, 0x0B}, 3},
                        Case{1, 0x2F0, 7, 0x0F, {0x02F0, 7, 0x0F}, 2},
                        Case{1, 0, 0, 0x0A, {0x02F8, 2, 0x0A}, 2}}) {
-    UartPortTable = UartPortDefaults;
-    Com34Layout = 2;
-    PortDriver.SetUart(c.comNum, c.base, c.irq, c.vector);
-    EXPECT_EQ(ComStatus, 0);
-    const UartPortEntry& e = UartPortTable[c.comNum];
+    comm.UartPortTable = UartPortDefaults;
+    comm.Com34Layout = 2;
+    comm.PortDriver.SetUart(c.comNum, c.base, c.irq, c.vector);
+    EXPECT_EQ(commLink.ComStatus, 0);
+    const UartPortEntry& e = comm.UartPortTable[c.comNum];
     EXPECT_EQ(e.Base, c.expect.Base) << int(c.comNum);
     EXPECT_EQ(e.IRQ, c.expect.IRQ) << int(c.comNum) << " " << int(c.vector);
     EXPECT_EQ(e.Vector, c.expect.Vector) << int(c.comNum) << " " << int(c.irq);
-    EXPECT_EQ(Com34Layout, c.layout);
+    EXPECT_EQ(comm.Com34Layout, c.layout);
   }
-  UartPortTable = UartPortDefaults;
-  PortDriver.SetUart(8, 0x100, 1, 1);
-  EXPECT_EQ(ComStatus, 8901);
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(UartPortTable[i].Base, UartPortDefaults[i].Base);
+  comm.UartPortTable = UartPortDefaults;
+  comm.PortDriver.SetUart(8, 0x100, 1, 1);
+  EXPECT_EQ(commLink.ComStatus, 8901);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(comm.UartPortTable[i].Base, UartPortDefaults[i].Base);
 }
 
 // ---- the slave controller ----
@@ -311,19 +312,19 @@ TEST_F(UartPic, AMasterIrqIsAcknowledgedAtTheMasterOnly) {
   settle();
   EXPECT_EQ(drain(p), "x");
   EXPECT_EQ(eois_, std::vector<std::uint16_t>{0x20});
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(UartPic, ASlaveIrqIsAcknowledgedAtTheSlaveBeforeTheMaster) {
   auto& line = wire(1);
   ComPortRef p = open(0);
-  PortDriver.SetUart(0, 0, 10, 0);
-  PortDriver.DeactivatePort(p, true);
-  PortDriver.ActivatePort(p, true);
+  comm.PortDriver.SetUart(0, 0, 10, 0);
+  comm.PortDriver.DeactivatePort(p, true);
+  comm.PortDriver.ActivatePort(p, true);
   EXPECT_TRUE(OptionIsSet(p, OptSlaveIrq));
   EXPECT_EQ(p->IRQ, 10);
   EXPECT_EQ(pc::getIntVec(0x72), nullptr) << "the vector stays the port's, 0Ch";
-  EXPECT_EQ(pc::getIntVec(0x0C), IsrEntries[1]);
+  EXPECT_EQ(pc::getIntVec(0x0C), comm.IsrEntries[1]);
   EXPECT_FALSE(irqMasked(10));
   EXPECT_EQ(pc::inb(0x21) & 0x04, 0) << "the cascade input is opened";
   EXPECT_TRUE(irqMasked(4));
@@ -342,31 +343,31 @@ TEST_F(UartPic, ASlaveIrqIsAcknowledgedAtTheSlaveBeforeTheMaster) {
   EXPECT_EQ(drain(p), "y");
   EXPECT_EQ(eois_, (std::vector<std::uint16_t>{0xA0, 0x20}));
 
-  PortDriver.DeactivatePort(p, false);
+  comm.PortDriver.DeactivatePort(p, false);
   EXPECT_TRUE(irqMasked(10));
   EXPECT_EQ(pc::inb(0x21) & 0x04, 0) << "the cascade bit is left open";
-  PortDriver.ActivatePort(p, false);
-  PortDriver.SetUart(0, 0, 4, 0);
-  PortDriver.ActivatePort(p, false);
+  comm.PortDriver.ActivatePort(p, false);
+  comm.PortDriver.SetUart(0, 0, 4, 0);
+  comm.PortDriver.ActivatePort(p, false);
   EXPECT_FALSE(OptionIsSet(p, OptSlaveIrq)) << "cleared again for IRQ 0..7";
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(UartPic, AnIrqAboveFifteenTouchesNoController) {
   wire(1);
   ComPortRef p = open(0);
-  PortDriver.SetUart(0, 0, 20, 0);
-  EXPECT_EQ(UartPortTable[0].Vector, 0x7C);
-  PortDriver.DeactivatePort(p, true);
+  comm.PortDriver.SetUart(0, 0, 20, 0);
+  EXPECT_EQ(comm.UartPortTable[0].Vector, 0x7C);
+  comm.PortDriver.DeactivatePort(p, true);
   const std::uint8_t masterMask = pc::inb(0x21), slaveMask = pc::inb(0xA1);
-  PortDriver.ActivatePort(p, true);
+  comm.PortDriver.ActivatePort(p, true);
   EXPECT_EQ(p->IRQ, 20);
   EXPECT_EQ(pc::inb(0x21), masterMask);
   EXPECT_EQ(pc::inb(0xA1), slaveMask);
-  PortDriver.DeactivatePort(p, true);
+  comm.PortDriver.DeactivatePort(p, true);
   EXPECT_EQ(pc::inb(0x21), masterMask);
   EXPECT_EQ(pc::inb(0xA1), slaveMask);
-  PortDriver.DonePort(p);
+  comm.PortDriver.DonePort(p);
 }
 
 TEST_F(UartOpen, CommExitClosesUartPortsUnderTheFossilDriver) {
@@ -379,10 +380,10 @@ TEST_F(UartOpen, CommExitClosesUartPortsUnderTheFossilDriver) {
   (void)b;
   InstallFossil();
   CommExit();
-  EXPECT_EQ(PortTable[1], nullptr);
-  EXPECT_EQ(PortTable[2], nullptr);
-  EXPECT_FALSE(IsrInUse[1]);
-  EXPECT_FALSE(IsrInUse[2]);
+  EXPECT_EQ(comm.PortTable[1], nullptr);
+  EXPECT_EQ(comm.PortTable[2], nullptr);
+  EXPECT_FALSE(comm.IsrInUse[1]);
+  EXPECT_FALSE(comm.IsrInUse[2]);
   EXPECT_EQ(pc::getIntVec(0x0C), v0c);
   EXPECT_EQ(pc::getIntVec(0x0B), v0b);
   EXPECT_TRUE(irqMasked(4));

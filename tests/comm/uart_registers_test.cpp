@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "comm/comm_layer.hpp"
 #include "comm/port_driver.hpp"
 #include "comm/uart_driver.hpp"
 #include "comm_fixture.hpp"
@@ -86,11 +87,11 @@ TEST_F(UartRegisters, DetectionResults) {
 TEST_F(UartRegisters, SetLineWithSpeedZeroTouchesOnlyTheLineControl) {
   ComPort rec{};
   rec.BaseAddr = Base;
-  PortDriver.SetLine(&rec, 0, Even, 7, 1);
-  EXPECT_EQ(ComStatus, 0);
+  comm.PortDriver.SetLine(&rec, 0, Even, 7, 1);
+  EXPECT_EQ(commLink.ComStatus, 0);
   EXPECT_EQ(chip_.log, std::vector<std::string>{"w3=1A"});
   chip_.log.clear();
-  PortDriver.SetLine(&rec, 2400, None, 8, 1);
+  comm.PortDriver.SetLine(&rec, 2400, None, 8, 1);
   EXPECT_EQ(chip_.log, (std::vector<std::string>{"w3=80", "w0=30", "w1=00", "w3=1A", "w3=03", "r5",
                                                  "r6", "r0", "r2"}))
       << "the divisor written, then the old line control, then the new, then the status";
@@ -104,8 +105,8 @@ TEST_F(UartRegisters, GetLineGivesUpWaitingForTheTransmitterAfter30000Reads) {
   chip_.regs[1] = 0;
   std::int32_t baud = 0;
   std::uint8_t parity = 0, data = 0, stop = 0;
-  PortDriver.GetLine(&rec, baud, parity, data, stop, true);
-  EXPECT_EQ(ComStatus, 0);
+  comm.PortDriver.GetLine(&rec, baud, parity, data, stop, true);
+  EXPECT_EQ(commLink.ComStatus, 0);
   EXPECT_EQ(baud, 9600);
   std::size_t lsrReads = 0;
   for (const std::string& a : chip_.log) lsrReads += a == "r5";

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "support/door_fixture.hpp"
 #include "pc/hw/cpu.hpp"
+#include "pc/testing/machine.hpp"
+#include "support/door_fixture.hpp"
 
 namespace doortest {
 namespace {

@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "support/door_fixture.hpp"
 #include "pc/hw/clock.hpp"
+#include "pc/testing/machine.hpp"
+#include "support/door_fixture.hpp"
 
 namespace doortest {
 namespace {

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "support/door_fixture.hpp"
 #include "pc/hw/clock.hpp"
 #include "pc/hw/core.hpp"
 #include "pc/hw/idle.hpp"
+#include "pc/testing/machine.hpp"
+#include "support/door_fixture.hpp"
 
 namespace doortest {
 namespace {

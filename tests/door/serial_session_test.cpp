@@ -6,8 +6,10 @@
 
 #include "support/door_fixture.hpp"
 #include "module/program.hpp"
-#include "pc/dev/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
 #include "pc/hw/cpu.hpp"
+#include "pc/testing/machine.hpp"
+#include "pc/testing/serial.hpp"
 
 namespace doortest {
 namespace {

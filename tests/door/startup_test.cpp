@@ -6,12 +6,15 @@
 #include <string>
 
 #include "comm/comm_init.hpp"
+#include "comm/comm_layer.hpp"
 #include "door/sysop_keys.hpp"
-#include "support/door_fixture.hpp"
+#include "pc/dos.hpp"
 #include "pc/dos/dos.hpp"
 #include "pc/hw/clock.hpp"
 #include "pc/hw/core.hpp"
 #include "pc/hw/cpu.hpp"
+#include "pc/testing/machine.hpp"
+#include "support/door_fixture.hpp"
 
 namespace doortest {
 namespace {
@@ -275,14 +278,14 @@ TEST_F(StartUp, ShutdownOrder) {
   FakePort::install();
   eventFolder = lord;
   events.clear();
-  PortDriver.PurgeBuffers = [](ComPortRef, bool in, bool out) {
+  comm.PortDriver.PurgeBuffers = [](ComPortRef, bool in, bool out) {
     events.push_back(std::string("purge") + (in ? "In" : "") + (out ? "Out" : "") + " " +
                      filesState());
   };
-  PortDriver.RestorePortState = [](ComPortRef, PortState& s) {
+  comm.PortDriver.RestorePortState = [](ComPortRef, PortState& s) {
     events.push_back("restore " + std::to_string(s.IER));
   };
-  PortDriver.DonePort = [](ComPortRef& p) {
+  comm.PortDriver.DonePort = [](ComPortRef& p) {
     events.push_back("done");
     p = nullptr;
   };
@@ -338,14 +341,14 @@ TEST_P(ShutdownTrouble, TheShutdownGoesToItsEnd) {
   const Trouble& t = GetParam();
   FakePort::install();
   steps.clear();
-  PortDriver.PurgeBuffers = [](ComPortRef, bool, bool) {
+  comm.PortDriver.PurgeBuffers = [](ComPortRef, bool, bool) {
     // A stop request from the host, and a delivery point right after it.
     pc::core::onSignal(SIGTERM);
     pc::deliveryPoint();
     steps.push_back("purge");
   };
-  PortDriver.RestorePortState = [](ComPortRef, PortState&) { steps.push_back("restore"); };
-  PortDriver.DonePort = [](ComPortRef& p) {
+  comm.PortDriver.RestorePortState = [](ComPortRef, PortState&) { steps.push_back("restore"); };
+  comm.PortDriver.DonePort = [](ComPortRef& p) {
     steps.push_back("done");
     p = nullptr;
   };

@@ -85,10 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   con::gotoXY(startX, startY);
 
   ansi = {};
-  clearHook = consoleClearWindow;
-  bellHook = noBell;
-  AnsiReply = collectReply;
-  ComStatus = 0;
+  commLink = {};
+  ansi.clearHook = consoleClearWindow;
+  ansi.bellHook = noBell;
+  commLink.AnsiReply = collectReply;
   reply.clear();
 
   const Window w = currentWindow();

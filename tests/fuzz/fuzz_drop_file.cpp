@@ -18,6 +18,7 @@
 #include "door/session.hpp"
 #include "fuzz_input.hpp"
 #include "pc/run/machine.hpp"
+#include "pc/testing/machine.hpp"
 
 namespace fs = std::filesystem;
 

@@ -14,10 +14,12 @@
 
 #include "fuzz_input.hpp"
 #include "install/installer.hpp"
+#include "pc/dos.hpp"
 #include "pc/dos/dos.hpp"
 #include "pc/host/console.hpp"
 #include "pc/host/keyboard.hpp"
 #include "pc/run/machine.hpp"
+#include "pc/testing/machine.hpp"
 
 namespace fs = std::filesystem;
 

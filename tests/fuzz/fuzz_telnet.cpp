@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "fuzz_input.hpp"
-#include "pc/dev/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
 #include "pc/host/line.hpp"
 #include "pc/host/telnet.hpp"
 #include "pc/run/machine.hpp"
+#include "pc/testing/serial.hpp"
 
 namespace tn = pc::telnet;
 

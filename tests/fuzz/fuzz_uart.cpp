@@ -15,12 +15,13 @@
 #include <string>
 
 #include "fuzz_input.hpp"
-#include "pc/dev/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
 #include "pc/dev/uart8250.hpp"
 #include "pc/host/line.hpp"
 #include "pc/hw/io.hpp"
 #include "pc/hw/pic_pair.hpp"
 #include "pc/run/machine.hpp"
+#include "pc/testing/serial.hpp"
 
 namespace {
 
@@ -143,7 +144,8 @@ void checkIdentification() {
   const std::uint8_t id = checkedIir() & 0x0F;
   const std::uint8_t lsr = checkedLsr();
   const std::uint8_t msr = checkedMsr();
-  if (id == pc::iir::RLSI && !(lsr & pc::lsr::ERRORS)) fuzz::fail("line status reported, LSR without an error");
+  if (id == pc::iir::RLSI && !(lsr & pc::lsr::RLS_BITS))
+    fuzz::fail("line status reported, LSR without an error");
   if ((id == pc::iir::RDI || id == pc::iir::CTI) && !(lsr & pc::lsr::DR)) fuzz::fail("data reported, LSR without DR");
   if (id == pc::iir::THRI && !(lsr & pc::lsr::THRE)) fuzz::fail("THRE reported, LSR without THRE");
   if (id == pc::iir::MSI && !(msr & pc::msr::DELTAS)) fuzz::fail("modem status reported, MSR without a delta");

@@ -1,5 +1,6 @@
 // cmake --install into a scratch prefix gives programs that run on their own: QUILINST
 // installs the module into the installed sample LORD folder, QUILRY plays a visit there.
+// The programs carry none of the PC layer's test access.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -22,8 +23,16 @@ TEST(InstalledTree, HoldsWorkingProgramsTheReadmeAndTheSample) {
   const RunResult inst =
       spawnProgram(CMAKE_PROGRAM, {"--install", BUILD_DIR, "--prefix", prefix.string()}, {}, "");
   ASSERT_EQ(inst.exitCode, 0) << inst.out << inst.err;
-  for (const char* program : {"bin/quilry", "bin/quilinst"})
+  for (const char* program : {"bin/quilry", "bin/quilinst"}) {
     EXPECT_EQ(access((prefix / program).c_str(), X_OK), 0) << program;
+    const RunResult nm =
+        spawnProgram("/bin/sh", {"-c", "exec nm -C \"$0\"", (prefix / program).string()},
+                     {{"PATH", "/usr/bin:/bin"}}, "");
+    ASSERT_EQ(nm.exitCode, 0) << program << ": " << nm.err;
+    EXPECT_NE(nm.out.find("pc::runProgram"), std::string::npos)
+        << program << ": no symbols to look at";
+    EXPECT_EQ(nm.out.find("pc::test::"), std::string::npos) << program << " holds test access";
+  }
   EXPECT_TRUE(fs::is_regular_file(prefix / "share/quilry/README.md"));
   const fs::path sample = prefix / "share/quilry/LORD";
   for (const char* file : {"PLAYER.DAT", "INFO.1", "3RDPARTY.DAT"})

@@ -33,6 +33,7 @@ std::map<std::string, std::set<std::string>> makeLayers() {
     below.insert(floor);
   }
   const std::set<std::string> pc = below;
+  layers["pc/testing"] = pc;  // the tests' access: linked by tests and benchmarks only
   for (const char* folder : {"ansi", "comm", "terminal", "door", "module"}) {
     layers[folder] = below;
     below.insert(folder);
@@ -47,6 +48,9 @@ struct Include {
   std::string folder;  // the folder it names ("pc/hw" for pc/hw.hpp and pc/hw/...)
   bool pastFace;       // it names a file inside a floor of the PC layer, not its face
 };
+
+// The tests' access to the PC layer reaches into the floors: that is its job.
+const std::set<std::string> reachesPastFaces = {"pc/testing"};
 
 // The folder an include names: its first component, or for the PC layer its floor.
 Include included(const std::string& file, const std::string& name) {
@@ -104,7 +108,7 @@ std::vector<std::string> wrongIncludes(const std::map<std::string, std::vector<I
       if (i.folder == folder) continue;
       if (layers.count(i.folder) == 0 || layers.at(folder).count(i.folder) == 0)
         wrong.push_back(i.file + " includes " + i.folder + "/");
-      else if (i.pastFace)
+      else if (i.pastFace && reachesPastFaces.count(folder) == 0)
         wrong.push_back(i.file + " passes the face of " + i.folder + "/");
     }
   std::sort(wrong.begin(), wrong.end());

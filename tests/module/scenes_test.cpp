@@ -9,6 +9,7 @@
 #include "module/scenes.hpp"
 #include "pc/host/keyboard.hpp"
 #include "pc/hw/cpu.hpp"
+#include "pc/testing/machine.hpp"
 
 namespace doortest {
 namespace {

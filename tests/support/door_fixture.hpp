@@ -17,6 +17,7 @@
 
 #include "ansi/ansi.hpp"
 #include "comm/comm_init.hpp"
+#include "comm/comm_layer.hpp"
 #include "comm/memory.hpp"
 #include "comm/port_driver.hpp"
 #include "comm/timers.hpp"
@@ -29,6 +30,7 @@
 #include "module/player_record.hpp"
 #include "pc/host/console.hpp"
 #include "pc/run/machine.hpp"
+#include "pc/testing/machine.hpp"
 #include "terminal/key_input.hpp"
 #include "terminal/output.hpp"
 
@@ -43,6 +45,7 @@ inline void resetDoorState() {
   keyInput = {};
   playerFile = {};
   ansi = {};
+  resetComm();
 }
 
 // A port whose table slots record what goes out and serve what a test queues.
@@ -63,21 +66,21 @@ struct FakePort {
     input.clear();
     purgedInput = 0;
     record = ComPort{};
-    PortDriver.TransmitReady = [](ComPortRef) { return transmitReady; };
-    PortDriver.PutChar = [](ComPortRef, std::uint8_t c) {
-      ComStatus = putStatus;
+    comm.PortDriver.TransmitReady = [](ComPortRef) { return transmitReady; };
+    comm.PortDriver.PutChar = [](ComPortRef, std::uint8_t c) {
+      commLink.ComStatus = putStatus;
       if (putStatus == 0) sent.push_back(static_cast<char>(c));
     };
-    PortDriver.GetModemStatus = [](ComPortRef) -> std::uint8_t { return carrier ? 0xB0 : 0x30; };
-    PortDriver.CharReady = [](ComPortRef) { return !input.empty(); };
-    PortDriver.GetChar = [](ComPortRef, std::uint8_t& c) {
-      ComStatus = 0;
+    comm.PortDriver.GetModemStatus = [](ComPortRef) -> std::uint8_t { return carrier ? 0xB0 : 0x30; };
+    comm.PortDriver.CharReady = [](ComPortRef) { return !input.empty(); };
+    comm.PortDriver.GetChar = [](ComPortRef, std::uint8_t& c) {
+      commLink.ComStatus = 0;
       if (input.empty()) return;
       c = input.front().first;
-      ComStatus = input.front().second;
+      commLink.ComStatus = input.front().second;
       input.pop_front();
     };
-    PortDriver.PurgeBuffers = [](ComPortRef, bool in, bool) {
+    comm.PortDriver.PurgeBuffers = [](ComPortRef, bool in, bool) {
       if (in) {
         ++purgedInput;
         input.clear();

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "pc/dev/uart_regs.hpp"
 #include "pc/hw/idle.hpp"
 #include "pc/hw/io.hpp"
 
@@ -62,7 +63,7 @@ inline bool waitFor(int fd, const std::string& needle, std::string& seen, int ms
 constexpr std::uint16_t COM1 = 0x3F8;
 inline std::string uartRead() {
   std::string got;
-  while (pc::inb(COM1 + 5) & 0x01) got.push_back(static_cast<char>(pc::inb(COM1)));
+  while (pc::inb(COM1 + pc::uart::LSR) & 0x01) got.push_back(static_cast<char>(pc::inb(COM1)));
   return got;
 }
 inline void uartWrite(const std::string& bytes) {
@@ -77,6 +78,6 @@ inline std::string uartReadFor(std::size_t want, int ms = 5000) {
   }, ms);
   return got;
 }
-inline bool carrier() { return (pc::inb(COM1 + 6) & 0x80) != 0; }
+inline bool carrier() { return (pc::inb(COM1 + pc::uart::MSR) & 0x80) != 0; }
 
 }  // namespace serial_helpers

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "pc/dev/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
 #include "pc/dev/uart8250.hpp"
 #include "pc/hw/core.hpp"
 #include "pc/hw/idle.hpp"
 #include "pc/hw/io.hpp"
 #include "pc/hw/pic_pair.hpp"
+#include "pc/testing/serial.hpp"
 
 namespace uart_script {
 

@@ -4,9 +4,10 @@
 
 #include <string>
 
-#include "support/door_fixture.hpp"
 #include "pc/host/keyboard.hpp"
 #include "pc/hw/cpu.hpp"
+#include "pc/testing/machine.hpp"
+#include "support/door_fixture.hpp"
 
 namespace doortest {
 namespace {

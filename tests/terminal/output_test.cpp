@@ -4,8 +4,9 @@
 
 #include <string>
 
-#include "support/door_fixture.hpp"
 #include "pc/host/keyboard.hpp"
+#include "pc/testing/machine.hpp"
+#include "support/door_fixture.hpp"
 
 namespace doortest {
 namespace {

@@ -15,7 +15,7 @@
 #include "pc/host/line.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/hw/registers.hpp"
-#include "pc/dev/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
 
 namespace {
 

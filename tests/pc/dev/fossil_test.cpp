@@ -7,11 +7,13 @@
 #include <cstring>
 #include <string>
 
-#include "pc/dev/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
+#include "pc/dev/uart_regs.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/io.hpp"
 #include "pc/hw/memory.hpp"
 #include "pc/run/machine.hpp"
+#include "pc/testing/serial.hpp"
 
 namespace {
 
@@ -188,12 +190,13 @@ TEST_F(Fossil, OwnsTheInputBetweenInitAndDeinit) {
   EXPECT_EQ(line->pendingInput(), 2u) << "nobody has taken it yet";
   call(0x04);
   EXPECT_EQ(call(0x02).al(), 'a');
-  pc::outb(0x3F9, 0x01);  // the UART's receiver: held off while the FOSSIL owns the line
-  EXPECT_EQ(pc::inb(0x3FD) & 0x01, 0);
+  pc::outb(0x3F8 + pc::uart::IER,
+           0x01);  // the UART's receiver: held off while the FOSSIL owns the line
+  EXPECT_EQ(pc::inb(0x3F8 + pc::uart::LSR) & 0x01, 0);
   EXPECT_EQ(call(0x02).al(), 'b');
   call(0x05);
   line->send("c");
-  EXPECT_EQ(pc::inb(0x3FD) & 0x01, 0x01);
+  EXPECT_EQ(pc::inb(0x3F8 + pc::uart::LSR) & 0x01, 0x01);
   EXPECT_EQ(pc::inb(0x3F8), 'c');
 }
 

@@ -5,18 +5,19 @@
 
 #include <string>
 
-#include "pc/dev/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
+#include "pc/dev/uart_regs.hpp"
 #include "pc/hw/core.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/io.hpp"
 #include "pc/hw/registers.hpp"
 #include "pc/run/machine.hpp"
+#include "pc/testing/serial.hpp"
 
 namespace {
 
 constexpr std::uint16_t COM1 = 0x3F8;
-constexpr std::uint16_t LSR = COM1 + 5;
-constexpr std::uint8_t DR = 0x01;
+constexpr std::uint16_t LSR = COM1 + pc::uart::LSR;
 // 300 bit/s, 8N1: ten bits a character.
 constexpr std::uint32_t BAUD = 300;
 constexpr std::int64_t CHAR_NS = 10 * 1'000'000'000LL * 384 / 115200;  // divisor 384
@@ -32,13 +33,14 @@ class LineRate : public ::testing::TestWithParam<pc::UartKind> {
     line = &pc::test::wireScriptedLine(1, GetParam(), o);
   }
   static void later(std::int64_t ns) { pc::core::advanceVirtualTime(ns); }
-  static bool ready() { return (pc::inb(LSR) & DR) != 0; }
+  static bool ready() { return (pc::inb(LSR) & pc::lsr::DR) != 0; }
   static char take() { return static_cast<char>(pc::inb(COM1)); }
   pc::test::ScriptedLine* line = nullptr;
 };
 
 TEST_P(LineRate, ABurstComesOneCharacterTimeApartAndAKeyAfterQuietAtOnce) {
-  if (GetParam() == pc::UartKind::U16550A) pc::outb(COM1 + 2, 0x01);  // FIFO on, trigger 1
+  if (GetParam() == pc::UartKind::U16550A)
+    pc::outb(COM1 + pc::uart::FCR, 0x01);  // FIFO on, trigger 1
   line->send("abc");
   ASSERT_TRUE(ready());
   EXPECT_EQ(take(), 'a');
@@ -59,7 +61,7 @@ TEST_P(LineRate, ABurstComesOneCharacterTimeApartAndAKeyAfterQuietAtOnce) {
 // no more: a reader that empties it meets the line's rate again at once.
 TEST_P(LineRate, AReaderThatLookedAwayFindsTheReceiverFullThenTheLinesRate) {
   const bool fifo = GetParam() == pc::UartKind::U16550A;
-  if (fifo) pc::outb(COM1 + 2, 0x01);
+  if (fifo) pc::outb(COM1 + pc::uart::FCR, 0x01);
   line->send(std::string(100, 'x'));
   (void)ready();  // the first is through
   later(50 * CHAR_NS);

@@ -7,12 +7,14 @@
 
 #include <string>
 
-#include "pc/dev/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
+#include "pc/dev/uart_regs.hpp"
 #include "pc/hw/clock.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/idle.hpp"
 #include "pc/hw/io.hpp"
 #include "pc/run/machine.hpp"
+#include "pc/testing/serial.hpp"
 
 namespace {
 
@@ -26,21 +28,21 @@ void handle(std::uint8_t iir) {
   switch (iir & 0x0E) {
     case 0x04:
     case 0x0C: received.push_back(static_cast<char>(pc::inb(BASE))); break;
-    case 0x02: pc::outb(BASE + 1, 0x01); break;  // nothing to send: THRE interrupt off
-    case 0x06: pc::inb(BASE + 5); break;
-    default: pc::inb(BASE + 6); break;
+    case 0x02: pc::outb(BASE + pc::uart::IER, 0x01); break;  // nothing to send: THRE interrupt off
+    case 0x06: pc::inb(BASE + pc::uart::LSR); break;
+    default: pc::inb(BASE + pc::uart::MSR); break;
   }
 }
 
 void serviceOnce(pc::Registers&) {
   ++services;
-  handle(pc::inb(BASE + 2));
+  handle(pc::inb(BASE + pc::uart::IIR));
   eoi();
 }
 
 void serviceLooping(pc::Registers&) {
   ++services;
-  for (std::uint8_t iir = pc::inb(BASE + 2); !(iir & 0x01); iir = pc::inb(BASE + 2)) handle(iir);
+  for (std::uint8_t iir = pc::inb(BASE + pc::uart::IIR); !(iir & 0x01); iir = pc::inb(BASE + pc::uart::IIR)) handle(iir);
   eoi();
 }
 
@@ -58,7 +60,7 @@ class UartIrq : public ::testing::Test {
     pc::setIntVec(0x0C, service);
     pc::outb(0x21, pc::inb(0x21) & ~0x10);
     line->send("a");
-    pc::outb(BASE + 1, 0x03);  // received data and THRE: two sources at once
+    pc::outb(BASE + pc::uart::IER, 0x03);  // received data and THRE: two sources at once
   }
 };
 
@@ -96,7 +98,7 @@ TEST_F(UartIrq, IdleDeliversWhatArrivesOnASocket) {
   pc::disableInterrupts();
   pc::setIntVec(0x0C, serviceLooping);
   pc::outb(0x21, pc::inb(0x21) & ~0x10);
-  pc::outb(BASE + 1, 0x01);
+  pc::outb(BASE + pc::uart::IER, 0x01);
   pc::enableInterrupts();
   ASSERT_EQ(write(sv[1], "xyz", 3), 3);
   for (int i = 0; i < 100 && received.size() < 3; ++i) pc::idle();
@@ -112,7 +114,7 @@ TEST_F(UartIrq, ArrivalsReachTheServiceAtDeliveryPointsWithoutIdle) {
   pc::disableInterrupts();
   pc::setIntVec(0x0C, serviceLooping);
   pc::outb(0x21, pc::inb(0x21) & ~0x10);
-  pc::outb(BASE + 1, 0x01);
+  pc::outb(BASE + pc::uart::IER, 0x01);
   pc::enableInterrupts();
   ASSERT_EQ(write(sv[1], "late", 4), 4);
   for (int i = 0; i < 1000 && received.size() < 4; ++i) {

@@ -99,7 +99,7 @@ TEST(Uart, ReceiveFifoHoldsSixteenAndTheRestWaitsOnTheLine) {
   run(line, {out(FCR, 0xC1), out(IER, 0x01), send("0123456789ABCDEFGHIJ")});
   EXPECT_EQ(line.pendingInput(), 4u);
   std::string got;
-  while (pc::inb(0x3FD) & pc::lsr::DR) got.push_back(static_cast<char>(pc::inb(0x3F8)));
+  while (pc::inb(0x3F8 + LSR) & pc::lsr::DR) got.push_back(static_cast<char>(pc::inb(0x3F8)));
   EXPECT_EQ(got, "0123456789ABCDEFGHIJ") << "nothing lost: the line refills the FIFO";
 }
 
@@ -237,7 +237,7 @@ TEST(Uart, LosslessInputThroughA16450) {
   for (int i = 0; i < 5000; ++i) burst.push_back(static_cast<char>(i * 7));
   line.send(burst);
   std::string got;
-  while (pc::inb(0x3FD) & pc::lsr::DR) got.push_back(static_cast<char>(pc::inb(0x3F8)));
+  while (pc::inb(0x3F8 + LSR) & pc::lsr::DR) got.push_back(static_cast<char>(pc::inb(0x3F8)));
   EXPECT_EQ(got, burst);
 }
 
@@ -245,13 +245,13 @@ TEST(Uart, CtsFollowsTheOutputQueueAndAFullQueueDrops) {
   auto& line = wireCom1(UartKind::U16550A);
   const std::size_t high = pc::Line::HIGH_WATER;
   for (std::size_t i = 0; i <= high; ++i) pc::outb(0x3F8, 'x');
-  EXPECT_EQ(pc::inb(0x3FE), 0xA1) << "CTS dropped above the high-water mark";
+  EXPECT_EQ(pc::inb(0x3F8 + MSR), 0xA1) << "CTS dropped above the high-water mark";
   EXPECT_EQ(line.dropped(), 0u);
   for (std::size_t i = high + 1; i < pc::Line::QUEUE_SIZE + 10; ++i) pc::outb(0x3F8, 'y');
   EXPECT_EQ(line.dropped(), 10u);
   EXPECT_EQ(line.queued(), pc::Line::QUEUE_SIZE);
   EXPECT_EQ(line.takeSent().size(), pc::Line::QUEUE_SIZE);
-  EXPECT_EQ(pc::inb(0x3FE), 0xB1) << "CTS back below the low-water mark";
+  EXPECT_EQ(pc::inb(0x3F8 + MSR), 0xB1) << "CTS back below the low-water mark";
 }
 
 TEST(Uart, PaceMovesBytesAtTheLineRate) {

@@ -8,7 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "pc/dev/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
+#include "pc/dos.hpp"
 #include "pc/dos/dos.hpp"
 #include "pc/dos/services.hpp"
 #include "pc/hw/clock.hpp"
@@ -16,6 +17,7 @@
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/idle.hpp"
 #include "pc/run/machine.hpp"
+#include "pc/testing/serial.hpp"
 
 namespace {
 

@@ -11,11 +11,14 @@
 #include <thread>
 
 #include "pc/dev/serial.hpp"
-#include "pc/dev/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
+#include "pc/dev/uart_regs.hpp"
 #include "pc/host/line.hpp"
 #include "pc/hw/core.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/run/machine.hpp"
+#include "pc/testing/machine.hpp"
+#include "pc/testing/serial.hpp"
 #include "support/serial_helpers.hpp"
 #include "support/sockets.hpp"
 
@@ -39,10 +42,10 @@ TEST_F(Backend, SocketpairBothWaysThenCarrierLoss) {
   ASSERT_EQ(write(sv[1], "hi\xFF", 3), 3);
   EXPECT_EQ(uartReadFor(3), "hi\xFF");
   EXPECT_TRUE(carrier());
-  pc::outb(COM1 + 1, 0x08);  // modem status interrupt
+  pc::outb(COM1 + pc::uart::IER, 0x08);  // modem status interrupt
   close(sv[1]);
-  EXPECT_TRUE(pumpUntil([] { return (pc::inb(COM1 + 2) & 0x0F) == 0x00; }));
-  EXPECT_EQ(pc::inb(COM1 + 6) & 0x88, 0x08) << "DCD off, with its delta";
+  EXPECT_TRUE(pumpUntil([] { return (pc::inb(COM1 + pc::uart::IIR) & 0x0F) == 0x00; }));
+  EXPECT_EQ(pc::inb(COM1 + pc::uart::MSR) & 0x88, 0x08) << "DCD off, with its delta";
 }
 
 TEST_F(Backend, BurstIsBatchedIntoFewWrites) {
@@ -93,7 +96,7 @@ TEST_F(Backend, InputTakenOutsideIdleEndsTheNextWaitAtOnce) {
   ASSERT_EQ(write(sv[1], "k", 1), 1);
   pollfd p{sv[0], POLLIN, 0};
   ASSERT_EQ(poll(&p, 1, 5000), 1);
-  ASSERT_TRUE(pc::inb(COM1 + 5) & 0x01) << "the register read took the key in";
+  ASSERT_TRUE(pc::inb(COM1 + pc::uart::LSR) & 0x01) << "the register read took the key in";
 
   auto t0 = std::chrono::steady_clock::now();
   pc::idle();
@@ -122,7 +125,7 @@ TEST_F(Backend, OutputOfAProgramThatNeverIdlesStillGoesOut) {
   uartWrite("prompt>");
   std::string got;
   for (int i = 0; i < 500 && got.size() < 7; ++i) {
-    pc::inb(COM1 + 5);  // polling, with delivery points, never idle
+    pc::inb(COM1 + pc::uart::LSR);  // polling, with delivery points, never idle
     usleep(200);
     got += readFor(sv[1], 7, 0);
   }
@@ -143,7 +146,7 @@ TEST_F(Backend, ConnectToATcpPeerAndDtrHangsUp) {
   EXPECT_EQ(readFor(peer, 8), "over tcp");
   ASSERT_EQ(write(peer, "back", 4), 4);
   EXPECT_EQ(uartReadFor(4), "back");
-  pc::outb(COM1 + 4, 0x0A);  // DTR down
+  pc::outb(COM1 + pc::uart::MCR, 0x0A);  // DTR down
   char c;
   EXPECT_EQ(read(peer, &c, 1), 0) << "the connection is closed";
   EXPECT_FALSE(carrier());
@@ -297,13 +300,13 @@ TEST_F(Backend, SettingsChooseTheChipTheRateAndThePorts) {
   s.com[3] = "fd:" + std::to_string(sv[0]) + ",baud=2400";  // COM4
   pc::reset(s);
   constexpr std::uint16_t COM4 = 0x2E8;
-  pc::outb(COM4 + 7, 0xF0);
-  EXPECT_EQ(pc::inb(COM4 + 7), 0xFF) << "an 8250B: no scratch register";
-  pc::outb(COM4 + 3, 0x83);
+  pc::outb(COM4 + pc::uart::SCR, 0xF0);
+  EXPECT_EQ(pc::inb(COM4 + pc::uart::SCR), 0xFF) << "an 8250B: no scratch register";
+  pc::outb(COM4 + pc::uart::LCR, 0x83);
   EXPECT_EQ(pc::inb(COM4), 48) << "115200 / 2400";
-  pc::outb(COM4 + 3, 0x03);
-  EXPECT_EQ(pc::inb(COM4 + 4), 0x0B) << "DTR, RTS and OUT2 as the BBS left them";
-  EXPECT_EQ(pc::inb(0x3F8 + 5), 0xFF) << "COM1 not wired";
+  pc::outb(COM4 + pc::uart::LCR, 0x03);
+  EXPECT_EQ(pc::inb(COM4 + pc::uart::MCR), 0x0B) << "DTR, RTS and OUT2 as the BBS left them";
+  EXPECT_EQ(pc::inb(0x3F8 + pc::uart::LSR), 0xFF) << "COM1 not wired";
   pc::Registers r;
   r.ax = 0x0400;
   r.dx = 3;
@@ -319,8 +322,8 @@ TEST_F(Backend, SighupDropsEveryCarrier) {
   pc::detail::dropAllCarriers();
   EXPECT_FALSE(a.carrier());
   EXPECT_FALSE(b.carrier());
-  EXPECT_EQ(pc::inb(COM1 + 6) & 0x88, 0x08) << "DCD off, delta seen";
-  EXPECT_EQ(pc::inb(0x3E8 + 6) & 0x88, 0x08);
+  EXPECT_EQ(pc::inb(COM1 + pc::uart::MSR) & 0x88, 0x08) << "DCD off, delta seen";
+  EXPECT_EQ(pc::inb(0x3E8 + pc::uart::MSR) & 0x88, 0x08);
 }
 
 }  // namespace

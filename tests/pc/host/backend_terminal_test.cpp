@@ -15,8 +15,10 @@
 #include <filesystem>
 #include <string>
 
-#include "pc/dev/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
+#include "pc/dev/uart_regs.hpp"
 #include "pc/run/machine.hpp"
+#include "pc/testing/serial.hpp"
 #include "support/serial_helpers.hpp"
 #include "support/sockets.hpp"
 
@@ -143,7 +145,7 @@ TEST_F(Terminal, DroppingDtrHangsUpTheTerminalProgram) {
   }
   std::string error;
   ASSERT_TRUE(pc::test::wireSetting(1, "pty:" + link, pc::UartKind::U16550A, error)) << error;
-  pc::outb(COM1 + 4, 0x0A);  // DTR down
+  pc::outb(COM1 + pc::uart::MCR, 0x0A);  // DTR down
   int status = 0;
   pid_t done = 0;
   for (int i = 0; i < 500 && done == 0; ++i) {

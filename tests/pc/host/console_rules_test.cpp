@@ -7,6 +7,7 @@
 
 #include "pc/host/console.hpp"
 #include "pc/run/machine.hpp"
+#include "pc/testing/machine.hpp"
 
 namespace {
 

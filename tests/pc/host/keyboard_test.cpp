@@ -18,6 +18,7 @@
 #include "pc/host/console.hpp"
 #include "pc/host/console_host.hpp"
 #include "pc/run/machine.hpp"
+#include "pc/testing/machine.hpp"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "pc/host/console_host.hpp"
 #include "pc/host/cp437.hpp"
 #include "pc/run/machine.hpp"
+#include "pc/testing/machine.hpp"
 
 namespace {
 

@@ -6,9 +6,10 @@
 
 #include <string>
 
-#include "pc/dev/serial_test_api.hpp"
+#include "pc/testing/serial.hpp"
 #include "pc/host/utf8_input.hpp"
 #include "pc/run/machine.hpp"
+#include "pc/testing/serial.hpp"
 #include "support/serial_helpers.hpp"
 
 namespace {

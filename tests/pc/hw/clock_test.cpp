@@ -7,6 +7,7 @@
 #include "pc/hw/core.hpp"
 #include "pc/hw/memory.hpp"
 #include "pc/run/machine.hpp"
+#include "pc/testing/machine.hpp"
 
 namespace {
 

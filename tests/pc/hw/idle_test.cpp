@@ -12,6 +12,7 @@
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/idle.hpp"
 #include "pc/run/machine.hpp"
+#include "pc/testing/machine.hpp"
 
 namespace {
 

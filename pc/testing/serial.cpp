@@ -1,14 +1,14 @@
-// The serial test API: scripted lines and wiring by hand.
-#include "pc/dev/serial_test_api.hpp"
+// The serial half of the testing library: scripted lines and wiring by hand.
+#include "pc/testing/serial.hpp"
 
 #include <deque>
 #include <optional>
 #include <stdexcept>
 
 #include "pc/dev/fossil.hpp"
+#include "pc/host/line.hpp"
 #include "pc/dev/serial_wiring.hpp"
 #include "pc/dev/uart8250.hpp"
-#include "pc/host.hpp"
 
 namespace pc {
 namespace {

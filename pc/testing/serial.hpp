@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/config.hpp"
+#include "pc/config/settings.hpp"
 
 namespace pc {
 class Line;

@@ -1,0 +1,29 @@
+// The machine half of the testing library.
+#include "pc/testing/machine.hpp"
+
+#include "pc/host/console.hpp"
+#include "pc/hw/core.hpp"
+#include "pc/run/machine.hpp"
+#include "pc/host/console_host.hpp"
+#include "pc/config/settings.hpp"
+
+namespace pc::test {
+
+void setTicks(std::uint32_t ticks) { core::useFakeClock(ticks); }
+
+void advanceTicks(std::uint32_t ticks) { core::advanceFakeClockTicks(ticks); }
+
+void useRealClock() { core::useRealClock(settings().clockStart, settings().clockRate); }
+
+void typeKeys(std::string_view bytes) { detail::keyboardTakeBurst(bytes); }
+
+std::string screenText(int row) {
+  std::string text;
+  for (int col = 1; col <= console::Columns; ++col)
+    text += static_cast<char>(console::cell(col, row).ch);
+  return text;
+}
+
+std::string consoleOutput() { return detail::consoleRecorded(); }
+
+}  // namespace pc::test
