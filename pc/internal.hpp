@@ -17,6 +17,10 @@ bool checkSettingPaths(const Settings& s, std::string& error);
 
 // A setting's value in a message: cut to a readable length (shown_value.cpp).
 std::string shownValue(std::string_view value);
+// A TCP socket listening on HOST:PORT (the first of its addresses that works), or -1 with
+// a message; and the options a caller's connection gets.
+int listeningSocket(const std::string& arg, int backlog, std::string& error);
+void tuneCallerSocket(int fd);
 
 // Files (files.cpp, file_replace.cpp).
 std::uint16_t dosErrorOf(int hostErrno, std::uint16_t otherwise);  // the DOS error for errno

@@ -124,6 +124,8 @@ class Line {
   int fd() const;
   short events() const;
   void service(short revents);
+  // When the transport needs service though nothing arrives (a keep-alive due), 0 = never.
+  virtual std::int64_t deadlineNs() const { return 0; }
 
   void close();  // final: what is queued goes out (briefly), then the descriptor closes
 
@@ -221,7 +223,7 @@ void setCarriersDropped(bool on);
 using WaitNotice = std::function<void(const std::string& what)>;
 
 // ---- backends (one line each: "stdio", "fd:5", "connect:h:p", "listen:h:p", "tty:/dev/x",
-// "pty:/tmp/x"). On failure nullptr and a message without the variable's name. ----
+// "pty:/tmp/x", "ws:h:p"). On failure nullptr and a message without the variable's name. ----
 std::unique_ptr<Line> openStdioLine(const LineOptions& options, std::string& error);
 std::unique_ptr<Line> openFdLine(const std::string& arg, const LineOptions& options, std::string& error);
 std::unique_ptr<Line> openConnectLine(const std::string& arg, const LineOptions& options, std::string& error);
@@ -230,6 +232,9 @@ std::unique_ptr<Line> openListenLine(const std::string& arg, const LineOptions& 
 std::unique_ptr<Line> openTtyLine(const std::string& path, const LineOptions& options, std::string& error);
 std::unique_ptr<Line> openPtyLine(const std::string& path, const LineOptions& options, std::string& error,
                                   const WaitNotice& waiting = {});
+// "ws:h:p": serves the caller's page there and waits for its WebSocket (pc/ws/).
+std::unique_ptr<Line> openWsLine(const std::string& arg, const LineOptions& options, std::string& error,
+                                 const WaitNotice& waiting = {});
 // The HOST:PORT of connect: and listen: in form alone; false with a message.
 bool checkHostPort(const std::string& arg, std::string& error);
 // An already connected descriptor (tests): owned by the line from now on.
