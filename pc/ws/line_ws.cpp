@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <wslay/wslay.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
