@@ -9,6 +9,7 @@
 #include "pc/dev/serial_wiring.hpp"
 #include "pc/host.hpp"
 #include "pc/hw.hpp"
+#include "pc/web.hpp"
 
 namespace pc {
 namespace serial {
@@ -68,10 +69,18 @@ bool parseLine(const std::string& value, LineForm& form, std::string& error) {
   if (colon != std::string::npos) {
     if (form.kind == "fd") return true;  // its number is checked as it is taken over
     if (form.kind == "connect" || form.kind == "listen") return checkHostPort(form.arg, error);
+    if (form.kind == "ws") {
+#ifdef QUILRY_WS_MISSING
+      error = "ws: is not in this build, which lacked " QUILRY_WS_MISSING;
+      return false;
+#else
+      return checkHostPort(form.arg, error);
+#endif
+    }
     if ((form.kind == "tty" || form.kind == "pty") && !form.arg.empty()) return true;
   }
   error = "unknown line \"" + detail::shownValue(form.backend) +
-          "\" (stdio, fd:N, connect:HOST:PORT, listen:HOST:PORT, tty:PATH, pty:PATH)";
+          "\" (stdio, fd:N, connect:HOST:PORT, listen:HOST:PORT, tty:PATH, pty:PATH, ws:HOST:PORT)";
   return false;
 }
 
@@ -85,6 +94,9 @@ std::unique_ptr<Line> openLine(const std::string& value, std::string& error, con
   if (form.kind == "connect") return openConnectLine(form.arg, form.options, error);
   if (form.kind == "listen") return openListenLine(form.arg, form.options, error, waiting);
   if (form.kind == "tty") return openTtyLine(form.arg, form.options, error);
+#ifndef QUILRY_WS_MISSING
+  if (form.kind == "ws") return openWsLine(form.arg, form.options, error, waiting);
+#endif
   return openPtyLine(form.arg, form.options, error, waiting);
 }
 

@@ -139,6 +139,8 @@ class Line {
   int fd() const;
   short events() const;
   void service(short revents);
+  // When the transport needs service though nothing arrives (a keep-alive due), 0 = never.
+  virtual std::int64_t deadlineNs() const { return 0; }
 
   void close();  // final: what is queued goes out (briefly), then the descriptor closes
 
@@ -237,7 +239,7 @@ void setCarriersDropped(bool on);
 using WaitNotice = std::function<void(const std::string& what)>;
 
 // ---- backends (one line each: "stdio", "fd:5", "connect:h:p", "listen:h:p", "tty:/dev/x",
-// "pty:/tmp/x"). On failure nullptr and a message without the variable's name. ----
+// "pty:/tmp/x", "ws:h:p"). On failure nullptr and a message without the variable's name. ----
 std::unique_ptr<Line> openStdioLine(const LineOptions& options, std::string& error);
 std::unique_ptr<Line> openFdLine(const std::string& arg, const LineOptions& options, std::string& error);
 std::unique_ptr<Line> openConnectLine(const std::string& arg, const LineOptions& options, std::string& error);
@@ -250,5 +252,12 @@ std::unique_ptr<Line> openPtyLine(const std::string& path, const LineOptions& op
 bool checkHostPort(const std::string& arg, std::string& error);
 // An already connected descriptor (tests): owned by the line from now on.
 std::unique_ptr<Line> adoptFdLine(int fd, const LineOptions& options);
+
+namespace detail {
+// A TCP socket listening on HOST:PORT (the first of its addresses that works), or -1 with
+// a message; and the options a caller's connection gets.
+int listeningSocket(const std::string& arg, int backlog, std::string& error);
+void tuneCallerSocket(int fd);
+}  // namespace detail
 
 }  // namespace pc

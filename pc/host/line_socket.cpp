@@ -166,13 +166,19 @@ std::unique_ptr<Line> openConnectLine(const std::string& arg, const LineOptions&
   return std::make_unique<FdLine>(options, fd, fd, true);
 }
 
-std::unique_ptr<Line> openListenLine(const std::string& arg, const LineOptions& options, std::string& error,
-                                     const WaitNotice& waiting) {
-  const int listener = socketFor(arg, true, "listen on", [](int s, const addrinfo* ai) {
+int detail::listeningSocket(const std::string& arg, int backlog, std::string& error) {
+  return socketFor(arg, true, "listen on", [backlog](int s, const addrinfo* ai) {
     int one = 1;
     setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    return bind(s, ai->ai_addr, ai->ai_addrlen) == 0 && listen(s, 1) == 0;
+    return bind(s, ai->ai_addr, ai->ai_addrlen) == 0 && listen(s, backlog) == 0;
   }, error);
+}
+
+void detail::tuneCallerSocket(int fd) { tuneSocket(fd); }
+
+std::unique_ptr<Line> openListenLine(const std::string& arg, const LineOptions& options, std::string& error,
+                                     const WaitNotice& waiting) {
+  const int listener = detail::listeningSocket(arg, 1, error);
   if (listener < 0) return nullptr;
   if (waiting) waiting("a caller on " + arg);
   // One caller, then nobody else can connect.

@@ -19,12 +19,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // The PC layer's floors, lowest first.
-const std::vector<std::string> pcFloors = {"pc/hw",  "pc/config", "pc/host",
+const std::vector<std::string> pcFloors = {"pc/hw",  "pc/config", "pc/host", "pc/web",
                                            "pc/dev", "pc/dos",    "pc/run"};
 
 // Each folder with the folders it may include from:
-// pc/hw < pc/config < pc/host < pc/dev < pc/dos < pc/run < ansi < comm < terminal < door
-// < module for QUILRY, the PC layer < install for QUILINST.
+// pc/hw < pc/config < pc/host < pc/web < pc/dev < pc/dos < pc/run < ansi < comm < terminal
+// < door < module for QUILRY, the PC layer < install for QUILINST.
 std::map<std::string, std::set<std::string>> makeLayers() {
   std::map<std::string, std::set<std::string>> layers;
   std::set<std::string> below;

@@ -1,0 +1,15 @@
+#pragma once
+// The browser caller's line: the page served over HTTP, the caller on its WebSocket.
+#include <memory>
+#include <string>
+
+#include "pc/host.hpp"
+
+namespace pc {
+
+// "ws:h:p": serves the caller's page there and waits for its WebSocket. On failure nullptr
+// and a message without the variable's name.
+std::unique_ptr<Line> openWsLine(const std::string& arg, const LineOptions& options, std::string& error,
+                                 const WaitNotice& waiting = {});
+
+}  // namespace pc

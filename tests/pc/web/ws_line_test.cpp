@@ -1,0 +1,212 @@
+// The ws: line against a browser's side played by hand: the upgrade among other
+// connections, refusals, the frames that end a call, and frames in pieces both ways.
+#if QUILRY_WS
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "pc/hw/core.hpp"
+#include "pc/host/line.hpp"
+#include "pc/web.hpp"
+#include "pc/run/machine.hpp"
+#include "pc/testing/serial.hpp"
+#include "support/serial_helpers.hpp"
+#include "support/sockets.hpp"
+#include "support/process.hpp"
+#include "ws_client.hpp"
+
+namespace {
+
+using namespace serial_helpers;
+using namespace std::chrono_literals;
+
+int connectWhenListening(int port) {
+  for (int i = 0; i < 500; ++i) {
+    const int fd = support::connectLoopback(port);
+    if (fd >= 0) return fd;
+    std::this_thread::sleep_for(5ms);
+  }
+  return -1;
+}
+
+class WsLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pc::reset();
+    port_ = support::freeLoopbackPort();
+  }
+  void TearDown() override {
+    support::closeFd(caller_);
+    pc::reset();
+  }
+
+  // Wires COM1 to ws: while `browsers` plays the far side in a thread; it must leave the
+  // caller's connection (upgraded) in caller_.
+  void open(const std::function<void()>& browsers) {
+    std::thread far(browsers);
+    std::string error;
+    const bool ok = pc::test::wireSetting(1, "ws:127.0.0.1:" + std::to_string(port_), pc::UartKind::U16550A, error);
+    far.join();
+    ASSERT_TRUE(ok) << error;
+    ASSERT_GE(caller_, 0);
+  }
+  // The browser that becomes the caller.
+  void upgrade() {
+    caller_ = connectWhenListening(port_);
+    ws_client::sendAll(caller_, ws_client::upgradeRequest(port_));
+    std::string got;
+    waitFor(caller_, "\r\n\r\n", got);
+    EXPECT_EQ(got.rfind("HTTP/1.1 101 ", 0), 0u) << got;
+    EXPECT_NE(got.find("Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n"), std::string::npos) << got;
+    afterHandshake_ = got.substr(got.find("\r\n\r\n") + 4);
+  }
+  // What the PC sent, as the payloads of the server's frames, until `want` bytes came.
+  std::string received(std::size_t want, std::uint8_t* lastOpcode = nullptr) {
+    std::string payload, bytes = afterHandshake_;
+    afterHandshake_.clear();
+    pumpUntil([&] {
+      pc::test::flushLines();  // idle would sleep on: what is out comes back to nobody
+      bytes += readFor(caller_, 1, 20);
+      ws_client::Frame f;
+      while (ws_client::nextFrame(bytes, f)) {
+        if (lastOpcode) *lastOpcode = f.opcode;
+        if (f.opcode == 2) payload += f.payload;
+      }
+      return payload.size() >= want || (lastOpcode && *lastOpcode == 8);
+    });
+    return payload;
+  }
+
+  // The test's clock stands, so idle sleeps until something arrives: a ping from the
+  // browser wakes it once a thread's work is done.
+  void wake() { ws_client::sendAll(caller_, ws_client::frame(9, "")); }
+
+  int port_ = 0;
+  int caller_ = -1;
+  std::string afterHandshake_;
+};
+
+TEST_F(WsLine, ConnectionsThatSendNothingOrHalfARequestDoNotStopTheUpgrade) {
+  int idle = -1, half = -1;
+  open([&] {
+    idle = connectWhenListening(port_);
+    half = connectWhenListening(port_);
+    ws_client::sendAll(half, "GET / HT");
+    upgrade();
+  });
+  EXPECT_TRUE(carrier());
+  // Both ways: a text frame and a binary one in, Backspace as DEL from a browser arrives
+  // as BS; binary frames out.
+  // (A key at a time: the test's clock stands, and a burst moves at the line's rate.)
+  std::string keys;
+  for (const auto& [opcode, key] : {std::pair{1, "h"}, {2, "\x7f"}, {1, "\x7f"}}) {
+    ws_client::sendAll(caller_, ws_client::frame(static_cast<std::uint8_t>(opcode), key));
+    keys += uartReadFor(1);
+  }
+  EXPECT_EQ(keys, "h\x08\x08");
+  uartWrite("yo\xDB");
+  EXPECT_EQ(received(3), "yo\xDB");
+  support::closeFd(idle);
+  support::closeFd(half);
+}
+
+TEST_F(WsLine, AWrongOriginIsRefusedAndTheLineWaitsOn) {
+  open([&] {
+    EXPECT_EQ(ws_client::answerTo(port_, ws_client::upgradeRequest(port_, "http://elsewhere.example")),
+              "HTTP/1.1 403 Forbidden");
+    EXPECT_EQ(ws_client::answerTo(port_, "GET / HTTP/1.1\r\nHost: x\r\n\r\n"), "HTTP/1.1 200 OK");
+    EXPECT_EQ(ws_client::answerTo(port_, "GET /nothing HTTP/1.1\r\n\r\n"), "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(ws_client::answerTo(port_, std::string(9000, 'G')), "HTTP/1.1 431 Request Header Fields Too Large");
+    upgrade();
+  });
+  EXPECT_TRUE(carrier());
+}
+
+TEST_F(WsLine, ASecondUpgradeIsRefusedWhileThePageIsStillServed) {
+  open([&] { upgrade(); });
+  std::string busy, page;
+  std::thread other([&] {
+    busy = ws_client::answerTo(port_, ws_client::upgradeRequest(port_));
+    page = ws_client::answerTo(port_, "GET /cp437.json HTTP/1.1\r\n\r\n");
+    wake();
+  });
+  pumpUntil([&] { return !page.empty(); });
+  other.join();
+  EXPECT_EQ(busy, "HTTP/1.1 503 Service Unavailable");
+  EXPECT_EQ(page, "HTTP/1.1 200 OK");
+  EXPECT_TRUE(carrier()) << "the caller stays";
+}
+
+struct Ending {
+  const char* name;
+  std::string frame;
+  std::uint8_t closeOpcode;  // what the line answers with before it closes
+};
+
+TEST_F(WsLine, FramesThatEndTheCallAsAHangUp) {
+  const Ending endings[] = {
+      {.name = "unmasked", .frame = ws_client::frame(2, "x", false), .closeOpcode = 8},
+      // A header announcing 2 MiB: refused as its payload begins.
+      {.name = "over 1 MiB", .frame = std::string("\x82\xFF\0\0\0\0\0\x20\0\0\x12\x34\x56\x78", 14) + std::string(1000, 'x'),
+       .closeOpcode = 8},
+      {.name = "close", .frame = ws_client::frame(8, std::string("\x03\xE8", 2)), .closeOpcode = 8},
+  };
+  for (const Ending& e : endings) {
+    SCOPED_TRACE(e.name);
+    pc::reset();
+    support::closeFd(caller_);
+    port_ = support::freeLoopbackPort();
+    open([&] { upgrade(); });
+    ASSERT_TRUE(carrier());
+    ws_client::sendAll(caller_, e.frame);
+    EXPECT_TRUE(pumpUntil([] { return !carrier(); })) << "carrier stays up";
+    std::uint8_t last = 0;
+    received(1, &last);
+    EXPECT_EQ(last, e.closeOpcode);
+  }
+}
+
+TEST_F(WsLine, FramesInPiecesBothWays) {
+  open([&] { upgrade(); });
+  // In: a fragmented message, sent a byte at a time by a slow socket.
+  const std::string in = ws_client::frame(2, "sl", true, false) + ws_client::frame(0, "ow");
+  std::thread slow([&] {
+    for (char c : in) {
+      ws_client::sendAll(caller_, std::string(1, c));
+      std::this_thread::sleep_for(3ms);
+    }
+  });
+  EXPECT_EQ(uartReadFor(4), "slow");
+  slow.join();
+  // Out: more than the socket takes at once; the frame partly sent is finished as the
+  // far side reads.
+  int small = 4096;
+  setsockopt(caller_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  std::string burst;
+  for (int i = 0; i < 40000; ++i) burst += static_cast<char>('a' + i % 26);
+  std::string payload, bytes = afterHandshake_;
+  std::atomic<bool> done = false;
+  std::thread reader([&] {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (payload.size() < burst.size() && std::chrono::steady_clock::now() < end) {
+      bytes += readFor(caller_, 1, 50);
+      ws_client::Frame f;
+      while (ws_client::nextFrame(bytes, f)) payload += f.payload;
+      std::this_thread::sleep_for(2ms);
+    }
+    done = true;
+    wake();
+  });
+  uartWrite(burst);
+  pumpUntil([&] { return done.load(); }, 12000);
+  reader.join();
+  EXPECT_EQ(payload, burst);
+}
+
+}  // namespace
+#endif
