@@ -1,6 +1,7 @@
 // What the program reported about its run, and the sysop's hint drawn from it.
 #include "pc/report.hpp"
 
+#include <filesystem>
 #include <string>
 
 #include "pc/cp437.hpp"
@@ -106,8 +107,12 @@ std::string errorLine() { return cp437ToUtf8(reported.errorLine); }
 
 std::string notWrittenLine() {
   if (reported.unwritten.empty()) return "";
-  std::string path;
-  const std::string where = hostPath(reported.unwritten, path) == 0 ? " (" + path + ")" : "";
+  std::string path, where;
+  if (hostPath(reported.unwritten, path) == 0) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec);
+    where = " (" + (ec ? path : full.string()) + ")";
+  }
   return reported.unwritten + ": could not be written back: " + dosErrorText(reported.unwrittenError) + where;
 }
 

@@ -3,7 +3,7 @@
 // cannot be written ends the call with its DOS error after a shutdown that still runs.
 #include <fstream>
 
-#include "e2e/e2e_fixture.hpp"
+#include "e2e/local_call.hpp"
 #include "support/strace.hpp"
 #include "support/tmpfs.hpp"
 
@@ -11,54 +11,6 @@ namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A local call whose sysop declines at the door and answers the pause, keys from a file
-// and no console, so the only writes are the program's file writes.
-struct LocalCall {
-  Call call;
-  fs::path keys;
-
-  LocalCall() {
-    call.drop.record = std::to_string(kRich);
-    call.drop.port = "0";
-    call.drop.speed = "019200";  // written back as 19200: the rewrite shows
-    keys = call.folder.drive() / "keys";
-    std::ofstream(keys) << "n ";
-  }
-  std::map<std::string, std::string> env() const {
-    return {{"DOORPC_CONSOLE", "none"}, {"DOORPC_KEYS", keys.string()}};
-  }
-  DoorProcess& start(DoorOptions options = {}) {
-    call.folder.write("INFO.1", call.drop.text());
-    for (const auto& [name, value] : env()) options.env[name] = value;
-    options.env["DOORPC_DRIVE_C"] = call.folder.drive().string();
-    options.env["DOORPC_CLOCK"] = ",x10";
-    options.cwd = call.cwd.empty() ? call.folder.lord() : call.cwd;
-    options.caller = false;
-    if (options.args.empty()) options.args = {"1", "C:\\LORD"};
-    call.door = std::make_unique<DoorProcess>(options);
-    return *call.door;
-  }
-  DoorProcess& startUnder(const std::vector<std::string>& straceArgs) {
-    DoorOptions options;
-    options.program = support::stracePath();
-    options.args = straceArgs;
-    options.args.push_back(quilryProgram());
-    options.args.push_back("1");
-    options.args.push_back("C:\\LORD");
-    options.env["ASAN_OPTIONS"] = support::asanOptionsUnderTrace();
-    return start(options);
-  }
-};
-
-std::vector<std::string> hiddenNewFiles(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) {
-    const std::string name = e.path().filename().string();
-    if (name.rfind(".", 0) == 0) names.push_back(name);
-  }
-  return names;
-}
 
 TEST(WholeDropFile, KilledAtAnyWriteLeavesTheOldFileOrTheNew) {
   if (!support::haveStrace()) GTEST_SKIP() << "strace is not installed (scripts/setup.sh)";
@@ -68,7 +20,7 @@ TEST(WholeDropFile, KilledAtAnyWriteLeavesTheOldFileOrTheNew) {
     LocalCall plain;
     oldText = plain.call.drop.text();
     const fs::path log = plain.call.folder.drive() / "trace";
-    DoorProcess& door = plain.startUnder(support::traceArgs(log));
+    DoorProcess& door = plain.startUnder(underStrace(support::traceArgs(log)));
     ASSERT_EQ(door.wait(), 0) << door.errors();
     newText = plain.call.folder.read("INFO.1");
     counts = support::syscallCounts(log);
@@ -80,7 +32,7 @@ TEST(WholeDropFile, KilledAtAnyWriteLeavesTheOldFileOrTheNew) {
       SCOPED_TRACE(call + " " + std::to_string(n));
       LocalCall killed;
       DoorProcess& door = killed.startUnder(
-          support::signalArgs(killed.call.folder.drive() / "trace", call, n));
+          underStrace(support::signalArgs(killed.call.folder.drive() / "trace", call, n)));
       EXPECT_EQ(door.wait(), -1) << "not killed";
       const std::string now = killed.call.folder.read("INFO.1");
       EXPECT_TRUE(now == oldText || now == newText) << now;
