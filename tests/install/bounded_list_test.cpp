@@ -116,12 +116,12 @@ TEST(ReadError, AtAnyReadEndsWithItsErrorAndTheListAsItWas) {
     folder.writeList(before);
     const RunResult r = runTraced(folder, install, errorArgs(folder.drive() / "trace", "read", n, "EIO"));
     const std::string now = folder.readList();
-    // A failed read of the keys ends the run at once, as their end does.
-    if (r.exitCode == 0) {
-      EXPECT_TRUE(now == after || now == before) << now;
-    } else {
-      failed += r.exitCode == 100;
-      EXPECT_EQ(now, before) << "exit code " << r.exitCode;
+    // A failed read of the keys ends the run at once, as their end does; one of the list
+    // ends it with error 100.
+    EXPECT_TRUE(now == after || now == before) << "exit code " << r.exitCode << ": " << now;
+    if (r.exitCode == 100) {
+      ++failed;
+      EXPECT_EQ(now, before);
     }
   }
   EXPECT_GE(failed, 1) << "some read was of the list, and failed with error 100";
@@ -140,8 +140,11 @@ TEST(Stop, SigintDuringASlowReadEndsItWithinASecond) {
     std::ofstream(keys, std::ios::binary) << job.keys;
     DoorOptions o;
     o.program = stracePath();
-    o.args = delayArgs(folder.drive() / "trace", "read", 200'000);  // 64 blocks: 13 s
+    const fs::path log = folder.drive() / "trace";
+    o.args = delayArgs(log, "read", 200'000);  // 64 blocks: 13 s
     o.args.push_back(Program);
+    for (std::string& a : o.args)
+      if (a == "trace=read") a = "trace=read,openat";  // to see when the list is opened
     o.env = {{"DOORPC_CONSOLE", "none"}, {"DOORPC_KEYS", keys.string()},
              {"DOORPC_DRIVE_C", folder.drive().string()}, {"ASAN_OPTIONS", asanOptionsUnderTrace()}};
     o.caller = false;
@@ -152,7 +155,13 @@ TEST(Stop, SigintDuringASlowReadEndsItWithinASecond) {
       child = tracedChild(run.pid());
     }
     ASSERT_GT(child, 0);
-    std::this_thread::sleep_for(1500ms);  // well into the list
+    bool opened = false;
+    for (int i = 0; i < 500 && !opened; ++i) {
+      std::this_thread::sleep_for(20ms);
+      opened = readBytes(log).find("3RDPARTY.DAT") != std::string::npos;
+    }
+    ASSERT_TRUE(opened);
+    std::this_thread::sleep_for(500ms);  // into the list
     ASSERT_TRUE(run.running());
     const auto sent = std::chrono::steady_clock::now();
     ::kill(child, SIGINT);
