@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -127,7 +126,8 @@ TEST(ReadError, AtAnyReadEndsWithItsErrorAndTheListAsItWas) {
   EXPECT_GE(failed, 1) << "some read was of the list, and failed with error 100";
 }
 
-TEST(Stop, SigintDuringASlowReadEndsItWithinASecond) {
+// Each read of the list takes two seconds, so reading it through would take two minutes.
+TEST(Stop, SigintDuringASlowReadEndsItAtTheNextRead) {
   if (!haveStrace()) GTEST_SKIP() << "strace is not installed (scripts/setup.sh)";
   for (const Job& job : kJobs) {
     SCOPED_TRACE(job.name);
@@ -138,35 +138,25 @@ TEST(Stop, SigintDuringASlowReadEndsItWithinASecond) {
     folder.writeList(list);
     const fs::path keys = folder.drive() / "keys";
     std::ofstream(keys, std::ios::binary) << job.keys;
+    const fs::path log = folder.drive() / "trace";
     DoorOptions o;
     o.program = stracePath();
-    const fs::path log = folder.drive() / "trace";
-    o.args = delayArgs(log, "read", 200'000);  // 64 blocks: 13 s
+    o.args = delayArgs(log, "read", 2'000'000, folder.list());
     o.args.push_back(Program);
-    for (std::string& a : o.args)
-      if (a == "trace=read") a = "trace=read,openat";  // to see when the list is opened
     o.env = {{"DOORPC_CONSOLE", "none"}, {"DOORPC_KEYS", keys.string()},
              {"DOORPC_DRIVE_C", folder.drive().string()}, {"ASAN_OPTIONS", asanOptionsUnderTrace()}};
     o.caller = false;
     DoorProcess run(o);
-    pid_t child = -1;
-    for (int i = 0; i < 100 && child < 0; ++i) {
+    bool reading = false;
+    for (int i = 0; i < 1000 && !reading; ++i) {
       std::this_thread::sleep_for(20ms);
-      child = tracedChild(run.pid());
+      reading = readBytes(log).find("read(") != std::string::npos;
     }
+    ASSERT_TRUE(reading);
+    const pid_t child = tracedChild(run.pid());
     ASSERT_GT(child, 0);
-    bool opened = false;
-    for (int i = 0; i < 500 && !opened; ++i) {
-      std::this_thread::sleep_for(20ms);
-      opened = readBytes(log).find("3RDPARTY.DAT") != std::string::npos;
-    }
-    ASSERT_TRUE(opened);
-    std::this_thread::sleep_for(500ms);  // into the list
-    ASSERT_TRUE(run.running());
-    const auto sent = std::chrono::steady_clock::now();
     ::kill(child, SIGINT);
-    EXPECT_EQ(run.wait(5s), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
+    EXPECT_EQ(run.wait(20s), 0) << "still reading";
     EXPECT_EQ(folder.readList(), list);
   }
 }

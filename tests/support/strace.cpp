@@ -36,8 +36,8 @@ std::vector<std::string> errorArgs(const std::filesystem::path& log, const std::
 }
 
 std::vector<std::string> delayArgs(const std::filesystem::path& log, const std::string& syscall,
-                                   long micros) {
-  return {"-f", "-qq", "-o", log.string(), "-e", "trace=" + syscall,
+                                   long micros, const std::filesystem::path& only) {
+  return {"-f", "-qq", "-o", log.string(), "-P", only.string(), "-e", "trace=openat," + syscall,
           "-e", "inject=" + syscall + ":delay_exit=" + std::to_string(micros)};
 }
 

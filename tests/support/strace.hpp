@@ -23,10 +23,10 @@ std::vector<std::string> signalArgs(const std::filesystem::path& log, const std:
 // every call.
 std::vector<std::string> errorArgs(const std::filesystem::path& log, const std::string& syscall,
                                    int n, const std::string& error);
-// strace's arguments to hold the program `micros` after each call of `syscall` returns,
-// as a slow disk would.
+// strace's arguments to hold the program `micros` after each call of `syscall` on the file
+// `only` returns, as a slow disk would (its opening is logged too).
 std::vector<std::string> delayArgs(const std::filesystem::path& log, const std::string& syscall,
-                                   long micros);
+                                   long micros, const std::filesystem::path& only);
 // The process a traced run's strace started (its first child), or -1 when none is there yet.
 pid_t tracedChild(pid_t stracePid);
 // The sanitizers' settings for a traced program: as the test's own, but without the leak
