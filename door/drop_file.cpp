@@ -104,13 +104,17 @@ bool writeDropFile() {
   std::string lines[14];
   formatDropLines(session.dropInfo, lines);
   // Replaced whole: killed or out of space half way, LORD still finds the file it wrote.
+  const std::string name = joinText({"INFO.", session.nodeText});
   pc::File f;
-  std::uint16_t result = f.replace(joinText({"INFO.", session.nodeText}));
+  std::uint16_t result = f.replace(name);
   for (const std::string& l : lines) {
     if (result != 0) break;
     result = f.writeLine(l);
   }
   if (result == 0) result = f.close();
-  if (result != 0) showDropFileFailure();
+  if (result != 0) {
+    pc::report::notWritten(name, result);
+    showDropFileFailure();
+  }
   return result == 0;
 }

@@ -7,11 +7,15 @@
 
 namespace install {
 
-void checkIo(std::uint16_t dosError, std::string_view fileName) {
+void checkIo(std::uint16_t dosError, std::string_view fileName, std::string_view why) {
   if (dosError == 0) return;
   std::string message = "I/O error " + std::to_string(dosError) + " (" +
                         pc::dosErrorText(dosError) + "): ";
   message += fileName;
+  if (!why.empty()) {
+    message += ' ';
+    message += why;
+  }
   pc::console::writeLine(message);
   pc::halt(dosError);
 }

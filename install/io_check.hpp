@@ -6,6 +6,7 @@
 
 namespace install {
 
-void checkIo(std::uint16_t dosError, std::string_view fileName);
+// `why`, when given, follows the file's name ("is not a file").
+void checkIo(std::uint16_t dosError, std::string_view fileName, std::string_view why = {});
 
 }  // namespace install

@@ -10,16 +10,17 @@
 #include "install/actions.hpp"
 #include "install/entry.hpp"
 #include "install/io_check.hpp"
-#include "pc/dos.hpp"
+#include "install/module_list.hpp"
 #include "pc/host.hpp"
+#include "pc/dos.hpp"
 
 namespace install {
 namespace {
 
 // An empty file reads as one empty line.
-std::vector<std::string> readAllLines(const std::string& fileName) {
+std::vector<std::string> readAllLines(const std::string& list, const std::string& fileName) {
   pc::File file;
-  checkIo(file.open(fileName, pc::File::Mode::Read), fileName);
+  openModuleList(file, list, fileName);
   std::vector<std::string> lines;
   for (;;) {
     std::string line;
@@ -42,10 +43,10 @@ std::size_t findEntry(const std::vector<std::string>& lines) {
   return found;
 }
 
-void writeAllLinesBut(const std::string& fileName, const std::vector<std::string>& lines,
-                      std::size_t entryLine) {
+void writeAllLinesBut(const std::string& list, const std::string& fileName,
+                      const std::vector<std::string>& lines, std::size_t entryLine) {
   pc::File file;
-  checkIo(file.replace(fileName), fileName);
+  checkIo(file.replace(list), fileName);
   for (std::size_t number = 1; number <= lines.size(); ++number) {
     if (number == entryLine || number == entryLine + 1) continue;
     checkIo(file.writeLine(lines[number - 1]), fileName);
@@ -61,14 +62,15 @@ void uninstallEntry() {
   const std::string lordDir = pc::keyboard::readLine();
 
   const std::string fileName = moduleListName(lordDir);
-  const std::vector<std::string> lines = readAllLines(fileName);
+  const std::string list = findModuleList(fileName);
+  const std::vector<std::string> lines = readAllLines(list, fileName);
   const std::size_t entryLine = findEntry(lines);
   if (entryLine == 0) {
     pc::console::writeLine("");
     pc::console::writeLine("Quillery has not been installed yet!");
     return;
   }
-  writeAllLinesBut(fileName, lines, entryLine);
+  writeAllLinesBut(list, fileName, lines, entryLine);
 
   pc::console::writeLine("");
   pc::console::writeLine("Uninstalled!");

@@ -46,6 +46,9 @@ std::uint16_t accessRecord(bool writing) {
   std::uint16_t err =
       f.open(session.playerFileName, writing ? pc::File::Mode::ReadWrite : pc::File::Mode::Read);
   if (err == 0) err = f.seek(recordPosition());
+  // The record's bytes held on the disk first (a sparse file may have none there), so a
+  // full disk fails before any byte of the record changes.
+  if (err == 0 && writing) err = f.reserve(recordPosition(), PlayerRecord::size);
   if (err == 0)
     err = writing ? f.write(playerFile.playerRecord.bytes.data(), PlayerRecord::size)
                   : f.readExact(playerFile.playerRecord.bytes.data(), PlayerRecord::size);

@@ -3,10 +3,15 @@
 // and files by DOS names with DOS error numbers.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace pc {
+
+namespace detail {
+struct Replacement;
+}
 
 // ---- command line ----
 int paramCount();                 // parameters after the program name
@@ -36,6 +41,7 @@ constexpr std::uint16_t PathNotFound = 3;
 constexpr std::uint16_t TooManyOpenFiles = 4;
 constexpr std::uint16_t AccessDenied = 5;
 constexpr std::uint16_t InvalidHandle = 6;
+constexpr std::uint16_t NotEnoughMemory = 8;
 constexpr std::uint16_t InvalidDrive = 15;
 constexpr std::uint16_t DiskReadError = 100;   // read past the end of the file
 constexpr std::uint16_t DiskWriteError = 101;  // disk full
@@ -54,18 +60,21 @@ std::uint16_t hostPath(std::string_view dosName, std::string& out);
 // A file opened for one access, DOS style. Every operation returns 0 or a DOS error
 // number; an operation on a file that is not open returns 103.
 //
-// A file opened by replace() or replaceAppend() is written whole or not at all: the bytes
-// go to a new file beside the old one, and close() flushes it and puts it in the old
-// one's place in one step, so the name shows the old contents or the new, never a mix.
-// The name is replaced as found, whatever its case, keeping the old file's permission
-// bits; a symbolic link stays, and the file it leads to is replaced. A name that is no
-// regular file (a device, a FIFO, a terminal) is written in place instead. A replacement
-// dropped without close(), or whose close() fails, leaves the old file as it was and
-// removes the new one.
+// A file opened by replace() or replaceAppend() is written whole or not at all where that
+// keeps it as it was apart from its contents: the bytes go to a new file beside the old
+// one, and close() flushes it and puts it in the old one's place in one step, so the name
+// shows the old contents or the new, never a mix. The name is replaced as found, whatever
+// its case; a symbolic link stays, and the file it leads to is replaced; owner, group,
+// mode, ACL and extended attributes stay. Where a new file could not stand so (another
+// link to the file, an owner the new file cannot take, a folder that takes no new file,
+// another user's file in a sticky folder) the file is written in place and flushed, and
+// so is a name that is no regular file (a device, a FIFO, a terminal). A file that may
+// not be written is refused (5, access denied). A replacement dropped without close(),
+// or whose close() fails, leaves the old file as it was and removes the new one.
 class File {
  public:
   enum class Mode { Read, Write, ReadWrite };
-  File() = default;
+  File();
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   ~File();  // closes a file still open, ignoring the result
@@ -77,6 +86,14 @@ class File {
   std::uint16_t replaceAppend(std::string_view dosName);    // existing file; starts as
                                                             // its copy, at the end
   std::uint16_t seek(std::uint32_t position);
+  // Up to n bytes; `got` 0 at the end of the file.
+  std::uint16_t read(void* buffer, std::size_t n, std::size_t& got);
+  // The file's length; `regular` false for a device, FIFO or terminal (length 0).
+  std::uint16_t size(std::uint64_t& bytes, bool& regular);
+  // Makes sure the disk holds the n bytes from `position` before they are written, so a
+  // full disk fails here (101) and not half way through the write. A file system that
+  // cannot say so ahead is not asked.
+  std::uint16_t reserve(std::uint32_t position, std::uint32_t n);
   // Exactly n bytes or error 100 (read past the end).
   std::uint16_t readExact(void* buffer, std::size_t n);
   // Exactly n bytes or error 101 (disk full).
@@ -93,8 +110,7 @@ class File {
   void reset();
 
   int fd_ = -1;
-  std::string newPath_;  // a replacement's new file, renamed to target_ at close
-  std::string target_;
+  std::unique_ptr<detail::Replacement> replacement_;  // replace(), replaceAppend()
   std::string pending_;  // bytes read ahead by readLine
   std::size_t pendingPos_ = 0;
   bool atEnd_ = false;

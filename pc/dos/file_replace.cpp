@@ -1,13 +1,21 @@
-// Files written whole or not at all: a new file beside the old one, flushed and renamed
-// over it. Devices, FIFOs and terminals are written in place, as no rename may turn them
-// into plain files.
+// Files written whole or not at all: a new file beside the old one, flushed and put in its
+// place. Only where the new file can stand exactly as the old one stood (one link, owner,
+// group, mode, ACL and attributes, a folder that takes it); otherwise, and for devices,
+// FIFOs and terminals, the file is written in place.
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "pc/dos/dos.hpp"
 #include "pc/dos/replace.hpp"
@@ -25,47 +33,179 @@ std::string folderOf(const std::string& path) {
 
 namespace {
 
-constexpr int MaxLinks = 40;  // as the kernel gives up on a chain of symbolic links
+constexpr int MaxLinks = 40;  // as many links as the kernel follows in one name
 constexpr std::size_t CopyBlock = 65536;
+constexpr const char* NewTag = ".new";
+// "." before the name, then NewTag, the process id and "-" with a count.
+constexpr std::size_t NewNameExtra = 1 + 4 + 10 + 1 + 10;
 
-// The new file's name: beside the target, hidden, told apart by process and count.
-int createNewFile(const std::string& target, std::string& newPath) {
+std::string baseOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string hiddenPrefix(const std::string& target) {
+  const std::string folder = folderOf(target);
+  return (target.find('/') == std::string::npos ? "" : folder + "/") + "." + baseOf(target) + NewTag;
+}
+
+std::string hiddenName(const std::string& target) {
   static std::atomic<unsigned> count{0};
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  return hiddenPrefix(target) + std::to_string(::getpid()) + "-" + std::to_string(count++);
+}
+
+// New files a killed run left beside the target: those whose process is gone.
+void removeStaleNewFiles(const std::string& target) {
+  const std::string prefix = "." + baseOf(target) + NewTag;
+  const std::string folder = folderOf(target);
+  DIR* d = ::opendir(folder.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string rest = name.substr(prefix.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size()) continue;
+    if (!std::all_of(rest.begin(), rest.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; }))
+      continue;
+    const long pid = std::strtol(rest.c_str(), nullptr, 10);
+    if (pid <= 0 || pid > INT_MAX || pid == ::getpid()) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) stale.push_back(folder + "/" + name);
+  }
+  ::closedir(d);
+  for (const std::string& path : stale) ::unlink(path.c_str());
+}
+
+// The names of a file's extended attributes (ACLs among them); false on a failure other
+// than a file system without them.
+bool attributeNames(int fd, std::vector<std::string>& names) {
+  names.clear();
+  std::string list;
   for (;;) {
-    newPath = folder + "." + name + ".new" + std::to_string(::getpid()) + "-" +
-              std::to_string(count++);
-    const int fd = ::open(newPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP;
+    list.resize(static_cast<std::size_t>(size));
+    const ssize_t got = size == 0 ? 0 : ::flistxattr(fd, list.data(), list.size());
+    if (got < 0 && errno == ERANGE) continue;  // grew in between
+    if (got < 0) return false;
+    list.resize(static_cast<std::size_t>(got));
+    break;
+  }
+  for (std::size_t at = 0; at < list.size();) {
+    const std::size_t end = list.find('\0', at);
+    names.push_back(list.substr(at, end - at));
+    at = end == std::string::npos ? list.size() : end + 1;
+  }
+  return true;
+}
+
+// Every extended attribute of `from` on `to`, and none other (not the default ACL a
+// folder hands a new file).
+bool copyAttributes(int from, int to) {
+  std::vector<std::string> names, theirs;
+  if (!attributeNames(from, names) || !attributeNames(to, theirs)) return false;
+  for (const std::string& name : theirs) {
+    if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+    if (::fremovexattr(to, name.c_str()) != 0 && errno != ENODATA) return false;
+  }
+  std::string value;
+  for (const std::string& name : names) {
+    const ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);
+    if (size < 0) return false;
+    value.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::fgetxattr(from, name.c_str(), value.data(), value.size());
+    if (got < 0) return false;
+    if (::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(got), 0) != 0) return false;
+  }
+  return true;
+}
+
+bool procFdsVisible() { return ::access("/proc/self/fd", X_OK) == 0; }
+
+// A new file in the target's folder, created with no more than `mode`: unnamed where the
+// file system can (a killed run then leaves nothing), else under a hidden name.
+bool createNewFile(Replacement& r, mode_t mode) {
+  const std::string folder = folderOf(r.target);
+  if (procFdsVisible()) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      r.fd = fd;
+      r.unnamed = true;
+      return true;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+  }
+  for (;;) {
+    r.newPath = hiddenName(r.target);
+    const int fd = ::open(r.newPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      r.fd = fd;
+      return true;
+    }
+    if (errno != EEXIST) {
+      r.newPath.clear();
+      return false;
+    }
   }
 }
 
-// The old contents into the new file; errno tells why when false.
-bool copyContents(const std::string& from, int to) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  std::string block(CopyBlock, '\0');
-  bool ok = true;
-  for (;;) {
-    const ssize_t r = ::read(in, block.data(), block.size());
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) ok = false;
-    if (r <= 0) break;
-    if (!writeAll(to, block.data(), static_cast<std::size_t>(r))) {
-      if (errno == 0) errno = ENOSPC;
-      ok = false;
-      break;
-    }
-  }
-  const int e = errno;
-  ::close(in);
-  errno = e;
+void dropNewFile(Replacement& r) {
+  if (r.fd >= 0) ::close(r.fd);
+  if (!r.newPath.empty()) ::unlink(r.newPath.c_str());
+  r.fd = -1;
+  r.newPath.clear();
+  r.unnamed = false;
+}
+
+// Whether a new file put over `target` can keep what the old one has apart from its
+// contents, before anything is created.
+bool replaceable(const std::string& target, const struct stat& st) {
+  if (st.st_nlink != 1) return false;  // a rename would part the other names from it
+  if (!newFileNameFits(baseOf(target))) return false;
+  const std::string folder = folderOf(target);
+  struct stat dir{};
+  if (::stat(folder.c_str(), &dir) != 0) return false;
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return false;
+  // In a sticky folder only the file's or the folder's owner may put a file over it.
+  const uid_t me = ::geteuid();
+  if ((dir.st_mode & S_ISVTX) != 0 && me != 0 && st.st_uid != me && dir.st_uid != me) return false;
+  return true;
+}
+
+// The new file beside the old one (`old`, open for writing), standing as it stands; false
+// with nothing left behind when any of it cannot be done.
+bool openBeside(Replacement& r, int old, const struct stat& st) {
+  if (!replaceable(r.target, st)) return false;
+  if (!createNewFile(r, st.st_mode & 0777)) return false;
+  struct stat now{};
+  bool ok = ::fstat(r.fd, &now) == 0;
+  // The owner first: a change of owner clears the set-id bits the mode then puts back.
+  if (ok && (now.st_uid != st.st_uid || now.st_gid != st.st_gid))
+    ok = ::fchown(r.fd, now.st_uid != st.st_uid ? st.st_uid : static_cast<uid_t>(-1),
+                  now.st_gid != st.st_gid ? st.st_gid : static_cast<gid_t>(-1)) == 0;
+  if (ok) ok = copyAttributes(old, r.fd);
+  if (ok) ok = ::fchmod(r.fd, st.st_mode & 07777) == 0;
+  if (!ok) dropNewFile(r);
   return ok;
 }
 
+// Links an unnamed new file in under a hidden name, so it can be renamed over the target.
+bool linkUnnamed(Replacement& r) {
+  const std::string self = "/proc/self/fd/" + std::to_string(r.fd);
+  for (;;) {
+    r.newPath = hiddenName(r.target);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, r.newPath.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != EEXIST) {
+      r.newPath.clear();
+      return false;
+    }
+  }
+}
+
 }  // namespace
+
+bool newFileNameFits(const std::string& name) { return name.size() + NewNameExtra <= NAME_MAX; }
 
 bool writeAll(int fd, const char* p, std::size_t n) {
   while (n > 0) {
@@ -80,7 +220,7 @@ bool writeAll(int fd, const char* p, std::size_t n) {
 
 bool replacementTarget(const std::string& path, std::string& target, bool& exists, int& hostErrno) {
   std::string at = path;
-  for (int hop = 0; hop < MaxLinks; ++hop) {
+  for (int hop = 0; hop <= MaxLinks; ++hop) {
     struct stat st{};
     if (::lstat(at.c_str(), &st) != 0) {
       if (errno != ENOENT) {
@@ -109,72 +249,105 @@ bool replacementTarget(const std::string& path, std::string& target, bool& exist
   return false;
 }
 
-std::uint16_t openForReplacement(const std::string& path, bool keepContents, int& fd,
-                                 std::string& newPath, std::string& target) {
+std::uint16_t openForReplacement(const std::string& path, bool keepContents, Replacement& r) {
+  r = Replacement{};
   bool exists = false;
   int e = 0;
-  if (!replacementTarget(path, target, exists, e)) return dosErrorOf(e, doserr::PathNotFound);
-  struct stat st{};
-  if (exists && ::stat(target.c_str(), &st) != 0) return dosErrorOf(errno, doserr::AccessDenied);
-  if (!exists && keepContents) return doserr::FileNotFound;
-  if (exists && S_ISDIR(st.st_mode)) return doserr::AccessDenied;  // DOS opens no folder as a file
-  newPath.clear();
-
-  if (exists && !S_ISREG(st.st_mode)) {
-    // In place. A FIFO nobody reads is not waited for.
-    const int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (keepContents ? O_APPEND : 0);
-    const int f = ::open(target.c_str(), flags);
-    if (f < 0) return dosErrorOf(errno, doserr::AccessDenied);
-    ::fcntl(f, F_SETFL, ::fcntl(f, F_GETFL) & ~O_NONBLOCK);
-    fd = f;
+  if (!replacementTarget(path, r.target, exists, e)) return dosErrorOf(e, doserr::PathNotFound);
+  if (!exists) {
+    if (keepContents) return doserr::FileNotFound;
+    removeStaleNewFiles(r.target);
+    if (!createNewFile(r, 0666)) return dosErrorOf(errno, doserr::AccessDenied);
     return 0;
   }
-
-  const int f = createNewFile(target, newPath);
-  if (f < 0) {
-    newPath.clear();
-    return dosErrorOf(errno, doserr::AccessDenied);
-  }
-  if (exists) {
-    ::fchmod(f, st.st_mode & 07777);
-    // Run by root on another user's file, the file stays that user's; anyone else may
-    // not give a file away, and then the new one stays theirs.
-    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
-      static_cast<void>(::fchown(f, st.st_uid, st.st_gid) == 0);
-  }
-  if (keepContents && !copyContents(target, f)) {
+  // Opening the file itself for writing asks what DOS asks: may it be written at all. It
+  // is also the descriptor written in place when a new file cannot stand for it. A FIFO
+  // nobody reads is not waited for.
+  const int old = ::open(r.target.c_str(),
+                         O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (keepContents ? O_APPEND : 0));
+  if (old < 0) return dosErrorOf(errno, doserr::AccessDenied);
+  struct stat st{};
+  if (::fstat(old, &st) != 0) {
     const int err = errno;
-    dropReplacement(f, newPath);
-    newPath.clear();
-    return dosErrorOf(err, doserr::DiskWriteError);
+    ::close(old);
+    return dosErrorOf(err, doserr::AccessDenied);
   }
-  fd = f;
-  return 0;
-}
-
-std::uint16_t finishReplacement(int fd, const std::string& newPath, const std::string& target) {
-  int err = 0;
-  if (!newPath.empty() && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
-  if (err == 0 && !newPath.empty() && ::rename(newPath.c_str(), target.c_str()) != 0) err = errno;
-  if (err != 0) {
-    if (!newPath.empty()) ::unlink(newPath.c_str());
-    return dosErrorOf(err, doserr::DiskWriteError);
-  }
-  if (!newPath.empty()) {
-    // The rename itself on the disk, so a crash does not bring the old file back.
-    const int dir = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      ::fsync(dir);
-      ::close(dir);
+  ::fcntl(old, F_SETFL, ::fcntl(old, F_GETFL) & ~O_NONBLOCK);
+  if (S_ISREG(st.st_mode)) {
+    removeStaleNewFiles(r.target);
+    if (openBeside(r, old, st)) {
+      ::close(old);
+      r.copyOld = keepContents;
+      return 0;
     }
   }
+  r.fd = old;
+  r.inPlace = true;
+  r.cutAtEnd = S_ISREG(st.st_mode) && !keepContents;
+  r.flush = S_ISREG(st.st_mode);
   return 0;
 }
 
-void dropReplacement(int fd, const std::string& newPath) {
-  ::close(fd);
-  if (!newPath.empty()) ::unlink(newPath.c_str());
+std::uint16_t copyOldContents(const Replacement& r) {
+  struct Input {
+    int fd;
+    ~Input() {
+      if (fd >= 0) ::close(fd);
+    }
+  } in{::open(r.target.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) return dosErrorOf(errno, doserr::AccessDenied);
+  std::string block(CopyBlock, '\0');
+  for (;;) {
+    actOnStopRequests();
+    const ssize_t got = ::read(in.fd, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return dosErrorOf(errno, doserr::DiskReadError);
+    if (got == 0) return 0;
+    if (!writeAll(r.fd, block.data(), static_cast<std::size_t>(got)))
+      return dosErrorOf(errno == 0 ? ENOSPC : errno, doserr::DiskWriteError);
+  }
+}
+
+std::uint16_t finishReplacement(Replacement& r) {
+  int err = 0;
+  if (r.inPlace) {
+    // Written over the old bytes: what is left of them beyond the new end goes.
+    if (r.cutAtEnd) {
+      const off_t end = ::lseek(r.fd, 0, SEEK_CUR);
+      if (end < 0 || ::ftruncate(r.fd, end) != 0) err = errno;
+    }
+    if (err == 0 && r.flush && ::fsync(r.fd) != 0) err = errno;
+    if (::close(r.fd) != 0 && err == 0 && errno != EINTR) err = errno;
+    r.fd = -1;
+    return err == 0 ? 0 : dosErrorOf(err, doserr::DiskWriteError);
+  }
+  if (::fsync(r.fd) != 0) err = errno;
+  if (err == 0 && r.unnamed && !linkUnnamed(r)) err = errno;
+  if (::close(r.fd) != 0 && err == 0 && errno != EINTR) err = errno;
+  r.fd = -1;
+  if (err == 0 && ::rename(r.newPath.c_str(), r.target.c_str()) != 0) err = errno;
+  if (err != 0) {
+    if (!r.newPath.empty()) ::unlink(r.newPath.c_str());
+    r.newPath.clear();
+    return dosErrorOf(err, doserr::DiskWriteError);
+  }
+  // The rename itself on the disk, so a crash does not bring the old file back.
+  const int dir = ::open(folderOf(r.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  r.newPath.clear();
+  return 0;
+}
+
+void dropReplacement(Replacement& r) {
+  if (r.inPlace) {
+    if (r.fd >= 0) ::close(r.fd);
+    r.fd = -1;
+    return;
+  }
+  dropNewFile(r);
 }
 
 }  // namespace detail
@@ -183,13 +356,18 @@ std::uint16_t File::openReplacement(std::string_view dosName, bool keepContents)
   if (isOpen()) close();
   std::string path;
   if (std::uint16_t err = hostPath(dosName, path)) return err;
-  int fd = -1;
-  std::string newPath, target;
-  if (std::uint16_t err = detail::openForReplacement(path, keepContents, fd, newPath, target))
-    return err;
-  fd_ = fd;
-  newPath_ = std::move(newPath);
-  target_ = std::move(target);
+  auto r = std::make_unique<detail::Replacement>();
+  if (std::uint16_t err = detail::openForReplacement(path, keepContents, *r)) return err;
+  fd_ = r->fd;
+  replacement_ = std::move(r);
+  // Copied once the file is ours, so a stop request half way drops the new file.
+  if (replacement_->copyOld) {
+    if (std::uint16_t err = detail::copyOldContents(*replacement_)) {
+      detail::dropReplacement(*replacement_);
+      reset();
+      return err;
+    }
+  }
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "pc/config.hpp"
 #include "pc/dos/dos.hpp"
 #include "pc/dos/replace.hpp"
+#include "pc/hw.hpp"
 
 namespace pc {
 
@@ -90,6 +91,10 @@ std::string matchEntry(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
+void detail::actOnStopRequests() {
+  if (core::signalPending.load(std::memory_order_relaxed)) core::serviceSignals();
+}
+
 std::string dosErrorText(std::uint16_t code) {
   switch (code) {
     case 0: return "No error";
@@ -98,6 +103,7 @@ std::string dosErrorText(std::uint16_t code) {
     case doserr::TooManyOpenFiles: return "Too many open files";
     case doserr::AccessDenied: return "File access denied";
     case doserr::InvalidHandle: return "Invalid file handle";
+    case doserr::NotEnoughMemory: return "Not enough memory";
     case doserr::InvalidDrive: return "Invalid drive number";
     case doserr::DiskReadError: return "Disk read error";
     case doserr::DiskWriteError: return "Disk write error";
@@ -149,19 +155,20 @@ std::uint16_t hostPath(std::string_view dosName, std::string& out) {
   return 0;
 }
 
+File::File() = default;
+
 File::~File() {
   if (fd_ < 0) return;
-  if (target_.empty()) {
-    ::close(fd_);
+  if (replacement_) {
+    detail::dropReplacement(*replacement_);
   } else {
-    detail::dropReplacement(fd_, newPath_);
+    ::close(fd_);
   }
 }
 
 void File::reset() {
   fd_ = -1;
-  newPath_.clear();
-  target_.clear();
+  replacement_.reset();
   pending_.clear();
   pendingPos_ = 0;
   atEnd_ = false;
@@ -220,6 +227,7 @@ std::uint16_t File::readExact(void* buffer, std::size_t n) {
   // Bytes readLine read ahead come first.
   while (got < n && pendingPos_ < pending_.size()) p[got++] = static_cast<std::uint8_t>(pending_[pendingPos_++]);
   while (got < n) {
+    detail::actOnStopRequests();
     ssize_t r = ::read(fd_, p + got, n - got);
     if (r < 0) {
       if (errno == EINTR) continue;
@@ -229,6 +237,45 @@ std::uint16_t File::readExact(void* buffer, std::size_t n) {
     got += static_cast<std::size_t>(r);
   }
   return 0;
+}
+
+std::uint16_t File::read(void* buffer, std::size_t n, std::size_t& got) {
+  got = 0;
+  if (!isOpen()) return doserr::FileNotOpen;
+  auto* p = static_cast<std::uint8_t*>(buffer);
+  while (got < n && pendingPos_ < pending_.size()) p[got++] = static_cast<std::uint8_t>(pending_[pendingPos_++]);
+  if (got > 0 || n == 0) return 0;
+  for (;;) {
+    detail::actOnStopRequests();
+    const ssize_t r = ::read(fd_, p, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return fromErrno(errno, doserr::DiskReadError);
+    got = static_cast<std::size_t>(r);
+    return 0;
+  }
+}
+
+std::uint16_t File::size(std::uint64_t& bytes, bool& regular) {
+  bytes = 0;
+  regular = false;
+  if (!isOpen()) return doserr::FileNotOpen;
+  struct stat st{};
+  if (::fstat(fd_, &st) != 0) return fromErrno(errno, doserr::AccessDenied);
+  regular = S_ISREG(st.st_mode);
+  if (regular) bytes = static_cast<std::uint64_t>(st.st_size);
+  return 0;
+}
+
+std::uint16_t File::reserve(std::uint32_t position, std::uint32_t n) {
+  if (!isOpen()) return doserr::FileNotOpen;
+  for (;;) {
+    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(position), static_cast<off_t>(n)) == 0)
+      return 0;
+    if (errno == EINTR) continue;
+    // No way to reserve ahead (or not a file on a disk): the write finds out as before.
+    if (errno == EOPNOTSUPP || errno == ENOSYS || errno == ESPIPE || errno == ENODEV) return 0;
+    return fromErrno(errno, doserr::DiskWriteError);
+  }
 }
 
 std::uint16_t File::write(const void* buffer, std::size_t n) {
@@ -263,6 +310,7 @@ std::uint16_t File::readLine(std::string& line, bool& eof) {
     if (pendingPos_ == pending_.size()) {
       if (atEnd_) break;
       char buf[ReadAhead];
+      detail::actOnStopRequests();
       ssize_t r = ::read(fd_, buf, sizeof buf);
       if (r < 0) {
         if (errno == EINTR) continue;
@@ -308,8 +356,8 @@ std::uint16_t File::writeLine(std::string_view text) {
 
 std::uint16_t File::close() {
   if (!isOpen()) return doserr::FileNotOpen;
-  if (!target_.empty()) {
-    const std::uint16_t err = detail::finishReplacement(fd_, newPath_, target_);
+  if (replacement_) {
+    const std::uint16_t err = detail::finishReplacement(*replacement_);
     reset();
     return err;
   }

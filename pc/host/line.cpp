@@ -269,6 +269,12 @@ void Line::service(short revents) {
     return;
   }
   refreshSignals();
+  if ((revents & (POLLHUP | POLLERR)) && input_.full()) {
+    // Gone with more sent than the input holds: no read would find the end, and the poll
+    // would report the hang-up again and again. What came in stays to be taken.
+    farHangUp();
+    return;
+  }
   if (revents & (POLLIN | POLLHUP | POLLERR)) {
     fill();
   } else if (wantsRefill()) {  // asked for input and found none

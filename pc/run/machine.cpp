@@ -174,6 +174,7 @@ int runProgram(int argc, char** argv, void (*programMain)()) {
   detail::consoleShutdown();
   if (!runtimeError.empty()) detail::sysopMessage("Runtime error: " + runtimeError);
   detail::sysopMessage(detail::errorLine());
+  detail::sysopMessage(detail::notWrittenLine());
   detail::sysopMessage(detail::settingHint(s));
   detail::appendRunLog(program, code);
   return code;

@@ -1,6 +1,7 @@
 // What the program reported about its run, and the sysop's hint drawn from it.
 #include "pc/run/report.hpp"
 
+#include <filesystem>
 #include <string>
 
 #include "pc/dos.hpp"
@@ -18,6 +19,8 @@ struct Reported {
   int minutesLeft = -1;      // -1: not known
   int port = 0;              // COM number that would not open; 0: none
   std::string file;          // DOS name that could not be read
+  std::string unwritten;     // DOS name that could not be written back
+  std::uint16_t unwrittenError = 0;
   std::string errorLine;     // CP437; "" when none
 };
 
@@ -68,6 +71,11 @@ void call(std::string_view node, std::string_view player) {
 void minutesLeft(int minutes) { reported.minutesLeft = minutes; }
 void portSought(int comNumber) { reported.port = comNumber; }
 void fileSought(std::string_view dosName) { reported.file = dosName; }
+void notWritten(std::string_view dosName, std::uint16_t dosError) {
+  if (!reported.unwritten.empty()) return;
+  reported.unwritten = dosName;
+  reported.unwrittenError = dosError;
+}
 void errorLine(std::string_view line) {
   if (reported.errorLine.empty()) reported.errorLine = line;
 }
@@ -97,7 +105,20 @@ std::string settingHint(const Settings& s) {
 
 std::string errorLine() { return cp437ToUtf8(reported.errorLine); }
 
-std::string endingText(int exitCode) {
+std::string notWrittenLine() {
+  if (reported.unwritten.empty()) return "";
+  std::string path, where;
+  if (hostPath(reported.unwritten, path) == 0) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec);
+    where = " (" + (ec ? path : full.string()) + ")";
+  }
+  return reported.unwritten + ": could not be written back: " + dosErrorText(reported.unwrittenError) + where;
+}
+
+namespace {
+
+std::string callEnding(int exitCode) {
   using report::Ending;
   if (exitCode == 1) return "setting refused";
   if (exitCode == 255) return "runtime error";
@@ -119,6 +140,16 @@ std::string endingText(int exitCode) {
     case Ending::InputEnded: return "console input ended";
   }
   return "done";
+}
+
+}  // namespace
+
+std::string endingText(int exitCode) {
+  std::string text = callEnding(exitCode);
+  if (!reported.unwritten.empty())
+    text += ", " + reported.unwritten + " not written back (I/O error " +
+            std::to_string(reported.unwrittenError) + ")";
+  return text;
 }
 
 // The log's fields of the call: node, player, minutes left ("-" where not known).

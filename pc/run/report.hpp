@@ -31,6 +31,9 @@ void call(std::string_view node, std::string_view player);  // player in CP437
 void minutesLeft(int minutes);
 void portSought(int comNumber);             // 1..8, the port that would not open
 void fileSought(std::string_view dosName);  // the file that could not be read
+// A file the program's shutdown writes back could not be written (the DOS error): the
+// sysop hears which and why, and the log's ending says so, whatever the exit code.
+void notWritten(std::string_view dosName, std::uint16_t dosError);
 // The line an error ending showed on the console (CP437). The door's shutdown clears the
 // console after it, so the machine repeats it for the sysop once the console is down.
 void errorLine(std::string_view line);

@@ -22,10 +22,13 @@ int logFd = -1;
 bool openRunLog(const std::string& path, std::string& error) {
   closeRunLog();
   if (path.empty()) return true;
-  logFd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+  // Never waited for: a FIFO nobody reads fails at once (and a reader that goes away
+  // later costs the line, not the run), and so does a log that cannot be opened; the run
+  // goes on without it.
+  logFd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
   if (logFd < 0) {
-    error = "DOORPC_LOG: cannot open " + path + ": " + std::strerror(errno);
-    return false;
+    error = "DOORPC_LOG: cannot open " + path + ": " + std::strerror(errno) + " (the run goes on without it)";
+    sysopMessage(error);
   }
   return true;
 }

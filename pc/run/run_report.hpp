@@ -16,6 +16,8 @@ std::string settingHint(const Settings& s);
 
 // The error line the program reported, as UTF-8; "" when none.
 std::string errorLine();
+// The file the program could not write back, its host path and why; "" when none.
+std::string notWrittenLine();
 
 // How the run ended, as the log says it: the exit code where it tells more than the
 // program's word (an I/O error, a refused setting, a run-time error).

@@ -30,14 +30,13 @@ bool writeScreenDump(const std::string& path) {
 
   // A regular file or a new name is replaced whole; a device, FIFO or terminal (a sysop's
   // reader) is written in place and stays what it is.
-  int fd = -1;
-  std::string newPath, target;
-  if (openForReplacement(path, false, fd, newPath, target) != 0) return false;
-  if (!writeAll(fd, text.data(), text.size())) {
-    dropReplacement(fd, newPath);
+  Replacement r;
+  if (openForReplacement(path, false, r) != 0) return false;
+  if (!writeAll(r.fd, text.data(), text.size())) {
+    dropReplacement(r);
     return false;
   }
-  return finishReplacement(fd, newPath, target) == 0;
+  return finishReplacement(r) == 0;
 }
 
 }  // namespace pc::detail

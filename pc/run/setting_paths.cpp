@@ -40,7 +40,19 @@ bool checkScreen(const std::string& path, std::string& error) {
     error = shown + " cannot be written: " + std::strerror(errno);
     return false;
   }
-  // A file is written beside itself and renamed, so its folder must take new files.
+  // A file is written under a hidden name beside itself and renamed, so the name must
+  // leave room for that one; a new file needs a folder that takes it, an old one must be
+  // writable (it is written in place where its folder takes no new file).
+  const std::size_t slash = target.rfind('/');
+  if (!newFileNameFits(slash == std::string::npos ? target : target.substr(slash + 1))) {
+    error = shown + ": the name is too long for its new file beside it";
+    return false;
+  }
+  if (exists) {
+    if (::access(target.c_str(), W_OK) == 0) return true;
+    error = shown + " cannot be written: " + std::strerror(errno);
+    return false;
+  }
   const std::string folder = folderOf(target);
   struct stat dir{};
   if (::stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)) {

@@ -2,6 +2,7 @@
 // a drop file not found (standard error, never the caller's connection), the DOORPC_LOG
 // line of each way a run ends, and a local call whose console keys have run out.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <functional>
@@ -11,20 +12,6 @@
 
 namespace e2e {
 namespace {
-
-std::vector<std::string> splitTabs(const std::string& line) {
-  std::vector<std::string> fields;
-  std::stringstream in(line);
-  for (std::string f; std::getline(in, f, '\t');) fields.push_back(f);
-  return fields;
-}
-
-std::vector<std::string> logLines(const std::filesystem::path& log) {
-  std::vector<std::string> lines;
-  std::ifstream in(log);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
 
 TEST(Diagnostics, AnUnknownSettingStopsBothProgramsBeforeAnything) {
   for (const std::string& program : {quilryProgram(), quilinstProgram()}) {
@@ -206,13 +193,25 @@ TEST(Diagnostics, RefusedSettingsAndQuilinstRunsAreLoggedAndAppended) {
             (std::vector<std::string>{"quilinst", "-", "-", "done", "-"}));
 }
 
-TEST(Diagnostics, ALogThatCannotBeOpenedIsRefused) {
-  Call call;
-  DoorProcess& door =
-      call.start({{"DOORPC_LOG", (call.folder.drive() / "no" / "calls.log").string()}});
-  EXPECT_EQ(door.wait(), 1);
-  EXPECT_EQ(door.errors().rfind("DOORPC_LOG: cannot open ", 0), 0u) << door.errors();
-  EXPECT_EQ(door.caller(), "");
+TEST(Diagnostics, ALogThatCannotBeOpenedOrIsAFifoNobodyReadsCostsOneLine) {
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "missing folder");
+    Call call;
+    call.drop.record = std::to_string(kRich);
+    const std::filesystem::path log = call.folder.drive() / (fifo ? "calls.fifo" : "no/calls.log");
+    if (fifo) {
+      ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+    }
+    DoorProcess& door = call.start({{"DOORPC_LOG", log.string()}});
+    ASSERT_TRUE(door.waitCaller("Shall you enter?"));
+    door.send("n");
+    ASSERT_TRUE(door.waitCaller("MORE"));
+    door.send(" ");
+    EXPECT_EQ(door.wait(), 0);
+    EXPECT_EQ(door.errors().rfind("DOORPC_LOG: cannot open " + log.string() + ": ", 0), 0u) << door.errors();
+    EXPECT_NE(door.errors().find("(the run goes on without it)\n"), std::string::npos) << door.errors();
+    EXPECT_EQ(dropLines(call.folder.read("INFO.1")).at(4).empty(), false) << "the shutdown ran";
+  }
 }
 
 // ---- the end of the console's keys ----

@@ -4,7 +4,9 @@
 // file names.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "support/process.hpp"
 #include "support/lord_folder.hpp"
@@ -23,6 +25,20 @@ enum Record : std::size_t {
 
 inline std::vector<Player> samplePlayers() {
   return {{3000000, 5}, {500000, 0}, {499999, 2}, {-5, -1}, {1000, 1}};
+}
+
+// The fields of a DOORPC_LOG line, and the lines of a log.
+inline std::vector<std::string> splitTabs(const std::string& line) {
+  std::vector<std::string> fields;
+  std::stringstream in(line);
+  for (std::string f; std::getline(in, f, '\t');) fields.push_back(f);
+  return fields;
+}
+inline std::vector<std::string> logLines(const std::filesystem::path& log) {
+  std::vector<std::string> lines;
+  std::ifstream in(log);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
 }
 
 class Call {

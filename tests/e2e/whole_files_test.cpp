@@ -3,7 +3,7 @@
 // cannot be written ends the call with its DOS error after a shutdown that still runs.
 #include <fstream>
 
-#include "e2e/e2e_fixture.hpp"
+#include "e2e/local_call.hpp"
 #include "support/strace.hpp"
 #include "support/tmpfs.hpp"
 
@@ -11,54 +11,6 @@ namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A local call whose sysop declines at the door and answers the pause, keys from a file
-// and no console, so the only writes are the program's file writes.
-struct LocalCall {
-  Call call;
-  fs::path keys;
-
-  LocalCall() {
-    call.drop.record = std::to_string(kRich);
-    call.drop.port = "0";
-    call.drop.speed = "019200";  // written back as 19200: the rewrite shows
-    keys = call.folder.drive() / "keys";
-    std::ofstream(keys) << "n ";
-  }
-  std::map<std::string, std::string> env() const {
-    return {{"DOORPC_CONSOLE", "none"}, {"DOORPC_KEYS", keys.string()}};
-  }
-  DoorProcess& start(DoorOptions options = {}) {
-    call.folder.write("INFO.1", call.drop.text());
-    for (const auto& [name, value] : env()) options.env[name] = value;
-    options.env["DOORPC_DRIVE_C"] = call.folder.drive().string();
-    options.env["DOORPC_CLOCK"] = ",x10";
-    options.cwd = call.cwd.empty() ? call.folder.lord() : call.cwd;
-    options.caller = false;
-    if (options.args.empty()) options.args = {"1", "C:\\LORD"};
-    call.door = std::make_unique<DoorProcess>(options);
-    return *call.door;
-  }
-  DoorProcess& startUnder(const std::vector<std::string>& straceArgs) {
-    DoorOptions options;
-    options.program = support::stracePath();
-    options.args = straceArgs;
-    options.args.push_back(quilryProgram());
-    options.args.push_back("1");
-    options.args.push_back("C:\\LORD");
-    options.env["ASAN_OPTIONS"] = support::asanOptionsUnderTrace();
-    return start(options);
-  }
-};
-
-std::vector<std::string> hiddenNewFiles(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) {
-    const std::string name = e.path().filename().string();
-    if (name.rfind(".", 0) == 0) names.push_back(name);
-  }
-  return names;
-}
 
 TEST(WholeDropFile, KilledAtAnyWriteLeavesTheOldFileOrTheNew) {
   if (!support::haveStrace()) GTEST_SKIP() << "strace is not installed (scripts/setup.sh)";
@@ -68,7 +20,7 @@ TEST(WholeDropFile, KilledAtAnyWriteLeavesTheOldFileOrTheNew) {
     LocalCall plain;
     oldText = plain.call.drop.text();
     const fs::path log = plain.call.folder.drive() / "trace";
-    DoorProcess& door = plain.startUnder(support::traceArgs(log));
+    DoorProcess& door = plain.startUnder(underStrace(support::traceArgs(log)));
     ASSERT_EQ(door.wait(), 0) << door.errors();
     newText = plain.call.folder.read("INFO.1");
     counts = support::syscallCounts(log);
@@ -80,7 +32,7 @@ TEST(WholeDropFile, KilledAtAnyWriteLeavesTheOldFileOrTheNew) {
       SCOPED_TRACE(call + " " + std::to_string(n));
       LocalCall killed;
       DoorProcess& door = killed.startUnder(
-          support::signalArgs(killed.call.folder.drive() / "trace", call, n));
+          underStrace(support::signalArgs(killed.call.folder.drive() / "trace", call, n)));
       EXPECT_EQ(door.wait(), -1) << "not killed";
       const std::string now = killed.call.folder.read("INFO.1");
       EXPECT_TRUE(now == oldText || now == newText) << now;
@@ -207,6 +159,91 @@ INSTANTIATE_TEST_SUITE_P(WholeDropFile, ReadOnlyPlayerFile, testing::Values("FOS
                          [](const testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param) == "FOSSIL" ? "Fossil" : "Uart";
                          });
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A local call that buys a child, so the record changes as well as the drop file.
+struct BuyingCall : LocalCall {
+  BuyingCall() { std::ofstream(keys) << "yaY "; }
+};
+
+TEST(WholeFiles, AFailedFileCallLeavesEachFileOldOrNewAndNothingBehind) {
+  if (!support::haveStrace()) GTEST_SKIP() << "strace is not installed (scripts/setup.sh)";
+  std::string oldDrop, newDrop, newPlayers, oldPlayers;
+  std::map<std::string, int> counts;
+  {
+    BuyingCall plain;
+    oldDrop = plain.call.drop.text();
+    oldPlayers = plain.call.playersBefore();
+    const fs::path log = plain.call.folder.drive() / "trace";
+    DoorProcess& door = plain.startUnder(underStrace(support::traceArgs(log)));
+    ASSERT_EQ(door.wait(), 0) << door.errors();
+    newDrop = plain.call.folder.read("INFO.1");
+    newPlayers = plain.call.playersAfter();
+    counts = support::syscallCounts(log);
+  }
+  ASSERT_NE(newPlayers, oldPlayers);
+  for (const std::string call : {"openat", "fallocate", "write", "ftruncate", "fsync", "fchown",
+                                 "fchmod", "flistxattr", "linkat", "rename", "close"}) {
+    for (const std::string error : {"ENOSPC", "EIO"}) {
+      for (int n = 1; n <= counts[call]; ++n) {
+        SCOPED_TRACE(call + " " + std::to_string(n) + " " + error);
+        BuyingCall failing;
+        DoorProcess& door = failing.startUnder(
+            underStrace(support::errorArgs(failing.call.folder.drive() / "trace", call, n, error)));
+        door.wait();
+        const std::string drop = failing.call.folder.read("INFO.1");
+        const std::string players = failing.call.playersAfter();
+        EXPECT_TRUE(drop == oldDrop || drop == newDrop) << drop;
+        EXPECT_TRUE(players == oldPlayers || players == newPlayers);
+        EXPECT_EQ(hiddenNewFiles(failing.call.folder.lord()), std::vector<std::string>{});
+      }
+    }
+  }
+}
+
+TEST(WholeFiles, WhatARunKilledAtTheRenameLeftIsGoneAfterTheNext) {
+  if (!support::haveStrace()) GTEST_SKIP() << "strace is not installed (scripts/setup.sh)";
+  LocalCall local;
+  DoorProcess& killed = local.startUnder(
+      underStrace(support::signalArgs(local.call.folder.drive() / "trace", "rename", 1)));
+  EXPECT_EQ(killed.wait(), -1) << "not killed";
+  ASSERT_EQ(hiddenNewFiles(local.call.folder.lord()).size(), 1u) << "the new file, linked in";
+  DoorProcess& next = local.start();
+  EXPECT_EQ(next.wait(), 0);
+  EXPECT_EQ(hiddenNewFiles(local.call.folder.lord()), std::vector<std::string>{});
+  EXPECT_EQ(dropLines(local.call.folder.read("INFO.1")).at(9), "19200");
+}
+
+// Record 34 spans a page edge: its gold before it, its children after, in a hole of a
+// sparse file on a full disk. The write must fail before any byte of it changes.
+TEST(WholeFiles, ASparsePlayerFileOnAFullDiskFailsWithTheRecordAsItWas) {
+  BuyingCall local;
+  support::Tmpfs disk(local.call.folder.lord(), 64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  constexpr std::size_t Record = 34, Edge = 8192;
+  static_assert(Record * kRecordSize + kGold + 4 <= Edge && Record * kRecordSize + kChildren >= Edge);
+  const std::string full = makePlayerFile(std::vector<Player>(Record + 1, Player{3000000, 5}));
+  const fs::path players = local.call.folder.lord() / "PLAYER.DAT";
+  { std::ofstream(players, std::ios::binary) << full.substr(0, Edge); }
+  fs::resize_file(players, full.size());
+  local.call.drop.record = std::to_string(Record);
+  local.call.folder.write("INFO.1", local.call.drop.text());
+  local.call.writeDrop = false;
+  local.call.cwd = local.call.folder.drive() / "NODE";
+  fs::create_directory(local.call.cwd);
+  const std::string before = readBytes(players);
+  disk.fill();
+  DoorProcess& door = local.start();
+  EXPECT_EQ(door.wait(), 101) << door.errors();
+  EXPECT_EQ(readBytes(players), before);
+  EXPECT_NE(door.errors().find("I/O error 101 (Disk write error) on C:\\LORD\\PLAYER.DAT"), std::string::npos)
+      << door.errors();
+}
 
 }  // namespace
 }  // namespace e2e

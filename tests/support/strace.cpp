@@ -29,6 +29,25 @@ std::vector<std::string> signalArgs(const std::filesystem::path& log, const std:
           "-e", "inject=" + syscall + ":signal=" + signal + ":when=" + std::to_string(n)};
 }
 
+std::vector<std::string> errorArgs(const std::filesystem::path& log, const std::string& syscall,
+                                   int n, const std::string& error) {
+  return {"-f", "-qq", "-o", log.string(), "-e", "trace=" + syscall,
+          "-e", "inject=" + syscall + ":error=" + error + (n > 0 ? ":when=" + std::to_string(n) : "")};
+}
+
+std::vector<std::string> delayArgs(const std::filesystem::path& log, const std::string& syscall,
+                                   long micros, const std::filesystem::path& only) {
+  return {"-f", "-qq", "-o", log.string(), "-P", only.string(), "-e", "trace=openat," + syscall,
+          "-e", "inject=" + syscall + ":delay_exit=" + std::to_string(micros)};
+}
+
+pid_t tracedChild(pid_t stracePid) {
+  std::ifstream in("/proc/" + std::to_string(stracePid) + "/task/" + std::to_string(stracePid) + "/children");
+  long child = -1;
+  if (!(in >> child)) return -1;
+  return static_cast<pid_t>(child);
+}
+
 std::map<std::string, int> syscallCounts(const std::filesystem::path& log) {
   std::map<std::string, int> counts;
   std::ifstream in(log);

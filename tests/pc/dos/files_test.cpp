@@ -2,15 +2,20 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
+#include "pc/dos.hpp"
 #include "pc/dos/dos.hpp"
 #include "pc/run/machine.hpp"
+#include "support/other_user.hpp"
 
 namespace {
 
@@ -323,7 +328,7 @@ TEST_F(Replacing, TheOldFileStaysUntilClose) {
   ASSERT_EQ(f.replace("C:\\LORD\\INFO.1"), 0);
   ASSERT_EQ(f.writeLine("new"), 0);
   EXPECT_EQ(contents(root / "Lord" / "Info.1"), "old\r\n");
-  EXPECT_EQ(entries(), 2u) << "the new file beside it";
+  EXPECT_EQ(entries(), 1u) << "the new file has no name until it takes the old one's place";
   ASSERT_EQ(f.close(), 0);
   EXPECT_EQ(contents(root / "Lord" / "Info.1"), "new\r\n") << "under the name as found";
   EXPECT_EQ(entries(), 1u);
@@ -373,6 +378,116 @@ TEST_F(Replacing, ANewNameIsCreatedAndAFifoWrittenInPlace) {
   struct stat st{};
   ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// How the old file stands, which the new one must keep (or write in place to keep).
+struct Standing {
+  const char* name;
+  std::function<bool(const fs::path& file, const fs::path& folder)> setUp;  // false: skip
+};
+void PrintTo(const Standing& c, std::ostream* os) { *os << c.name; }
+
+std::string attributesOf(const fs::path& file) {
+  char list[1024] = {};
+  const ssize_t n = ::listxattr(file.c_str(), list, sizeof list);
+  std::string out;
+  for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(std::strlen(list + at)) + 1) {
+    char value[256] = {};
+    const ssize_t v = ::getxattr(file.c_str(), list + at, value, sizeof value);
+    out += std::string(list + at) + "=" + std::string(value, v > 0 ? static_cast<std::size_t>(v) : 0) + ";";
+  }
+  return out;
+}
+
+const Standing kStandings[] = {
+    {"OwnerGroupAndMode",
+     [](const fs::path& f, const fs::path&) {
+       support::setStanding(f, 2002, 2100, 0664);
+       return true;
+     }},
+    {"SetIdBits",
+     [](const fs::path& f, const fs::path&) {
+       support::setStanding(f, 2002, 2100, 02750);
+       return true;
+     }},
+    {"AclEntry",
+     [](const fs::path& f, const fs::path&) {
+       return support::setAcl(f, "u::rw-,u:2001:rw-,g::r--,m::rw-,o::r--");
+     }},
+    {"Attribute",
+     [](const fs::path& f, const fs::path&) {
+       return ::setxattr(f.c_str(), "user.lord", "kept", 4, 0) == 0;
+     }},
+    {"FolderDefaultAclNotAdded",
+     [](const fs::path&, const fs::path& folder) {
+       return support::setAcl(folder, "u::rwx,u:2001:rwx,g::r-x,m::rwx,o::r-x", true);
+     }},
+    {"HardLink",
+     [](const fs::path& f, const fs::path& folder) {
+       fs::create_hard_link(f, folder / "other.lnk");
+       return true;
+     }},
+};
+
+class ReplacingKeeps : public Replacing, public ::testing::WithParamInterface<Standing> {};
+
+TEST_P(ReplacingKeeps, EverythingButTheContents) {
+  const fs::path file = root / "Lord" / "Info.1";
+  if (!GetParam().setUp(file, root / "Lord")) GTEST_SKIP() << "the file system takes no such attribute";
+  const support::Standing before = support::standingOf(file);
+  const std::string acl = support::aclOf(file), attributes = attributesOf(file);
+  for (const bool append : {false, true}) {
+    pc::File f;
+    ASSERT_EQ(append ? f.replaceAppend("C:\\LORD\\INFO.1") : f.replace("C:\\LORD\\INFO.1"), 0);
+    ASSERT_EQ(f.writeLine("new"), 0);
+    ASSERT_EQ(f.close(), 0);
+  }
+  EXPECT_EQ(contents(file), "new\r\nnew\r\n");
+  EXPECT_EQ(support::standingOf(file), before);
+  EXPECT_EQ(support::aclOf(file), acl);
+  EXPECT_EQ(attributesOf(file), attributes);
+  if (fs::exists(root / "Lord" / "other.lnk")) {
+    EXPECT_EQ(contents(root / "Lord" / "other.lnk"), "new\r\nnew\r\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Replacing, ReplacingKeeps, ::testing::ValuesIn(kStandings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Replacing, WhatAGoneRunLeftIsRemovedAndALiveOnesIsNot) {
+  const fs::path lord = root / "Lord";
+  // Process ids beyond any pid_max are gone; process 1 lives.
+  std::ofstream(lord / ".Info.1.new99999999-0") << "killed";
+  std::ofstream(lord / ".Info.1.new1-0") << "live";
+  std::ofstream(lord / ".Other.new99999999-0") << "another file's";
+  pc::File f;
+  ASSERT_EQ(f.replace("C:\\LORD\\INFO.1"), 0);
+  ASSERT_EQ(f.close(), 0);
+  EXPECT_FALSE(fs::exists(lord / ".Info.1.new99999999-0"));
+  EXPECT_TRUE(fs::exists(lord / ".Info.1.new1-0"));
+  EXPECT_TRUE(fs::exists(lord / ".Other.new99999999-0"));
+}
+
+TEST_F(Replacing, LinksAreFollowedAsFarAsTheKernelFollowsThem) {
+  const fs::path lord = root / "Lord";
+  // link0 -> link1 -> ... -> link<n-1> -> Info.1: n links in a row.
+  auto chain = [&](int n) {
+    for (const auto& e : fs::directory_iterator(lord))
+      if (e.path().filename().string().rfind("link", 0) == 0) fs::remove(e.path());
+    for (int i = 0; i < n; ++i)
+      fs::create_symlink(i + 1 == n ? "Info.1" : "link" + std::to_string(i + 1), lord / ("link" + std::to_string(i)));
+  };
+  chain(40);
+  ASSERT_TRUE(std::ifstream(lord / "link0").good()) << "the kernel follows 40";
+  pc::File f;
+  ASSERT_EQ(f.replace("C:\\LORD\\LINK0"), 0);
+  ASSERT_EQ(f.writeLine("through forty"), 0);
+  ASSERT_EQ(f.close(), 0);
+  EXPECT_EQ(contents(lord / "Info.1"), "through forty\r\n");
+  EXPECT_TRUE(fs::is_symlink(lord / "link0"));
+  chain(41);
+  ASSERT_FALSE(std::ifstream(lord / "link0").good()) << "and no more";
+  EXPECT_EQ(f.replace("C:\\LORD\\LINK0"), pc::doserr::PathNotFound);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -66,6 +67,9 @@ TEST_F(SettingPaths, ScreenMustBeSomethingTheDumpCanBeWrittenTo) {
       {"dangling", ": the folder "},
       {"folder", " is a folder"},
       {"folder/file/screen", ": Not a directory"},
+      // Room for the name itself, none for its hidden new file's.
+      {"folder/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+       ": the name is too long for its new file beside it"},
   };
   for (const Case& c : cases) {
     pc::Settings s;
@@ -74,7 +78,11 @@ TEST_F(SettingPaths, ScreenMustBeSomethingTheDumpCanBeWrittenTo) {
     if (*c.message == '\0') {
       EXPECT_EQ(error, "") << c.name;
     } else {
-      EXPECT_EQ(error.rfind("DOORPC_SCREEN: " + s.screen + c.message, 0), 0u) << c.name << ": " << error;
+      // A long path is shown cut, so its message is known by its end.
+      EXPECT_TRUE(error.rfind("DOORPC_SCREEN: " + s.screen + c.message, 0) == 0 ||
+                  (error.size() >= std::strlen(c.message) &&
+                   error.compare(error.size() - std::strlen(c.message), std::string::npos, c.message) == 0))
+          << c.name << ": " << error;
     }
   }
 }

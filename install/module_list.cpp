@@ -1,0 +1,25 @@
+#include "install/module_list.hpp"
+
+#include <cstdint>
+#include <string>
+
+#include "install/io_check.hpp"
+
+namespace install {
+
+std::string findModuleList(const std::string& fileName) {
+  std::string list;
+  checkIo(pc::hostPath(fileName, list), fileName);
+  return list;
+}
+
+void openModuleList(pc::File& file, const std::string& list, const std::string& fileName) {
+  checkIo(file.open(list, pc::File::Mode::Read), fileName);
+  std::uint64_t bytes = 0;
+  bool regular = false;
+  checkIo(file.size(bytes, regular), fileName);
+  if (!regular) checkIo(pc::doserr::AccessDenied, fileName, "is not a file");
+  if (bytes > MaxListBytes) checkIo(pc::doserr::NotEnoughMemory, fileName, "is larger than 1 MiB");
+}
+
+}  // namespace install

@@ -1,0 +1,20 @@
+#pragma once
+// LORD's 3RDPARTY.DAT as one run of the installer finds it: its name looked up once, so
+// every later open names the same file, and opened for reading only when it is what a
+// LORD list can be.
+#include <string>
+
+#include "pc/dos.hpp"
+
+namespace install {
+
+// Far more than any LORD list of modules holds; a larger file is no such list.
+constexpr std::uint64_t MaxListBytes = 1024 * 1024;
+
+// The file `fileName` (a DOS name) stands for; a failure ends the program as checkIo does.
+std::string findModuleList(const std::string& fileName);
+// Opens the list found for reading; a device, FIFO or terminal (error 5) or a file larger
+// than MaxListBytes (error 8) ends the program with a line that says so.
+void openModuleList(pc::File& file, const std::string& list, const std::string& fileName);
+
+}  // namespace install
