@@ -17,6 +17,7 @@
 
 #include "process_figures.hpp"
 #include "quilry_harness.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace quilrybench {
 namespace {
@@ -33,15 +34,6 @@ bool haveValgrind(benchmark::State& state) {
 // A callgrind output file in a folder of its own, and its total.
 class CallgrindOut {
  public:
-  CallgrindOut() {
-    std::string templ = "/tmp/quilry-bench-cg-XXXXXX";
-    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    dir_ = templ;
-  }
-  ~CallgrindOut() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
   std::vector<std::string> wrapper() const {
     return {Valgrind, "--tool=callgrind", "-q", "--callgrind-out-file=" + file()};
   }
@@ -57,8 +49,8 @@ class CallgrindOut {
   }
 
  private:
-  std::string file() const { return dir_ + "/out"; }
-  std::string dir_;
+  std::string file() const { return (dir_ / "out").string(); }
+  support::ScratchFolder dir_{"quilry-bench-cg"};
 };
 
 bool playVisit(Door& door) {

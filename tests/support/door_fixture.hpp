@@ -3,7 +3,6 @@
 // LORD's files, the session's program-wide state back at its start values, and a port whose
 // operations table slots record what is sent and serve scripted input.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <deque>
@@ -29,6 +28,7 @@
 #include "module/player_record.hpp"
 #include "pc/host/console.hpp"
 #include "pc/run/machine.hpp"
+#include "support/scratch_folder.hpp"
 #include "terminal/key_input.hpp"
 #include "terminal/output.hpp"
 
@@ -126,16 +126,13 @@ inline PlayerRecord makePlayer(std::int32_t gold, std::int16_t children, std::ui
 
 class DoorTest : public ::testing::Test {
  protected:
-  std::filesystem::path root;  // drive C:
+  support::ScratchFolder scratch{"door_test"};
+  std::filesystem::path root = scratch.path();  // drive C:
   std::filesystem::path lord;  // C:\LORD, also the current folder
   std::filesystem::path oldCwd;
   pc::Settings settings;
 
   void SetUp() override {
-    static int counter = 0;
-    root = std::filesystem::temp_directory_path() /
-           ("door_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
-    std::filesystem::remove_all(root);
     lord = root / "LORD";
     std::filesystem::create_directories(lord);
     settings.drive['C' - 'A'] = root.string();
@@ -146,7 +143,6 @@ class DoorTest : public ::testing::Test {
 
   void TearDown() override {
     std::filesystem::current_path(oldCwd);
-    std::filesystem::remove_all(root);
   }
 
   // A fresh PC under the current settings; with `commStart`, the program's own start-up

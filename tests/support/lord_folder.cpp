@@ -1,11 +1,8 @@
 #include "support/lord_folder.hpp"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 
 namespace support {
 
@@ -97,17 +94,7 @@ std::vector<std::string> dropLines(const std::string& file) {
   return lines;
 }
 
-LordFolder::LordFolder() {
-  std::string templ = (std::filesystem::temp_directory_path() / "quilry-lord-XXXXXX").string();
-  if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  drive_ = templ;
-  std::filesystem::create_directory(lord());
-}
-
-LordFolder::~LordFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(drive_, ec);
-}
+LordFolder::LordFolder() { std::filesystem::create_directory(lord()); }
 
 void LordFolder::write(const std::string& name, const std::string& bytes) const {
   std::ofstream out(lord() / name, std::ios::binary | std::ios::trunc);

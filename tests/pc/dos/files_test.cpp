@@ -11,6 +11,7 @@
 
 #include "pc/dos/dos.hpp"
 #include "pc/run/machine.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace {
 
@@ -18,23 +19,18 @@ namespace fs = std::filesystem;
 
 class Files : public ::testing::Test {
  protected:
-  fs::path root;
+  support::ScratchFolder scratch{"pc_files"};
+  fs::path root = scratch.path();
 
   void SetUp() override {
-    root = fs::temp_directory_path() /
-           ("pc_files_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
     fs::create_directories(root / "Lord");
     put("Lord/Player.Dat", "0123456789");
     pc::Settings s;
     s.drive['C' - 'A'] = root.string();
     pc::reset(s);
   }
-  void TearDown() override {
-    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(root);
-  }
+  // A test may take the folder's own permissions away; give them back for the removal.
+  void TearDown() override { fs::permissions(root, fs::perms::owner_all, fs::perm_options::add); }
 
   void put(const std::string& rel, const std::string& bytes) {
     std::ofstream(root / rel, std::ios::binary) << bytes;
@@ -295,18 +291,15 @@ namespace fs = std::filesystem;
 // file in its place; a replacement dropped half way leaves nothing of itself.
 class Replacing : public ::testing::Test {
  protected:
-  fs::path root;
+  support::ScratchFolder scratch{"pc_replace"};
+  fs::path root = scratch.path();
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "pc_replace_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root = tmpl;
     fs::create_directories(root / "Lord");
     std::ofstream(root / "Lord" / "Info.1", std::ios::binary) << "old\r\n";
     pc::Settings s;
     s.drive['C' - 'A'] = root.string();
     pc::reset(s);
   }
-  void TearDown() override { fs::remove_all(root); }
   std::string contents(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream ss;

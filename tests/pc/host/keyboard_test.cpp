@@ -18,6 +18,7 @@
 #include "pc/host/console.hpp"
 #include "pc/host/console_host.hpp"
 #include "pc/run/machine.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace {
 
@@ -28,14 +29,8 @@ class Keyboard : public ::testing::Test {
  protected:
   void SetUp() override {
     pc::reset();
-    char tmpl[] = "/tmp/console_keys_XXXXXX";
-    dir_ = mkdtemp(tmpl);
   }
-  void TearDown() override {
-    pc::reset();
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-  }
+  void TearDown() override { pc::reset(); }
   std::string file(const std::string& name, const std::string& content) {
     std::string path = dir_ + "/" + name;
     std::ofstream(path, std::ios::binary) << content;
@@ -51,7 +46,8 @@ class Keyboard : public ::testing::Test {
     for (int i = 0; i < n; ++i) keys.push_back(kb::readKey());
     return keys;
   }
-  std::string dir_;
+  support::ScratchFolder scratch_{"console_keys"};
+  std::string dir_ = scratch_.path().string();
 };
 
 TEST_F(Keyboard, TypedKeysReadInOrderWithExtendedKeysAsZeroAndScanCode) {

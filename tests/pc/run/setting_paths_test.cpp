@@ -12,6 +12,7 @@
 
 #include "pc/config/settings.hpp"
 #include "pc/run/machine.hpp"
+#include "support/scratch_folder.hpp"
 #include "support/tmpfs.hpp"
 
 namespace {
@@ -20,17 +21,11 @@ namespace fs = std::filesystem;
 
 class SettingPaths : public ::testing::Test {
  protected:
-  fs::path dir;
+  support::ScratchFolder scratch{"setting_paths"};
+  fs::path dir = scratch.path();
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "setting_paths_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
     fs::create_directory(dir / "folder");
     std::ofstream(dir / "folder" / "file") << "x";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
   // "" when accepted, else the message.
   static std::string check(const pc::Settings& s) {
