@@ -86,15 +86,6 @@ TEST_F(Visit, RecordPastTheEndStopsBeforeTheFirstScreen) {
   EXPECT_NE(readFileBytes(lord / "INFO.1").find("\r\n3\r\n"), std::string::npos);  // rewritten
 }
 
-// The player file vanishes while the module waits at its first prompt; then the keys come.
-bool removed = false;
-void removePlayerFile(pc::Registers&) {
-  if (removed) return;
-  removed = true;
-  std::filesystem::remove("PLAYER.DAT");
-  pc::test::typeKeys("N ");
-}
-
 // The message shows once, the record is not tried again, and the rest of the shutdown runs.
 TEST_F(Visit, RecordThatCannotBeWrittenStillCompletesTheShutdown) {
   writePlayers({makePlayer(1, 1, 0), makePlayer(2, 2, 0)});
@@ -103,8 +94,11 @@ TEST_F(Visit, RecordThatCannotBeWrittenStillCompletesTheShutdown) {
   writeDrop(drop);
   settings.dos = pc::DosKind::Dos3;  // idle goes through int 28h
   boot(false);
-  removed = false;
-  pc::setIntVec(0x28, removePlayerFile);
+  // The player file vanishes while the module waits at its first prompt; then the keys come.
+  ScriptedIdle::install(0x28, {[] {
+                          std::filesystem::remove("PLAYER.DAT");
+                          pc::test::typeKeys("N ");
+                        }});
   const int code = run({"1", "C:\\LORD"}, quilryMain);
   EXPECT_EQ(code, 2);
   EXPECT_EQ(readFileBytes(lord / "INFO.1").substr(0, 6), "1\r\n3\r\n");

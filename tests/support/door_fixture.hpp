@@ -27,6 +27,7 @@
 #include "module/hooks.hpp"
 #include "module/player_record.hpp"
 #include "pc/host/console.hpp"
+#include "pc/hw/cpu.hpp"
 #include "pc/run/machine.hpp"
 #include "support/scratch_folder.hpp"
 #include "terminal/key_input.hpp"
@@ -102,6 +103,36 @@ inline void writeFileBytes(const std::filesystem::path& p, std::string_view byte
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The DOS idle call running a script: each idle call runs the next step, so a test acts at
+// the moment the door waits (types a key, reads the screen, takes a file away). On int 28h
+// the script is the whole handler; int 2Fh carries more than the idle call (function
+// 1680h), so there every call goes on to the handler that was there before.
+struct ScriptedIdle {
+  static inline std::vector<std::function<void()>> steps;
+  static inline std::size_t calls = 0;  // idle calls so far
+  static inline std::size_t ran = 0;    // steps run so far
+
+  static void install(std::uint8_t vector, std::vector<std::function<void()>> script = {}) {
+    steps = std::move(script);
+    calls = 0;
+    ran = 0;
+    onMultiplex = vector == 0x2F;
+    before = pc::getIntVec(vector);
+    pc::setIntVec(vector, idle);
+  }
+
+ private:
+  static inline bool onMultiplex = false;
+  static inline pc::Vector before = nullptr;
+  static void idle(pc::Registers& r) {
+    if (!onMultiplex || r.ax == 0x1680) {
+      ++calls;
+      if (ran < steps.size()) steps[ran++]();
+    }
+    if (onMultiplex) before(r);
+  }
+};
+
 // Fourteen drop-file lines joined with CR LF.
 inline std::string dropFileText(const std::vector<std::string>& lines) {
   std::string text;
@@ -141,9 +172,7 @@ class DoorTest : public ::testing::Test {
     boot();
   }
 
-  void TearDown() override {
-    std::filesystem::current_path(oldCwd);
-  }
+  void TearDown() override { std::filesystem::current_path(oldCwd); }
 
   // A fresh PC under the current settings; with `commStart`, the program's own start-up
   // of the memory handler and the communications layer done too.

@@ -94,7 +94,9 @@ std::vector<std::string> dropLines(const std::string& file) {
   return lines;
 }
 
-LordFolder::LordFolder() { std::filesystem::create_directory(lord()); }
+LordFolder::LordFolder() {
+  std::filesystem::create_directory(lord());
+}
 
 void LordFolder::write(const std::string& name, const std::string& bytes) const {
   std::ofstream out(lord() / name, std::ios::binary | std::ios::trunc);

@@ -221,7 +221,9 @@ KeysFifo::KeysFifo() : path_((dir_ / "keys").string()) {
   if (mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
 }
 
-KeysFifo::~KeysFifo() { closeFd(fd_); }
+KeysFifo::~KeysFifo() {
+  closeFd(fd_);
+}
 
 bool KeysFifo::open(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;

@@ -38,9 +38,7 @@ void stop(pid_t pid) {
 
 class Terminal : public ::testing::Test {
  protected:
-  void SetUp() override {
-    pc::reset();
-  }
+  void SetUp() override { pc::reset(); }
   void TearDown() override { pc::reset(); }
   // A name in the test's own scratch folder.
   std::string tempPath(const std::string& name) const { return (folder_ / name).string(); }

@@ -27,9 +27,7 @@ namespace con = pc::console;
 
 class Keyboard : public ::testing::Test {
  protected:
-  void SetUp() override {
-    pc::reset();
-  }
+  void SetUp() override { pc::reset(); }
   void TearDown() override { pc::reset(); }
   std::string file(const std::string& name, const std::string& content) {
     std::string path = dir_ + "/" + name;
