@@ -22,7 +22,7 @@ void BM_ChatEcho(benchmark::State& state) {
   LordScratch folder(line);
   KeysFifo keys;
   Door door(line, folder, {"DOORPC_KEYS=" + keys.path()});
-  if (!door.waitFor("Shall you enter?")) {
+  if (!door.waitFor(support::visit::kEnter)) {
     state.SkipWithError("no prompt");
     return;
   }
@@ -65,9 +65,9 @@ void BM_YesNoEcho(benchmark::State& state) {
   for (auto _ : state) {
     LordScratch folder(line);
     Door door(line, folder);
-    bool ok = door.waitFor("Shall you enter?");
+    bool ok = door.waitFor(support::visit::kEnter);
     if (ok) door.send("y");
-    ok = ok && door.waitFor("Can i help");
+    ok = ok && door.waitFor(support::visit::kMenu);
     if (ok) door.send("a");
     ok = ok && door.waitFor("Fork over the money?");
     if (!ok) {

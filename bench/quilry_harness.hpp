@@ -26,6 +26,7 @@
 
 #include "support/lord_folder.hpp"
 #include "support/process.hpp"
+#include "support/visit.hpp"
 
 namespace quilrybench {
 
@@ -223,5 +224,16 @@ class Door {
 };
 
 using support::KeysFifo;
+
+// The caller adopts a child and answers the pause; false when a prompt did not come.
+inline bool adoptAndLeave(Door& door, std::chrono::milliseconds limit = 10s) {
+  namespace visit = support::visit;
+  const visit::Walked walked = visit::walkToMore(
+      visit::adoptAChild(), [&](const std::string& text) { return door.waitFor(text, 0, limit); },
+      [&](const std::string& keys) { door.send(keys); });
+  if (!walked) return false;
+  door.send(" ");
+  return true;
+}
 
 }  // namespace quilrybench

@@ -54,11 +54,7 @@ class CallgrindOut {
 };
 
 bool playVisit(Door& door) {
-  for (const auto& [prompt, key] : std::vector<std::pair<std::string, std::string>>{
-           {"Shall you enter?", "y"}, {"Can i help", "a"}, {"Fork over", "y"}, {"MORE", " "}}) {
-    if (!door.waitFor(prompt, 0, Patience)) return false;
-    door.send(key);
-  }
+  if (!adoptAndLeave(door, Patience)) return false;
   door.waitCpuSecs(Patience);
   return true;
 }
@@ -97,7 +93,7 @@ ChatRun chatVisit(Line line, int words) {
   KeysFifo keys;
   CallgrindOut out;
   Door door(line, folder, {"DOORPC_KEYS=" + keys.path()}, out.wrapper());
-  if (!door.waitFor("Shall you enter?", 0, Patience)) return {};
+  if (!door.waitFor(support::visit::kEnter, 0, Patience)) return {};
   const std::size_t before = door.received().size();
   keys.send("\x1bOQ");  // F2
   if (!door.waitFor("\xAF", before, Patience)) return {};

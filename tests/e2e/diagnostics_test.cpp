@@ -121,7 +121,7 @@ const Ending kEndings[] = {
     {"VisitDone", nullptr,
      [](Call&, DoorProcess& d, KeysFifo&) {
        d.send("n");
-       ASSERT_TRUE(d.waitCaller("MORE"));
+       ASSERT_TRUE(d.waitCaller(kMore));
        d.send(" ");
      },
      0, "visit done", nullptr},
@@ -150,7 +150,7 @@ TEST_P(LogLine, SaysHowTheCallEnded) {
       {{"DOORPC_LOG", log.string()}, {"DOORPC_KEYS", keys.path()}, {"DOORPC_CLOCK", ",x100"}});
   if (e.exitCode == 0) {
     ASSERT_TRUE(keys.open());
-    ASSERT_TRUE(door.waitCaller("Shall you enter?"));
+    ASSERT_TRUE(door.waitCaller(kEnter));
     if (e.play) e.play(call, door, keys);
   }
   EXPECT_EQ(door.wait(30s), e.exitCode);

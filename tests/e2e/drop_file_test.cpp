@@ -9,9 +9,7 @@ namespace {
 
 // Declines at the door and answers the pause.
 void shortVisit(DoorProcess& door) {
-  ASSERT_TRUE(door.waitCaller("Shall you enter?"));
-  door.send("n");
-  ASSERT_TRUE(door.waitCaller("MORE"));
+  ASSERT_TRUE(walkToMore(door, declineAtTheDoor()));
   door.send(" ");
 }
 
@@ -73,12 +71,12 @@ TEST(DropFile, MinutesLeftAreThoseGivenLessThoseSpent) {
   const auto started = std::chrono::steady_clock::now();
   DoorProcess& door = call.start({{"DOORPC_CLOCK", ",x30"}, {"DOORPC_KEYS", keys.path()}});
   ASSERT_TRUE(keys.open());
-  ASSERT_TRUE(door.waitCaller("Shall you enter?"));
+  ASSERT_TRUE(door.waitCaller(kEnter));
   const auto prompted = std::chrono::steady_clock::now();
   keys.send("\x1b[18~");  // F7
   std::this_thread::sleep_for(4400ms);  // 2 min 12 s of the call
   door.send("n");
-  ASSERT_TRUE(door.waitCaller("MORE"));
+  ASSERT_TRUE(door.waitCaller(kMore));
   door.send(" ");
   const auto answered = std::chrono::steady_clock::now();
   ASSERT_EQ(door.wait(), 0);
@@ -157,13 +155,7 @@ TEST_P(HostDirectory, FindsLordsFiles) {
   std::string dir = GetParam();
   if (dir == "host path") dir = call.folder.lord().string();
   DoorProcess& door = call.start({}, {"1", dir});
-  ASSERT_TRUE(door.waitCaller("Shall you enter?")) << door.console();
-  door.send("y");
-  ASSERT_TRUE(door.waitCaller("Can i help"));
-  door.send("g");
-  ASSERT_TRUE(door.waitCaller("Sell him"));
-  door.send("y");
-  ASSERT_TRUE(door.waitCaller("MORE"));
+  ASSERT_TRUE(walkToMore(door, giveUpAChild())) << door.console();
   door.send(" ");
   EXPECT_EQ(door.wait(), 0);
   EXPECT_EQ(childrenOf(call.playersAfter(), kRich), 4);

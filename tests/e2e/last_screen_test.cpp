@@ -30,14 +30,12 @@ void none(LordFolder&) {}
 void noKeys(Tmux&) {}
 
 void leaveAtTheDoor(Tmux& t) {
-  ASSERT_TRUE(t.waitFor("door", "Shall you enter? [N]:"));
-  t.keys("door", {"n"});
-  ASSERT_TRUE(t.waitFor("door", "<MORE>"));
+  ASSERT_TRUE(walkToMore(t, "door", declineOnTheScreen()));
   t.keys("door", {"Space"});
 }
 
 void kickOff(Tmux& t) {
-  ASSERT_TRUE(t.waitFor("door", "Shall you enter? [N]:"));
+  ASSERT_TRUE(t.waitFor("door", kEnterRow));
   t.keys("door", {"F10"});
 }
 

@@ -39,7 +39,7 @@ DoorProcess& startAtThePrompt(Call& call, const Wiring& w, KeysFifo& keys,
   env["DOORPC_KEYS"] = keys.path();
   DoorProcess& door = call.start(env);
   EXPECT_TRUE(keys.open());
-  EXPECT_TRUE(door.waitCaller("Shall you enter?"));
+  EXPECT_TRUE(door.waitCaller(kEnter));
   return door;
 }
 

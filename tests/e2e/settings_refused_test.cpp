@@ -62,9 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
 int visitWithScreen(Call& call, const std::string& screen) {
   call.drop.record = std::to_string(kRich);
   DoorProcess& door = call.start({{"DOORPC_SCREEN", screen}});
-  if (!door.waitCaller("Shall you enter?")) return -2;
-  door.send("n");
-  if (!door.waitCaller("MORE")) return -2;
+  if (!walkToMore(door, declineAtTheDoor())) return -2;
   door.send(" ");
   return door.wait();
 }

@@ -24,7 +24,7 @@ TEST_P(HelpLine, ShowsScreenTypeDriverAndHost) {
   KeysFifo keys;
   DoorProcess& door = call.start({{"DOORPC_KEYS", keys.path()}, {"DOORPC_DOS", c.dos}});
   ASSERT_TRUE(keys.open());
-  ASSERT_TRUE(door.waitCaller("Shall you enter?"));
+  ASSERT_TRUE(door.waitCaller(kEnter));
   const std::size_t from = door.console().size();
   keys.send("\x1bOP");  // F1
   const std::string help = "F1 Help \u25BAF2 Chat \u25BAF7 +2 \u25BAF8 -2 \u25BAF10 Kick Off";
@@ -33,7 +33,7 @@ TEST_P(HelpLine, ShowsScreenTypeDriverAndHost) {
   keys.send("\x1bOP");  // back to the first line
   EXPECT_TRUE(door.waitConsole("Lady Ink \u25BAQuillery 1.15 \u25BANode 1 19200", 10s, again));
   door.send("n");
-  ASSERT_TRUE(door.waitCaller("MORE"));
+  ASSERT_TRUE(door.waitCaller(kMore));
   door.send(" ");
   EXPECT_EQ(door.wait(), 0);
 }

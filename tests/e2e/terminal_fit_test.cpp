@@ -74,9 +74,7 @@ class TerminalFit : public testing::Test {
   }
 
   void leave() {
-    ASSERT_TRUE(tmux_.waitFor("door", "Shall you enter? [N]:"));
-    tmux_.keys("door", {"n"});
-    ASSERT_TRUE(tmux_.waitFor("door", "<MORE>"));
+    ASSERT_TRUE(walkToMore(tmux_, "door", declineOnTheScreen()));
     tmux_.keys("door", {"Space"});
     EXPECT_EQ(shell_.exitCode(), 0);
     ASSERT_TRUE(tmux_.waitFor("door", sysopshell::Prompt));
@@ -106,7 +104,7 @@ TEST_F(TerminalFit, WithoutAUtf8LocaleNoUtf8ReachesTheTerminal) {
     out = bytes.str();
   }
   ASSERT_NE(out.find(sysopshell::Prompt), std::string::npos);
-  ASSERT_NE(out.find("Shall you enter?"), std::string::npos);
+  ASSERT_NE(out.find(kEnter), std::string::npos);
   EXPECT_TRUE(std::none_of(out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
   // The box's top in screen's line drawing: "l" the corner, "q" the line, after a ^N
   // that starts the line-drawing set and no ^O that ends it.
@@ -132,7 +130,7 @@ TEST_F(TerminalFit, TooSmallShowsTheSizeNeededUntilMadeLarger) {
   tmux_.resize("door", 70, 25);
   ASSERT_TRUE(tmux_.waitFor("door", "The console needs 80x25; this terminal is 70x25"));
   tmux_.resize("door", 80, 25);
-  ASSERT_TRUE(tmux_.waitFor("door", "Shall you enter? [N]:"));
+  ASSERT_TRUE(tmux_.waitFor("door", kEnterRow));
   rows = tmux_.lines("door");
   ASSERT_EQ(rows.size(), 25u);
   EXPECT_EQ(rows[0], "Quillery v1.15 By Orrinfeld");

@@ -22,15 +22,10 @@ std::string plain(const std::string& bytes) {
   return out;
 }
 
-struct Step {
-  std::string waitFor;  // shown to the caller (plain text) before the key is typed
-  std::string key;
-};
-
 struct SceneCase {
   const char* name;
   Record record;
-  std::vector<Step> steps;
+  Plan steps;                      // to the pause
   std::vector<std::string> shown;  // plain texts the caller must see, in this order
   std::int32_t goldAfter;
   std::int16_t childrenAfter;
@@ -39,13 +34,13 @@ struct SceneCase {
 const std::int32_t kRichGold = 3000000;
 
 const SceneCase kScenes[] = {
-    {"DeclineAtTheDoor", kRich, {{"Shall you enter?", "n"}},
+    {"DeclineAtTheDoor", kRich, {{kEnter, "n"}},
      {"Shall you enter? [N]: N\r\n", "\r\nYou turn, and run back to the realm.\r\n<MORE>"},
      kRichGold, 5},
-    {"EnterIsNoAtTheDoor", kRich, {{"Shall you enter?", "\r"}},
+    {"EnterIsNoAtTheDoor", kRich, {{kEnter, "\r"}},
      {"Shall you enter? [N]: N\r\n", "You turn, and run back to the realm."}, kRichGold, 5},
     {"AdoptWithExactlyEnoughGold", kExact,
-     {{"Shall you enter?", "y"}, {"Can i help", "A"}, {"Fork over", "Y"}},
+     {{kEnter, "y"}, {kMenu, "A"}, {kAdopt, "Y"}},
      {"\"Welcome to the Quillery!\"", "(A)dopt a kid\r\n(G)ive up a kid for adoption\r\n",
       "\"I would like to adopt a child.\", you tell the man.\r\n"
       "\"Sure, but it's gonna cost ya 500000.\", he replies.\r\n\r\n"
@@ -53,46 +48,46 @@ const SceneCase kScenes[] = {
       "\f You hand over 500000 gold pieces, and the man gives you\r\n",
       "going to make a warrior out of this child. \r\n<MORE>"},
      0, 1},
-    {"AdoptLowerCaseKeys", kRich, {{"Shall you enter?", "y"}, {"Can i help", "a"},
-                                   {"Fork over", "y"}},
+    {"AdoptLowerCaseKeys", kRich, {{kEnter, "y"}, {kMenu, "a"},
+                                   {kAdopt, "y"}},
      {"Fork over the money? [N]: Y\r\n", "You hand over 500000 gold pieces"},
      kRichGold - 500000, 6},
-    {"AdoptRefused", kRich, {{"Shall you enter?", "y"}, {"Can i help", "a"}, {"Fork over", "x"}},
+    {"AdoptRefused", kRich, {{kEnter, "y"}, {kMenu, "a"}, {kAdopt, "x"}},
      {"Fork over the money? [N]: N\r\n",
       "\r\nYou decide its a waste of money, and run back to the realm.\r\n<MORE>"},
      kRichGold, 5},
-    {"TooPoor", kPoor, {{"Shall you enter?", "y"}, {"Can i help", "a"}},
+    {"TooPoor", kPoor, {{kEnter, "y"}, {kMenu, "a"}},
      {"The man stares at you impatiently. \r\n"
       "\"You are too poor!  Why don't you get more money, and come back later!\r\n"
       "You need at least 500000 gold to adopt!!\r\n<MORE>"},
      499999, 2},
-    {"NegativeGoldIsTooPoor", kNegative, {{"Shall you enter?", "y"}, {"Can i help", "a"}},
+    {"NegativeGoldIsTooPoor", kNegative, {{kEnter, "y"}, {kMenu, "a"}},
      {"You are too poor!"}, -5, -1},
-    {"GiveUpAKid", kRich, {{"Shall you enter?", "y"}, {"Can i help", "G"}, {"Sell him", "y"}},
+    {"GiveUpAKid", kRich, {{kEnter, "y"}, {kMenu, "G"}, {kSell, "y"}},
      {" You walk up to the man, and tell him you wanna get rid of\r\n",
       "each kid you give up for adoption. He will only buy 1 at a time.\r\n\r\n"
       "Sell him a kid? [N]: Y\r\n",
       " You hand over 1 child, and he hands you 250000 gold pieces.\r\n",
       "You smile as you feel the cold gold pieces in your pocket.\r\n\r\n<MORE>"},
      kRichGold + 250000, 4},
-    {"GiveUpRefused", kRich, {{"Shall you enter?", "y"}, {"Can i help", "g"}, {"Sell him", "n"}},
+    {"GiveUpRefused", kRich, {{kEnter, "y"}, {kMenu, "g"}, {kSell, "n"}},
      {"Sell him a kid? [N]: N\r\n",
       "\r\nYou decide you cannot part with them, you turn and run back\r\nto the realm.\r\n<MORE>"},
      kRichGold, 5},
-    {"NoKids", kExact, {{"Shall you enter?", "y"}, {"Can i help", "g"}},
+    {"NoKids", kExact, {{kEnter, "y"}, {kMenu, "g"}},
      {"The man looks at you like your a fool. \r\n"
       "\"You don't have any kids! Get outta my face!\r\n<MORE>"},
      500000, 0},
-    {"NegativeKidsAreNoKids", kNegative, {{"Shall you enter?", "y"}, {"Can i help", "G"}},
+    {"NegativeKidsAreNoKids", kNegative, {{kEnter, "y"}, {kMenu, "G"}},
      {"You don't have any kids!"}, -5, -1},
-    {"Forget", kRich, {{"Shall you enter?", "y"}, {"Can i help", "f"}},
+    {"Forget", kRich, {{kEnter, "y"}, {kMenu, "f"}},
      {" You exit the building and trudge back to town. You have better\r\n"
       "things to do with your money than spend it on a spoiled brat!\r\n\r\n<MORE>"},
      kRichGold, 5},
-    {"OtherKeyAtTheMenu", kRich, {{"Shall you enter?", "y"}, {"Can i help", "z"}},
+    {"OtherKeyAtTheMenu", kRich, {{kEnter, "y"}, {kMenu, "z"}},
      {"\f Now returning to the Realm...\r\n<MORE>"}, kRichGold, 5},
-    {"LastRecordOfTheFile", kLast, {{"Shall you enter?", "y"}, {"Can i help", "g"},
-                                    {"Sell him", "y"}},
+    {"LastRecordOfTheFile", kLast, {{kEnter, "y"}, {kMenu, "g"},
+                                    {kSell, "y"}},
      {"You hand over 1 child"}, 251000, 0},
 };
 
@@ -116,13 +111,7 @@ TEST_P(Scene, PlaysAndChangesOnlyGoldAndChildren) {
   call.drop.driver = drv.dropLine;
   DoorProcess& door = call.start();
 
-  std::size_t seen = 0;
-  for (const Step& step : scene.steps) {
-    ASSERT_TRUE(door.waitCaller(step.waitFor, 15s, seen)) << plain(door.caller());
-    seen = door.caller().size();
-    door.send(step.key);
-  }
-  ASSERT_TRUE(door.waitCaller("<\x1b[0;32mMORE\x1b[1;32m>", 15s, seen)) << plain(door.caller());
+  ASSERT_TRUE(walkToMore(door, scene.steps, kMoreAnsi, 15s)) << plain(door.caller());
   door.send(" ");
   EXPECT_EQ(door.wait(), 0);
 
@@ -164,11 +153,7 @@ TEST_P(CallerBytes, ColourCodesBecomeAnsiSequences) {
   call.drop.record = std::to_string(kRich);
   call.drop.driver = GetParam().dropLine;
   DoorProcess& door = call.start();
-  ASSERT_TRUE(door.waitCaller("Shall you enter?"));
-  door.send("y");
-  ASSERT_TRUE(door.waitCaller("Can i help"));
-  door.send("f");
-  ASSERT_TRUE(door.waitCaller("MORE"));
+  ASSERT_TRUE(walkToMore(door, {{kEnter, "y"}, {kMenu, "f"}}));
   door.send("\r");
   EXPECT_EQ(door.wait(), 0);
   const std::string& bytes = door.caller();
@@ -204,9 +189,7 @@ TEST_P(CallerBytes, PlainTextCallerGetsNoColourSequences) {
   call.drop.graphics = "1";
   call.drop.driver = GetParam().dropLine;
   DoorProcess& door = call.start();
-  ASSERT_TRUE(door.waitCaller("Shall you enter? [N]: "));
-  door.send("n");
-  ASSERT_TRUE(door.waitCaller("<MORE>"));
+  ASSERT_TRUE(walkToMore(door, {{kEnterRow + std::string(" "), "n"}}, kMoreRow));
   door.send("q");
   EXPECT_EQ(door.wait(), 0);
   const std::string& bytes = door.caller();
@@ -230,9 +213,7 @@ TEST_P(CallerBytes, AnsiCallerWithPlainConsole) {
   call.drop.graphics = "2";
   call.drop.driver = GetParam().dropLine;
   DoorProcess& door = call.start();
-  ASSERT_TRUE(door.waitCaller("Shall you enter?"));
-  door.send("n");
-  ASSERT_TRUE(door.waitCaller("MORE"));
+  ASSERT_TRUE(walkToMore(door, declineAtTheDoor()));
   door.send(" ");
   EXPECT_EQ(door.wait(), 0);
   EXPECT_NE(door.caller().find("\r\n\x1b[0;32m You stroll down the street"), std::string::npos);
@@ -265,12 +246,10 @@ std::string adoptionBytes(const std::string& driver, std::map<std::string, std::
   call.drop.record = std::to_string(kRich);
   call.drop.driver = driver;
   DoorProcess& door = call.start(env);
-  const std::pair<const char*, const char*> steps[] = {
-      {"Shall you enter?", "y"}, {"Can i help", "a"}, {"Fork over", "y"}, {"MORE\x1b[1;32m>", " "}};
-  for (const auto& [prompt, key] : steps) {
-    if (!door.waitCaller(prompt)) return "no " + std::string(prompt) + ": " + door.caller();
-    door.send(key);
+  if (const Walked walked = walkToMore(door, adoptAChild(), kMoreAnsi); !walked) {
+    return "no " + walked.missed + ": " + door.caller();
   }
+  door.send(" ");
   if (door.wait() != 0) return "exit code";
   if (goldOf(call.playersAfter(), kRich) != 2500000) return "gold";
   return door.caller();
@@ -301,9 +280,7 @@ class Multitasker : public testing::TestWithParam<Host> {};
 TEST_P(Multitasker, BannerLine) {
   Call call;
   DoorProcess& door = call.start({{"DOORPC_DOS", GetParam().dos}});
-  ASSERT_TRUE(door.waitCaller("Shall you enter?"));
-  door.send("n");
-  ASSERT_TRUE(door.waitCaller("MORE"));
+  ASSERT_TRUE(walkToMore(door, declineAtTheDoor()));
   door.send(" ");
   EXPECT_EQ(door.wait(), 0);
   const std::string& bytes = door.caller();

@@ -93,7 +93,7 @@ TEST_F(WaitingLine, ListenShowsTheAddressUntilTheCallerComes) {
 
   const int caller = connectLoopback(port);
   ASSERT_GE(caller, 0);
-  ASSERT_TRUE(tmux_->waitFor("door", "Shall you enter? [N]:"));
+  ASSERT_TRUE(tmux_->waitFor("door", kEnterRow));
   for (const std::string& row : tmux_->lines("door")) EXPECT_EQ(row.find("waiting"), std::string::npos) << row;
   close(caller);  // the caller hangs up: the door ends the call
   EXPECT_EQ(shell_.exitCode(), 0);
