@@ -50,10 +50,14 @@ TEST_P(WriteBack, LinesComeBackRebuiltFromWhatWasRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DropFile, WriteBack,
-                         testing::Values(Driver{"FOSSIL", "on", "FOSSIL"},
-                                         Driver{"INTERNAL", "off", "INTERNAL"},
-                                         Driver{"UART", "off", "INTERNAL"},
-                                         Driver{"fossil", "off", "INTERNAL"}),
+                         testing::Values(Driver{.line12 = "FOSSIL", .fossil = "on",
+                                                .writtenBack = "FOSSIL"},
+                                         Driver{.line12 = "INTERNAL", .fossil = "off",
+                                                .writtenBack = "INTERNAL"},
+                                         Driver{.line12 = "UART", .fossil = "off",
+                                                .writtenBack = "INTERNAL"},
+                                         Driver{.line12 = "fossil", .fossil = "off",
+                                                .writtenBack = "INTERNAL"}),
                          [](const testing::TestParamInfo<Driver>& info) {
                            std::string n = info.param.line12;
                            return n == "fossil" ? std::string("LowerCaseFossil") : n;
@@ -139,9 +143,12 @@ TEST_P(MinutesRead, AndWrittenBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DropFile, MinutesRead,
-                         testing::Values(Minutes{"AboveADay", "2000", "1439"},
-                                         Minutes{"TwentyHours", "1200", "1199"},
-                                         Minutes{"LeadingBlanks", "  45", "44"}),
+                         testing::Values(Minutes{.name = "AboveADay", .line5 = "2000",
+                                                 .writtenBack = "1439"},
+                                         Minutes{.name = "TwentyHours", .line5 = "1200",
+                                                 .writtenBack = "1199"},
+                                         Minutes{.name = "LeadingBlanks", .line5 = "  45",
+                                                 .writtenBack = "44"}),
                          [](const testing::TestParamInfo<Minutes>& info) {
                            return std::string(info.param.name);
                          });

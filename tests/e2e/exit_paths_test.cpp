@@ -110,11 +110,15 @@ struct Watchdog {
 void PrintTo(const Watchdog& w, std::ostream* os) { *os << w.name; }
 
 const Watchdog kWatchdogs[] = {
-    {"TimeLimit", "1", ",x60", Then::Wait, "(*** Time limit exceeded ***)"},
-    {"CarrierLoss", "30", ",x10", Then::HangUp, "Carrier Dropped, returning TO BBS."},
+    {.name = "TimeLimit", .minutes = "1", .clock = ",x60", .then = Then::Wait,
+     .message = "(*** Time limit exceeded ***)"},
+    {.name = "CarrierLoss", .minutes = "30", .clock = ",x10", .then = Then::HangUp,
+     .message = "Carrier Dropped, returning TO BBS."},
     // The host's hang-up signal drops the carrier of the line.
-    {"HangUpSignal", "30", ",x10", Then::Sighup, "Carrier Dropped, returning TO BBS."},
-    {"KeyboardTimeout", "30", ",x100", Then::Wait, "Keyboard Timeout!"},
+    {.name = "HangUpSignal", .minutes = "30", .clock = ",x10", .then = Then::Sighup,
+     .message = "Carrier Dropped, returning TO BBS."},
+    {.name = "KeyboardTimeout", .minutes = "30", .clock = ",x100", .then = Then::Wait,
+     .message = "Keyboard Timeout!"},
 };
 
 class Watchdogs : public testing::TestWithParam<std::tuple<std::string, Watchdog>> {};

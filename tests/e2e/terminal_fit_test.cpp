@@ -49,8 +49,9 @@ TEST_P(RefusedTerminal, EndsWithOneLineNamingTheSetting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, RefusedTerminal,
-                         testing::Values(Refused{"Dumb", "dumb"}, Refused{"Unknown", "no-such-terminal"},
-                                         Refused{"Unset", ""}),
+                         testing::Values(Refused{.name = "Dumb", .term = "dumb"},
+                                         Refused{.name = "Unknown", .term = "no-such-terminal"},
+                                         Refused{.name = "Unset", .term = ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class TerminalFit : public testing::Test {

@@ -34,61 +34,64 @@ struct SceneCase {
 const std::int32_t kRichGold = 3000000;
 
 const SceneCase kScenes[] = {
-    {"DeclineAtTheDoor", kRich, {{kEnter, "n"}},
-     {"Shall you enter? [N]: N\r\n", "\r\nYou turn, and run back to the realm.\r\n<MORE>"},
-     kRichGold, 5},
-    {"EnterIsNoAtTheDoor", kRich, {{kEnter, "\r"}},
-     {"Shall you enter? [N]: N\r\n", "You turn, and run back to the realm."}, kRichGold, 5},
-    {"AdoptWithExactlyEnoughGold", kExact,
-     {{kEnter, "y"}, {kMenu, "A"}, {kAdopt, "Y"}},
-     {"\"Welcome to the Quillery!\"", "(A)dopt a kid\r\n(G)ive up a kid for adoption\r\n",
-      "\"I would like to adopt a child.\", you tell the man.\r\n"
-      "\"Sure, but it's gonna cost ya 500000.\", he replies.\r\n\r\n"
-      "Fork over the money? [N]: Y\r\n",
-      "\f You hand over 500000 gold pieces, and the man gives you\r\n",
-      "going to make a warrior out of this child. \r\n<MORE>"},
-     0, 1},
-    {"AdoptLowerCaseKeys", kRich, {{kEnter, "y"}, {kMenu, "a"},
-                                   {kAdopt, "y"}},
-     {"Fork over the money? [N]: Y\r\n", "You hand over 500000 gold pieces"},
-     kRichGold - 500000, 6},
-    {"AdoptRefused", kRich, {{kEnter, "y"}, {kMenu, "a"}, {kAdopt, "x"}},
-     {"Fork over the money? [N]: N\r\n",
-      "\r\nYou decide its a waste of money, and run back to the realm.\r\n<MORE>"},
-     kRichGold, 5},
-    {"TooPoor", kPoor, {{kEnter, "y"}, {kMenu, "a"}},
-     {"The man stares at you impatiently. \r\n"
-      "\"You are too poor!  Why don't you get more money, and come back later!\r\n"
-      "You need at least 500000 gold to adopt!!\r\n<MORE>"},
-     499999, 2},
-    {"NegativeGoldIsTooPoor", kNegative, {{kEnter, "y"}, {kMenu, "a"}},
-     {"You are too poor!"}, -5, -1},
-    {"GiveUpAKid", kRich, {{kEnter, "y"}, {kMenu, "G"}, {kSell, "y"}},
-     {" You walk up to the man, and tell him you wanna get rid of\r\n",
-      "each kid you give up for adoption. He will only buy 1 at a time.\r\n\r\n"
-      "Sell him a kid? [N]: Y\r\n",
-      " You hand over 1 child, and he hands you 250000 gold pieces.\r\n",
-      "You smile as you feel the cold gold pieces in your pocket.\r\n\r\n<MORE>"},
-     kRichGold + 250000, 4},
-    {"GiveUpRefused", kRich, {{kEnter, "y"}, {kMenu, "g"}, {kSell, "n"}},
-     {"Sell him a kid? [N]: N\r\n",
-      "\r\nYou decide you cannot part with them, you turn and run back\r\nto the realm.\r\n<MORE>"},
-     kRichGold, 5},
-    {"NoKids", kExact, {{kEnter, "y"}, {kMenu, "g"}},
-     {"The man looks at you like your a fool. \r\n"
-      "\"You don't have any kids! Get outta my face!\r\n<MORE>"},
-     500000, 0},
-    {"NegativeKidsAreNoKids", kNegative, {{kEnter, "y"}, {kMenu, "G"}},
-     {"You don't have any kids!"}, -5, -1},
-    {"Forget", kRich, {{kEnter, "y"}, {kMenu, "f"}},
-     {" You exit the building and trudge back to town. You have better\r\n"
-      "things to do with your money than spend it on a spoiled brat!\r\n\r\n<MORE>"},
-     kRichGold, 5},
-    {"OtherKeyAtTheMenu", kRich, {{kEnter, "y"}, {kMenu, "z"}},
-     {"\f Now returning to the Realm...\r\n<MORE>"}, kRichGold, 5},
-    {"LastRecordOfTheFile", kLast, {{kEnter, "y"}, {kMenu, "g"},
-                                    {kSell, "y"}},
-     {"You hand over 1 child"}, 251000, 0},
+    {.name = "DeclineAtTheDoor", .record = kRich, .steps = {{kEnter, "n"}},
+     .shown = {"Shall you enter? [N]: N\r\n", "\r\nYou turn, and run back to the realm.\r\n<MORE>"},
+     .goldAfter = kRichGold, .childrenAfter = 5},
+    {.name = "EnterIsNoAtTheDoor", .record = kRich, .steps = {{kEnter, "\r"}},
+     .shown = {"Shall you enter? [N]: N\r\n", "You turn, and run back to the realm."},
+     .goldAfter = kRichGold, .childrenAfter = 5},
+    {.name = "AdoptWithExactlyEnoughGold", .record = kExact,
+     .steps = {{kEnter, "y"}, {kMenu, "A"}, {kAdopt, "Y"}},
+     .shown = {"\"Welcome to the Quillery!\"", "(A)dopt a kid\r\n(G)ive up a kid for adoption\r\n",
+               "\"I would like to adopt a child.\", you tell the man.\r\n"
+               "\"Sure, but it's gonna cost ya 500000.\", he replies.\r\n\r\n"
+               "Fork over the money? [N]: Y\r\n",
+               "\f You hand over 500000 gold pieces, and the man gives you\r\n",
+               "going to make a warrior out of this child. \r\n<MORE>"},
+     .goldAfter = 0, .childrenAfter = 1},
+    {.name = "AdoptLowerCaseKeys", .record = kRich,
+     .steps = {{kEnter, "y"}, {kMenu, "a"}, {kAdopt, "y"}},
+     .shown = {"Fork over the money? [N]: Y\r\n", "You hand over 500000 gold pieces"},
+     .goldAfter = kRichGold - 500000, .childrenAfter = 6},
+    {.name = "AdoptRefused", .record = kRich, .steps = {{kEnter, "y"}, {kMenu, "a"}, {kAdopt, "x"}},
+     .shown = {"Fork over the money? [N]: N\r\n",
+               "\r\nYou decide its a waste of money, and run back to the realm.\r\n<MORE>"},
+     .goldAfter = kRichGold, .childrenAfter = 5},
+    {.name = "TooPoor", .record = kPoor, .steps = {{kEnter, "y"}, {kMenu, "a"}},
+     .shown = {"The man stares at you impatiently. \r\n"
+               "\"You are too poor!  Why don't you get more money, and come back later!\r\n"
+               "You need at least 500000 gold to adopt!!\r\n<MORE>"},
+     .goldAfter = 499999, .childrenAfter = 2},
+    {.name = "NegativeGoldIsTooPoor", .record = kNegative, .steps = {{kEnter, "y"}, {kMenu, "a"}},
+     .shown = {"You are too poor!"}, .goldAfter = -5, .childrenAfter = -1},
+    {.name = "GiveUpAKid", .record = kRich, .steps = {{kEnter, "y"}, {kMenu, "G"}, {kSell, "y"}},
+     .shown = {" You walk up to the man, and tell him you wanna get rid of\r\n",
+               "each kid you give up for adoption. He will only buy 1 at a time.\r\n\r\n"
+               "Sell him a kid? [N]: Y\r\n",
+               " You hand over 1 child, and he hands you 250000 gold pieces.\r\n",
+               "You smile as you feel the cold gold pieces in your pocket.\r\n\r\n<MORE>"},
+     .goldAfter = kRichGold + 250000, .childrenAfter = 4},
+    {.name = "GiveUpRefused", .record = kRich, .steps = {{kEnter, "y"}, {kMenu, "g"}, {kSell, "n"}},
+     .shown = {"Sell him a kid? [N]: N\r\n",
+               "\r\nYou decide you cannot part with them, you turn and run back\r\nto the realm."
+               "\r\n<MORE>"},
+     .goldAfter = kRichGold, .childrenAfter = 5},
+    {.name = "NoKids", .record = kExact, .steps = {{kEnter, "y"}, {kMenu, "g"}},
+     .shown = {"The man looks at you like your a fool. \r\n"
+               "\"You don't have any kids! Get outta my face!\r\n<MORE>"},
+     .goldAfter = 500000, .childrenAfter = 0},
+    {.name = "NegativeKidsAreNoKids", .record = kNegative, .steps = {{kEnter, "y"}, {kMenu, "G"}},
+     .shown = {"You don't have any kids!"}, .goldAfter = -5, .childrenAfter = -1},
+    {.name = "Forget", .record = kRich, .steps = {{kEnter, "y"}, {kMenu, "f"}},
+     .shown = {" You exit the building and trudge back to town. You have better\r\n"
+               "things to do with your money than spend it on a spoiled brat!\r\n\r\n<MORE>"},
+     .goldAfter = kRichGold, .childrenAfter = 5},
+    {.name = "OtherKeyAtTheMenu", .record = kRich, .steps = {{kEnter, "y"}, {kMenu, "z"}},
+     .shown = {"\f Now returning to the Realm...\r\n<MORE>"}, .goldAfter = kRichGold,
+     .childrenAfter = 5},
+    {.name = "LastRecordOfTheFile", .record = kLast,
+     .steps = {{kEnter, "y"}, {kMenu, "g"}, {kSell, "y"}}, .shown = {"You hand over 1 child"},
+     .goldAfter = 251000, .childrenAfter = 0},
 };
 
 struct Driver {
@@ -140,7 +143,8 @@ TEST_P(Scene, PlaysAndChangesOnlyGoldAndChildren) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Visit, Scene,
-                         testing::Combine(testing::Values(Driver{"FOSSIL"}, Driver{"INTERNAL"}),
+                         testing::Combine(testing::Values(Driver{.dropLine = "FOSSIL"},
+                                                          Driver{.dropLine = "INTERNAL"}),
                                           testing::ValuesIn(kScenes)),
                          driverName);
 
@@ -228,7 +232,8 @@ TEST_P(CallerBytes, AnsiCallerWithPlainConsole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Visit, CallerBytes,
-                         testing::Values(Driver{"FOSSIL"}, Driver{"INTERNAL"}),
+                         testing::Values(Driver{.dropLine = "FOSSIL"},
+                                         Driver{.dropLine = "INTERNAL"}),
                          [](const testing::TestParamInfo<Driver>& info) {
                            return std::string(info.param.dropLine) == "FOSSIL" ? "Fossil"
                                                                                : "Uart";
@@ -299,10 +304,18 @@ TEST_P(Multitasker, BannerLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Visit, Multitasker,
-                         testing::Values(Host{"dos5", ""}, Host{"dos3", ""}, Host{"nt", ""},
-                                         Host{"win3", "\xB3      Running under Windows      \xB3"},
-                                         Host{"os2", "\xB3  Running in an OS/2 Dos Window  \xB3"},
-                                         Host{"desqview", "\xB3   Using Time Slicing Routines   \xB3"}),
+                         testing::Values(Host{.dos = "dos5", .bannerLine = ""},
+                                         Host{.dos = "dos3", .bannerLine = ""},
+                                         Host{.dos = "nt", .bannerLine = ""},
+                                         Host{.dos = "win3",
+                                              .bannerLine =
+                                                  "\xB3      Running under Windows      \xB3"},
+                                         Host{.dos = "os2",
+                                              .bannerLine =
+                                                  "\xB3  Running in an OS/2 Dos Window  \xB3"},
+                                         Host{.dos = "desqview",
+                                              .bannerLine =
+                                                  "\xB3   Using Time Slicing Routines   \xB3"}),
                          [](const testing::TestParamInfo<Host>& info) {
                            return std::string(info.param.dos);
                          });
@@ -340,10 +353,10 @@ TEST_P(TypeAhead, OneBurstPlaysTheWholeVisit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Visit, TypeAhead,
-                         testing::Values(TypeAheadCase{"FOSSIL", "16550a"},
-                                         TypeAheadCase{"INTERNAL", "16550a"},
-                                         TypeAheadCase{"INTERNAL", "16450"},
-                                         TypeAheadCase{"INTERNAL", "8250b"}),
+                         testing::Values(TypeAheadCase{.dropLine = "FOSSIL", .chip = "16550a"},
+                                         TypeAheadCase{.dropLine = "INTERNAL", .chip = "16550a"},
+                                         TypeAheadCase{.dropLine = "INTERNAL", .chip = "16450"},
+                                         TypeAheadCase{.dropLine = "INTERNAL", .chip = "8250b"}),
                          [](const testing::TestParamInfo<TypeAheadCase>& info) {
                            return std::string(info.param.dropLine) == "FOSSIL"
                                       ? std::string("Fossil")

@@ -154,8 +154,9 @@ TEST_P(WaitingLineOnStderr, GoesWhereNoCallerIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Consoles, WaitingLineOnStderr,
-                         testing::Values(Case{"StreamConsole", false},
-                                         Case{"CallerOnTheStandardHandles", true}),
+                         testing::Values(Case{.name = "StreamConsole", .callerOnStderr = false},
+                                         Case{.name = "CallerOnTheStandardHandles",
+                                              .callerOnStderr = true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -51,18 +51,22 @@ TEST_F(Files, DosNamesMapToHostPaths) {
     std::string host;
   };
   const Case cases[] = {
-      {"C:\\LORD\\PLAYER.DAT", 0, r + "/Lord/Player.Dat"},
-      {"c:\\lord\\player.dat", 0, r + "/Lord/Player.Dat"},
-      {"C:/Lord/Player.Dat", 0, r + "/Lord/Player.Dat"},
-      {"C:LORD\\PLAYER.DAT", 0, r + "/Lord/Player.Dat"},  // no current folder: the root
-      {"C:\\LORD\\", 0, r + "/Lord"},
-      {"C:", 0, r},
-      {"C:\\LORD\\NEW.TXT", 0, r + "/Lord/NEW.TXT"},     // a new file: the name as given
-      {"D:\\LORD\\PLAYER.DAT", 3, ""},                    // unmapped drive
-      {"C:\\NOPE\\PLAYER.DAT", 3, ""},                    // missing folder
-      {"C:\\LORD\\PLAYER.DAT\\X", 3, ""},                 // a file is no folder
-      {r + "\\LORD\\player.dat", 0, r + "/Lord/Player.Dat"},  // a host path, backslashes
-      {r + "/Lord/Player.Dat", 0, r + "/Lord/Player.Dat"},
+      {.dos = "C:\\LORD\\PLAYER.DAT", .err = 0, .host = r + "/Lord/Player.Dat"},
+      {.dos = "c:\\lord\\player.dat", .err = 0, .host = r + "/Lord/Player.Dat"},
+      {.dos = "C:/Lord/Player.Dat", .err = 0, .host = r + "/Lord/Player.Dat"},
+      // no current folder: the root
+      {.dos = "C:LORD\\PLAYER.DAT", .err = 0, .host = r + "/Lord/Player.Dat"},
+      {.dos = "C:\\LORD\\", .err = 0, .host = r + "/Lord"},
+      {.dos = "C:", .err = 0, .host = r},
+      // a new file: the name as given
+      {.dos = "C:\\LORD\\NEW.TXT", .err = 0, .host = r + "/Lord/NEW.TXT"},
+      {.dos = "D:\\LORD\\PLAYER.DAT", .err = 3, .host = ""},  // unmapped drive
+      {.dos = "C:\\NOPE\\PLAYER.DAT", .err = 3, .host = ""},  // missing folder
+      // a file is no folder
+      {.dos = "C:\\LORD\\PLAYER.DAT\\X", .err = 3, .host = ""},
+      // a host path, backslashes
+      {.dos = r + "\\LORD\\player.dat", .err = 0, .host = r + "/Lord/Player.Dat"},
+      {.dos = r + "/Lord/Player.Dat", .err = 0, .host = r + "/Lord/Player.Dat"},
   };
   for (const Case& c : cases) {
     std::string host = "unchanged";
@@ -114,11 +118,11 @@ TEST_F(Files, OpenErrors) {
     std::uint16_t err;
   };
   const Case cases[] = {
-      {"C:\\LORD\\MISSING.DAT", pc::doserr::FileNotFound},
-      {"C:\\MISSING\\PLAYER.DAT", pc::doserr::PathNotFound},
-      {"E:\\PLAYER.DAT", pc::doserr::PathNotFound},
-      {"C:\\LORD", pc::doserr::AccessDenied},  // a folder
-      {"", pc::doserr::FileNotFound},
+      {.name = "C:\\LORD\\MISSING.DAT", .err = pc::doserr::FileNotFound},
+      {.name = "C:\\MISSING\\PLAYER.DAT", .err = pc::doserr::PathNotFound},
+      {.name = "E:\\PLAYER.DAT", .err = pc::doserr::PathNotFound},
+      {.name = "C:\\LORD", .err = pc::doserr::AccessDenied},  // a folder
+      {.name = "", .err = pc::doserr::FileNotFound},
   };
   for (const Case& c : cases) {
     pc::File f;

@@ -92,12 +92,12 @@ TEST_F(Keyboard, ReadLineLinesAndKeysItIgnores) {
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
-      {"one\r\ntwo\n", {"one", "two"}},             // CR LF is one Enter
-      {"\r", {""}},
-      {"a\x1bOPb\x1b[Ac\x1b[6~\r", {"abc"}},        // extended keys do nothing
-      {"x\x01\x1by\r", {"xy"}},                     // nor control keys
-      {"C:\\LORD\xC3\xA9\r", {"C:\\LORD\x82"}},     // UTF-8 typed, CP437 read
-      {"partial", {"partial"}},                     // input ends without Enter
+      {.typed = "one\r\ntwo\n", .lines = {"one", "two"}},  // CR LF is one Enter
+      {.typed = "\r", .lines = {""}},
+      {.typed = "a\x1bOPb\x1b[Ac\x1b[6~\r", .lines = {"abc"}},     // extended keys do nothing
+      {.typed = "x\x01\x1by\r", .lines = {"xy"}},                  // nor control keys
+      {.typed = "C:\\LORD\xC3\xA9\r", .lines = {"C:\\LORD\x82"}},  // UTF-8 typed, CP437 read
+      {.typed = "partial", .lines = {"partial"}},                  // input ends without Enter
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.typed));

@@ -53,14 +53,14 @@ TEST_F(SettingPaths, ScreenMustBeSomethingTheDumpCanBeWrittenTo) {
     const char* message;  // the end of the message after the path; "" when accepted
   };
   const Case cases[] = {
-      {"folder/new", ""},
-      {"folder/file", ""},
-      {"fifo", ""},  // written in place
-      {"link", ""},  // its target is replaced
-      {"gone/screen", ": the folder "},
-      {"dangling", ": the folder "},
-      {"folder", " is a folder"},
-      {"folder/file/screen", ": Not a directory"},
+      {.name = "folder/new", .message = ""},
+      {.name = "folder/file", .message = ""},
+      {.name = "fifo", .message = ""},  // written in place
+      {.name = "link", .message = ""},  // its target is replaced
+      {.name = "gone/screen", .message = ": the folder "},
+      {.name = "dangling", .message = ": the folder "},
+      {.name = "folder", .message = " is a folder"},
+      {.name = "folder/file/screen", .message = ": Not a directory"},
   };
   for (const Case& c : cases) {
     pc::Settings s;
