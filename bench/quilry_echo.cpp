@@ -54,9 +54,9 @@ void BM_YesNoEcho(benchmark::State& state) {
   for (auto _ : state) {
     LordScratch folder(line);
     Door door(line, folder);
-    bool ok = door.waitFor("Shall you enter?");
+    bool ok = door.waitFor(support::visit::kEnter);
     if (ok) door.send("y");
-    ok = ok && door.waitFor("Can i help");
+    ok = ok && door.waitFor(support::visit::kMenu);
     if (ok) door.send("a");
     ok = ok && door.waitFor("Fork over the money?");
     if (!ok) {

@@ -27,6 +27,7 @@
 
 #include "support/lord_folder.hpp"
 #include "support/process.hpp"
+#include "support/visit.hpp"
 
 namespace quilrybench {
 
@@ -228,7 +229,7 @@ using support::KeysFifo;
 // From "Shall you enter?" the sysop opens the chat (F2 on `keys`) and the door settles
 // there; false with the benchmark's error set when it does not get that far.
 inline bool enterChat(benchmark::State& state, Door& door, KeysFifo& keys) {
-  if (!door.waitFor("Shall you enter?")) {
+  if (!door.waitFor(support::visit::kEnter)) {
     state.SkipWithError("no prompt");
     return false;
   }
@@ -240,6 +241,17 @@ inline bool enterChat(benchmark::State& state, Door& door, KeysFifo& keys) {
   }
   std::this_thread::sleep_for(100ms);
   door.pump(0);
+  return true;
+}
+
+// The caller adopts a child and answers the pause; false when a prompt did not come.
+inline bool adoptAndLeave(Door& door, std::chrono::milliseconds limit = 10s) {
+  namespace visit = support::visit;
+  const visit::Walked walked = visit::walkToMore(
+      visit::adoptAChild(), [&](const std::string& text) { return door.waitFor(text, 0, limit); },
+      [&](const std::string& keys) { door.send(keys); });
+  if (!walked) return false;
+  door.send(" ");
   return true;
 }
 

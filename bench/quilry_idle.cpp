@@ -43,7 +43,7 @@ void BM_IdleAtPrompt(benchmark::State& state) {
   const Line line = static_cast<Line>(state.range(0));
   LordScratch folder(line);
   Door door(line, folder);
-  if (!door.waitFor("Shall you enter?")) {
+  if (!door.waitFor(support::visit::kEnter)) {
     state.SkipWithError("no prompt");
     return;
   }

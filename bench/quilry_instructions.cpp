@@ -17,6 +17,7 @@
 
 #include "process_figures.hpp"
 #include "quilry_harness.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace quilrybench {
 namespace {
@@ -33,15 +34,6 @@ bool haveValgrind(benchmark::State& state) {
 // A callgrind output file in a folder of its own, and its total.
 class CallgrindOut {
  public:
-  CallgrindOut() {
-    std::string templ = "/tmp/quilry-bench-cg-XXXXXX";
-    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    dir_ = templ;
-  }
-  ~CallgrindOut() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
   std::vector<std::string> wrapper() const {
     return {Valgrind, "--tool=callgrind", "-q", "--callgrind-out-file=" + file()};
   }
@@ -57,16 +49,12 @@ class CallgrindOut {
   }
 
  private:
-  std::string file() const { return dir_ + "/out"; }
-  std::string dir_;
+  std::string file() const { return (dir_ / "out").string(); }
+  support::ScratchFolder dir_{"quilry-bench-cg"};
 };
 
 bool playVisit(Door& door) {
-  for (const auto& [prompt, key] : std::vector<std::pair<std::string, std::string>>{
-           {"Shall you enter?", "y"}, {"Can i help", "a"}, {"Fork over", "y"}, {"MORE", " "}}) {
-    if (!door.waitFor(prompt, 0, Patience)) return false;
-    door.send(key);
-  }
+  if (!adoptAndLeave(door, Patience)) return false;
   door.waitCpuSecs(Patience);
   return true;
 }
@@ -105,7 +93,7 @@ ChatRun chatVisit(Line line, int words) {
   KeysFifo keys;
   CallgrindOut out;
   Door door(line, folder, {"DOORPC_KEYS=" + keys.path()}, out.wrapper());
-  if (!door.waitFor("Shall you enter?", 0, Patience)) return {};
+  if (!door.waitFor(support::visit::kEnter, 0, Patience)) return {};
   const std::size_t before = door.received().size();
   keys.send("\x1bOQ");  // F2
   if (!door.waitFor("\xAF", before, Patience)) return {};

@@ -19,16 +19,7 @@ void BM_Visit(benchmark::State& state) {
   for (auto _ : state) {
     LordScratch folder(line);
     Door door(line, folder, {"DOORPC_CLOCK=,x10"});
-    bool ok = true;
-    for (const auto& [prompt, key] : std::vector<std::pair<std::string, std::string>>{
-             {"Shall you enter?", "y"}, {"Can i help", "a"}, {"Fork over", "y"}, {"MORE", " "}}) {
-      if (!door.waitFor(prompt)) {
-        ok = false;
-        break;
-      }
-      door.send(key);
-    }
-    if (!ok) {
+    if (!adoptAndLeave(door)) {
       state.SkipWithError("the visit did not go through");
       break;
     }

@@ -210,9 +210,12 @@ TEST_F(FossilScripted, SetLineSendsTheLineByte) {
     std::int32_t baud;
     std::uint8_t parity, data, stop, line;
   };
-  for (const Case c : {Case{2400, None, 8, 1, 0xA3}, Case{19200, Even, 7, 1, 0x1A},
-                       Case{38400, Odd, 8, 2, 0x2F}, Case{1205, None, 8, 1, 0x83},
-                       Case{300, None, 5, 1, 0x40}, Case{9600, Even, 8, 2, 0xFF}}) {
+  for (const Case c : {Case{.baud = 2400, .parity = None, .data = 8, .stop = 1, .line = 0xA3},
+                       Case{.baud = 19200, .parity = Even, .data = 7, .stop = 1, .line = 0x1A},
+                       Case{.baud = 38400, .parity = Odd, .data = 8, .stop = 2, .line = 0x2F},
+                       Case{.baud = 1205, .parity = None, .data = 8, .stop = 1, .line = 0x83},
+                       Case{.baud = 300, .parity = None, .data = 5, .stop = 1, .line = 0x40},
+                       Case{.baud = 9600, .parity = Even, .data = 8, .stop = 2, .line = 0xFF}}) {
     calls.clear();
     comm.PortDriver.SetLine(p, c.baud, c.parity, c.data, c.stop);
     EXPECT_EQ(commLink.ComStatus, 0) << c.baud;
@@ -241,9 +244,16 @@ TEST_F(FossilScripted, SetLineRefusals) {
     std::uint16_t status;
     bool called;
   };
-  for (const Case c : {Case{57600, None, false, 8903, false}, Case{110, None, false, 8903, false},
-                       Case{2400, Mark, false, 8907, false}, Case{2400, Space, false, 8907, false},
-                       Case{2400, None, true, 8900, true}}) {
+  for (const Case c : {Case{.baud = 57600, .parity = None, .refused = false, .status = 8903,
+                            .called = false},
+                       Case{.baud = 110, .parity = None, .refused = false, .status = 8903,
+                            .called = false},
+                       Case{.baud = 2400, .parity = Mark, .refused = false, .status = 8907,
+                            .called = false},
+                       Case{.baud = 2400, .parity = Space, .refused = false, .status = 8907,
+                            .called = false},
+                       Case{.baud = 2400, .parity = None, .refused = true, .status = 8900,
+                            .called = true}}) {
     calls.clear();
     script.refuseLine = c.refused;
     comm.PortDriver.SetLine(p, c.baud, c.parity, 8, 1);
@@ -369,9 +379,12 @@ TEST_F(FossilScripted, BufferStatusFromTheDriverRecord) {
   struct Case {
     std::uint16_t ofree, options, outFree, outUsed;
   };
-  for (const Case c : {Case{1023, OptExactFree | OptOutFix, 1024, 0}, Case{1023, 0, 65535, 1},
-                       Case{900, 0, 0, 124}, Case{1023, OptExactFree, 1023, 1},
-                       Case{1023, OptOutFix, 65535, 0}}) {
+  for (const Case c : {Case{.ofree = 1023, .options = OptExactFree | OptOutFix, .outFree = 1024,
+                            .outUsed = 0},
+                       Case{.ofree = 1023, .options = 0, .outFree = 65535, .outUsed = 1},
+                       Case{.ofree = 900, .options = 0, .outFree = 0, .outUsed = 124},
+                       Case{.ofree = 1023, .options = OptExactFree, .outFree = 1023, .outUsed = 1},
+                       Case{.ofree = 1023, .options = OptOutFix, .outFree = 65535, .outUsed = 0}}) {
     script.info = infoRecord(2048, 2000, 1024, c.ofree, 0x23);
     p->Options = c.options;
     std::uint16_t inFree = 0, outFree = 0, inUsed = 0, outUsed = 0;

@@ -202,8 +202,10 @@ TEST_F(FrontEnd, CarrierIsTheDcdBitAloneAndChangeBitsAreMasked) {
     std::uint8_t msr;
     bool carrier;
   };
-  for (const Case c : {Case{0x80, true}, Case{0x0F, false}, Case{0x8F, true}, Case{0x78, false},
-                       Case{0x00, false}, Case{0xFF, true}}) {
+  for (const Case c : {Case{.msr = 0x80, .carrier = true},
+                       Case{.msr = 0x0F, .carrier = false},
+                       Case{.msr = 0x8F, .carrier = true}, Case{.msr = 0x78, .carrier = false},
+                       Case{.msr = 0x00, .carrier = false}, Case{.msr = 0xFF, .carrier = true}}) {
     rec.ModemStatus = c.msr;
     EXPECT_EQ(CarrierDetect(&rec), c.carrier) << int(c.msr);
     EXPECT_EQ(rec.ModemStatus, c.msr) << "KeepMask 0xFF keeps everything";
@@ -338,12 +340,18 @@ void scriptedInt15(pc::Registers& r) {
 TEST_F(FrontEnd, IsPS2MachineReadsTheConfigurationTable) {
   EXPECT_FALSE(IsPS2Machine()) << "the emulated AT: model FCh, submodel 01h";
   pc::setIntVec(0x15, scriptedInt15);
-  for (const Ps2Case c : {Ps2Case{0xFA, 0x00, false, false, true},  // PS/2 model 30
-                          Ps2Case{0xFC, 0x04, false, false, true},  // PS/2 model 50
-                          Ps2Case{0xFC, 0x03, false, false, false},
-                          Ps2Case{0xF8, 0x81, false, false, false},  // sub-model bit 7
-                          Ps2Case{0xFA, 0x00, true, false, false},
-                          Ps2Case{0xFA, 0x00, false, true, false}}) {
+  for (const Ps2Case c : {Ps2Case{.model = 0xFA, .subModel = 0x00, .carry = false,
+                                  .nullTable = false, .ps2 = true},  // PS/2 model 30
+                          Ps2Case{.model = 0xFC, .subModel = 0x04, .carry = false,
+                                  .nullTable = false, .ps2 = true},  // PS/2 model 50
+                          Ps2Case{.model = 0xFC, .subModel = 0x03, .carry = false,
+                                  .nullTable = false, .ps2 = false},
+                          Ps2Case{.model = 0xF8, .subModel = 0x81, .carry = false,
+                                  .nullTable = false, .ps2 = false},  // sub-model bit 7
+                          Ps2Case{.model = 0xFA, .subModel = 0x00, .carry = true,
+                                  .nullTable = false, .ps2 = false},
+                          Ps2Case{.model = 0xFA, .subModel = 0x00, .carry = false,
+                                  .nullTable = true, .ps2 = false}}) {
     ps2Case = c;
     EXPECT_EQ(IsPS2Machine(), c.ps2) << int(c.model) << "/" << int(c.subModel);
   }

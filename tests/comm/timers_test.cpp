@@ -25,9 +25,14 @@ TEST_F(Timers, ConversionsRoundAsTheBiosRateGives) {
   struct Case {
     std::int32_t ticks, secs;
   };
-  for (const Case c : {Case{9, 0}, Case{10, 1}, Case{182, 10}, Case{0, 0}, Case{TicksPerDay, 86400}})
+  for (const Case c : {Case{.ticks = 9, .secs = 0},
+                       Case{.ticks = 10, .secs = 1},
+                       Case{.ticks = 182, .secs = 10},
+                       Case{.ticks = 0, .secs = 0}, Case{.ticks = TicksPerDay, .secs = 86400}})
     EXPECT_EQ(TicksToSecs(c.ticks), c.secs) << c.ticks;
-  for (const Case c : {Case{1092, 60}, Case{3277, 180}, Case{1573043, 86400}, Case{0, 0}})
+  for (const Case c : {Case{.ticks = 1092, .secs = 60},
+                       Case{.ticks = 3277, .secs = 180},
+                       Case{.ticks = 1573043, .secs = 86400}, Case{.ticks = 0, .secs = 0}})
     EXPECT_EQ(SecsToTicks(c.secs), c.ticks) << c.secs;
   EXPECT_EQ(SecsToTicks(-10), -182);
 }

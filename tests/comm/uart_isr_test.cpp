@@ -62,8 +62,12 @@ TEST_F(UartInterrupts, ARingOfTenHoldsTenAndWraps) {
     std::uint8_t ch;
     std::uint16_t status;
   };
-  for (const Peek k : {Peek{1, 'a', 0}, Peek{3, 'c', 0}, Peek{4, 'd', 0}, Peek{10, 'j', 0},
-                       Peek{11, 0xFF, 2922}, Peek{0, 0xFF, 2922}}) {
+  for (const Peek k : {Peek{.index = 1, .ch = 'a', .status = 0},
+                       Peek{.index = 3, .ch = 'c', .status = 0},
+                       Peek{.index = 4, .ch = 'd', .status = 0},
+                       Peek{.index = 10, .ch = 'j', .status = 0},
+                       Peek{.index = 11, .ch = 0xFF, .status = 2922},
+                       Peek{.index = 0, .ch = 0xFF, .status = 2922}}) {
     comm.PortDriver.PeekChar(p, ch, k.index);
     EXPECT_EQ(ch, k.ch) << k.index;
     EXPECT_EQ(commLink.ComStatus, k.status) << k.index;
@@ -348,16 +352,22 @@ TEST_F(UartInterrupts, FlowSettingsCheckTheirLevels) {
   struct Case {
     std::uint16_t stop, start, options, status;
   };
-  for (const Case c : {Case{50, 60, 0x02, 18901}, Case{101, 10, 0x01, 18901}, Case{9, 9, 0x02, 18901},
-                       Case{50, 9, 0x01, 18901}, Case{50, 50, 0x00, 18904}, Case{100, 10, 0x02, 0},
-                       Case{5, 500, 0x08, 0}}) {
+  for (const Case c : {Case{.stop = 50, .start = 60, .options = 0x02, .status = 18901},
+                       Case{.stop = 101, .start = 10, .options = 0x01, .status = 18901},
+                       Case{.stop = 9, .start = 9, .options = 0x02, .status = 18901},
+                       Case{.stop = 50, .start = 9, .options = 0x01, .status = 18901},
+                       Case{.stop = 50, .start = 50, .options = 0x00, .status = 18904},
+                       Case{.stop = 100, .start = 10, .options = 0x02, .status = 0},
+                       Case{.stop = 5, .start = 500, .options = 0x08, .status = 0}}) {
     comm.PortDriver.SetHWFlow(p, false, 0, 0, 0);
     comm.PortDriver.SetHWFlow(p, true, c.stop, c.start, c.options);
     EXPECT_EQ(commLink.ComStatus, c.status) << c.stop << "/" << c.start << "/" << c.options;
     EXPECT_EQ(comm.PortDriver.HWFlowState(p), c.status == 0 ? 1 : 0);
   }
-  for (const Case c : {Case{50, 60, 0x01, 18901}, Case{101, 10, 0x01, 18901}, Case{100, 10, 0x01, 0},
-                       Case{5, 500, 0x02, 0}}) {
+  for (const Case c : {Case{.stop = 50, .start = 60, .options = 0x01, .status = 18901},
+                       Case{.stop = 101, .start = 10, .options = 0x01, .status = 18901},
+                       Case{.stop = 100, .start = 10, .options = 0x01, .status = 0},
+                       Case{.stop = 5, .start = 500, .options = 0x02, .status = 0}}) {
     comm.PortDriver.SetSWFlow(p, false, 0, 0, 0);
     comm.PortDriver.SetSWFlow(p, true, c.stop, c.start, static_cast<std::uint8_t>(c.options));
     EXPECT_EQ(commLink.ComStatus, c.status) << c.stop << "/" << c.start;

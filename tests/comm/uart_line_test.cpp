@@ -12,8 +12,10 @@ TEST_F(UartLine, DetectionTellsEveryChip) {
     pc::UartKind kind;
     std::uint8_t type;
   };
-  for (const Case c : {Case{pc::UartKind::U8250B, Uart8250B}, Case{pc::UartKind::U16450, Uart16450},
-                       Case{pc::UartKind::U16550, Uart16550}, Case{pc::UartKind::U16550A, Uart16550A}}) {
+  for (const Case c : {Case{.kind = pc::UartKind::U8250B, .type = Uart8250B},
+                       Case{.kind = pc::UartKind::U16450, .type = Uart16450},
+                       Case{.kind = pc::UartKind::U16550, .type = Uart16550},
+                       Case{.kind = pc::UartKind::U16550A, .type = Uart16550A}}) {
     wire(1, c.kind);
     EXPECT_TRUE(CheckUartBits(0x3F8));
     EXPECT_TRUE(CheckIerWrite(0x3F8));
@@ -114,8 +116,10 @@ TEST_F(UartLine, SetLineSpeedsAndFormats) {
     std::int32_t baud;
     std::uint16_t divisor;
   };
-  for (const Case c : {Case{110, 0x0417}, Case{2400, 48}, Case{115200, 1}, Case{38400, 3},
-                       Case{57600, 2}}) {
+  for (const Case c : {Case{.baud = 110, .divisor = 0x0417},
+                       Case{.baud = 2400, .divisor = 48},
+                       Case{.baud = 115200, .divisor = 1}, Case{.baud = 38400, .divisor = 3},
+                       Case{.baud = 57600, .divisor = 2}}) {
     comm.PortDriver.SetLine(p, c.baud, None, 8, 1);
     EXPECT_EQ(commLink.ComStatus, 0);
     EXPECT_EQ(divisor(0x3F8), c.divisor) << c.baud;
@@ -124,8 +128,11 @@ TEST_F(UartLine, SetLineSpeedsAndFormats) {
   struct Format {
     std::uint8_t parity, data, stop, lcr;
   };
-  for (const Format f : {Format{None, 8, 1, 0x03}, Format{Odd, 7, 1, 0x0A}, Format{Even, 8, 1, 0x1B},
-                         Format{Mark, 5, 2, 0x2C}, Format{Space, 6, 1, 0x39}}) {
+  for (const Format f : {Format{.parity = None, .data = 8, .stop = 1, .lcr = 0x03},
+                         Format{.parity = Odd, .data = 7, .stop = 1, .lcr = 0x0A},
+                         Format{.parity = Even, .data = 8, .stop = 1, .lcr = 0x1B},
+                         Format{.parity = Mark, .data = 5, .stop = 2, .lcr = 0x2C},
+                         Format{.parity = Space, .data = 6, .stop = 1, .lcr = 0x39}}) {
     comm.PortDriver.SetLine(p, 9600, f.parity, f.data, f.stop);
     EXPECT_EQ(reg(0x3F8, pc::uart::LCR), f.lcr) << int(f.lcr);
     EXPECT_EQ(p->LineControl, f.lcr);
@@ -151,7 +158,11 @@ TEST_F(UartLine, SetLineRefusalsChangeNothing) {
   struct Bad {
     std::uint8_t parity, data, stop;
   };
-  for (const Bad b : {Bad{5, 8, 1}, Bad{None, 4, 1}, Bad{None, 9, 1}, Bad{None, 8, 0}, Bad{None, 8, 3}}) {
+  for (const Bad b : {Bad{.parity = 5, .data = 8, .stop = 1},
+                      Bad{.parity = None, .data = 4, .stop = 1},
+                      Bad{.parity = None, .data = 9, .stop = 1},
+                      Bad{.parity = None, .data = 8, .stop = 0},
+                      Bad{.parity = None, .data = 8, .stop = 3}}) {
     comm.PortDriver.SetLine(p, 9600, b.parity, b.data, b.stop);
     EXPECT_EQ(commLink.ComStatus, 8901);
   }
@@ -188,9 +199,18 @@ TEST_F(UartLine, GetLineFromTheHardware) {
     std::int32_t baud;
     std::uint8_t parity, data, stop;
   };
-  for (const Case c : {Case{0, 0x03, 115200, None, 8, 1}, Case{3, 0x1B, 38400, Even, 8, 1},
-                       Case{12, 0x0E, 9600, Odd, 7, 2}, Case{1047, 0x28, 110, Mark, 5, 1},
-                       Case{6, 0x39, 19200, Space, 6, 1}, Case{96, 0x13, 1200, None, 8, 1}}) {
+  for (const Case c : {Case{.divisor = 0, .lcr = 0x03, .baud = 115200, .parity = None, .data = 8,
+                            .stop = 1},
+                       Case{.divisor = 3, .lcr = 0x1B, .baud = 38400, .parity = Even, .data = 8,
+                            .stop = 1},
+                       Case{.divisor = 12, .lcr = 0x0E, .baud = 9600, .parity = Odd, .data = 7,
+                            .stop = 2},
+                       Case{.divisor = 1047, .lcr = 0x28, .baud = 110, .parity = Mark, .data = 5,
+                            .stop = 1},
+                       Case{.divisor = 6, .lcr = 0x39, .baud = 19200, .parity = Space, .data = 6,
+                            .stop = 1},
+                       Case{.divisor = 96, .lcr = 0x13, .baud = 1200, .parity = None, .data = 8,
+                            .stop = 1}}) {
     setDivisor(0x3F8, c.divisor);
     setReg(0x3F8, pc::uart::LCR, c.lcr);
     std::int32_t baud = 0;

@@ -69,9 +69,12 @@ TEST_F(UartRegisters, DetectionResults) {
     std::uint8_t iir;
     std::uint8_t type;
   };
-  for (const Case c : {Case{true, 0xC1, Uart8250B}, Case{false, 0x01, Uart16450},
-                       Case{false, 0x81, Uart16550}, Case{false, 0xC1, Uart16550A},
-                       Case{false, 0x41, Uart16450}}) {  // 01: no usable FIFO
+  for (const Case c : {Case{.noScratch = true, .iir = 0xC1, .type = Uart8250B},
+                       Case{.noScratch = false, .iir = 0x01, .type = Uart16450},
+                       Case{.noScratch = false, .iir = 0x81, .type = Uart16550},
+                       Case{.noScratch = false, .iir = 0xC1, .type = Uart16550A},
+                       // 01: no usable FIFO
+                       Case{.noScratch = false, .iir = 0x41, .type = Uart16450}}) {
     chip_.noScratch = c.noScratch;
     chip_.iirWithFifo = c.iir;
     chip_.fifoOn = false;
@@ -120,7 +123,7 @@ TEST_F(UartRegisters, PresenceTestsSeeTheReservedBits) {
     int offset;
     std::uint8_t value;
   };
-  for (const Case c : {Case{1, 0x10}, Case{4, 0x20}}) {
+  for (const Case c : {Case{.offset = 1, .value = 0x10}, Case{.offset = 4, .value = 0x20}}) {
     const std::uint8_t kept = chip_.regs[c.offset];
     chip_.regs[c.offset] = c.value;
     EXPECT_FALSE(CheckUartBits(Base)) << c.offset;

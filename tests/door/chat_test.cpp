@@ -14,12 +14,6 @@ namespace doortest {
 namespace {
 
 // Each DOS idle call runs the next scripted step: the wait only idles when no key came.
-std::vector<std::function<void()>> idleSteps;
-std::size_t idleStep = 0;
-void scriptedIdle(pc::Registers&) {
-  if (idleStep < idleSteps.size()) idleSteps[idleStep++]();
-}
-
 class Chat : public DoorTest {
  protected:
   void SetUp() override {
@@ -28,9 +22,7 @@ class Chat : public DoorTest {
     startTimers();
     session.dropInfo.graphicsMode = 3;
     environment.environmentKind = envkind::Dos;
-    idleSteps.clear();
-    idleStep = 0;
-    pc::setIntVec(0x28, scriptedIdle);
+    ScriptedIdle::install(0x28);
     statusTick();  // the first refresh: the console window is rows 1 to 23 from now on
   }
   static std::uint8_t key() {
@@ -44,7 +36,7 @@ TEST_F(Chat, F2OpensAChatThatEndsWithEscAndAKeyOfThree) {
   std::string row20;
   pc::test::typeKeys("\x1BOQ");
   pc::test::typeKeys("hi");
-  idleSteps = {
+  ScriptedIdle::steps = {
       [] { FakePort::queue("yo"); },
       [&] {
         row20 = pc::test::screenText(20);
@@ -70,7 +62,7 @@ TEST_F(Chat, WordPastColumnSeventyFiveMovesToTheNextLine) {
   pc::test::typeKeys("\x1BOQ");
   pc::test::typeKeys(std::string(70, 'a') + " bx\bcd");
   std::string row20, row21;
-  idleSteps = {[&] {
+  ScriptedIdle::steps = {[&] {
     row20 = pc::test::screenText(20);
     row21 = pc::test::screenText(21);
     pc::test::typeKeys("\x1B");
@@ -84,7 +76,7 @@ TEST_F(Chat, EnterStartsAMarkedLineAndRowTwentyTwoIsCleared) {
   pc::test::typeKeys("\x1BOQ");
   pc::test::typeKeys("one\rtwo\rthree");
   std::string rows;
-  idleSteps = {[&] {
+  ScriptedIdle::steps = {[&] {
     for (int row = 20; row <= 23; ++row) rows += pc::test::screenText(row).substr(0, 8) + "|";
     pc::test::typeKeys("\x1B");
   }};
@@ -96,12 +88,12 @@ TEST_F(Chat, F2InsideAChatDoesNothing) {
   pc::test::typeKeys("\x1BOQ");
   pc::test::typeKeys("\x1BOQ");
   pc::test::typeKeys("z");
-  idleSteps = {[] {
+  ScriptedIdle::steps = {[] {
     EXPECT_TRUE(sysopChat.inChat);
     pc::test::typeKeys("\x1B");
   }};
   EXPECT_EQ(key(), 3);
-  EXPECT_EQ(idleStep, 1u);
+  EXPECT_EQ(ScriptedIdle::ran, 1u);
 }
 
 }  // namespace

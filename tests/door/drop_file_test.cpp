@@ -78,14 +78,23 @@ TEST_F(DropFile, Numbers) {
   };
   const std::string manyNines(400, '9');
   const Case cases[] = {
-      {"0300", 300}, {"  12", 12}, {"+4", 4}, {"12 ", 0}, {"abc", 0}, {"", 0}, {"1x", 0},
-      {"65535", 65535},
-      {"65536", 65535},  // out of range: the largest value, never a wrapped one
-      {"-1", 65535},
+      {.text = "0300", .record = 300},
+                        {.text = "  12", .record = 12},
+                        {.text = "+4", .record = 4},
+                        {.text = "12 ", .record = 0},
+                        {.text = "abc", .record = 0},
+                        {.text = "", .record = 0}, {.text = "1x", .record = 0},
+      {.text = "65535", .record = 65535},
+      {.text = "65536", .record = 65535},  // out of range: the largest value, never a wrapped one
+      {.text = "-1", .record = 65535},
       // Beyond 32 bits, however long: still the largest value, never the first player.
-      {"2147483648", 65535}, {"4294967296", 65535}, {"99999999999", 65535},
-      {"-99999999999", 65535}, {manyNines.c_str(), 65535},
-      {" -99999999999", 65535}, {"+", 0}, {"  ", 0}, {"9999999999x", 0},
+      {.text = "2147483648", .record = 65535},
+                        {.text = "4294967296", .record = 65535},
+                        {.text = "99999999999", .record = 65535},
+      {.text = "-99999999999", .record = 65535}, {.text = manyNines.c_str(), .record = 65535},
+      {.text = " -99999999999", .record = 65535},
+                        {.text = "+", .record = 0},
+                        {.text = "  ", .record = 0}, {.text = "9999999999x", .record = 0},
   };
   for (const Case& c : cases) EXPECT_EQ(parse({c.text}).recordNumber, c.record) << c.text;
   EXPECT_EQ(parse({"", "", "", "", "", "", "", "", "256"}).commPort, 255);  // never local

@@ -76,19 +76,28 @@ const std::vector<std::string> dosTests = {"21:3000", "21:2B01", "2F:1600", "21:
 INSTANTIATE_TEST_SUITE_P(
     Personalities, EnvironmentDetection,
     ::testing::Values(
-        Personality{pc::DosKind::Dos3, "dos3", 0, false, false, false, false,
-                    {"21:3000", "21:2B01", "2F:1600"}, {"28:0000"}},
-        Personality{pc::DosKind::Dos5, "dos5", 5, false, false, false, false, dosTests,
-                    {"2F:1680"}},
-        Personality{pc::DosKind::Dos6, "dos6", 5, false, false, false, false, dosTests,
-                    {"2F:1680"}},
-        Personality{pc::DosKind::Nt, "nt", 4, false, false, false, true, dosTests, {"2F:1680"}},
-        Personality{pc::DosKind::Win3, "win3", 2, false, false, true, false,
-                    {"21:3000", "21:2B01", "2F:1600"}, {"2F:1680"}},
-        Personality{pc::DosKind::Os2, "os2", 3, true, false, false, false, {"21:3000"},
-                    {"2F:1680", "28:0000"}},
-        Personality{pc::DosKind::Desqview, "desqview", 1, false, true, false, false,
-                    {"21:3000", "21:2B01"}, {"15:101A", "15:1000", "15:1025"}}),
+        Personality{.dos = pc::DosKind::Dos3, .name = "dos3", .kind = 0, .os2 = false,
+                    .desqview = false, .windows = false, .nt = false,
+                    .detectCalls = {"21:3000", "21:2B01", "2F:1600"}, .sliceCalls = {"28:0000"}},
+        Personality{.dos = pc::DosKind::Dos5, .name = "dos5", .kind = 5, .os2 = false,
+                    .desqview = false, .windows = false, .nt = false, .detectCalls = dosTests,
+                    .sliceCalls = {"2F:1680"}},
+        Personality{.dos = pc::DosKind::Dos6, .name = "dos6", .kind = 5, .os2 = false,
+                    .desqview = false, .windows = false, .nt = false, .detectCalls = dosTests,
+                    .sliceCalls = {"2F:1680"}},
+        Personality{.dos = pc::DosKind::Nt, .name = "nt", .kind = 4, .os2 = false,
+                    .desqview = false, .windows = false, .nt = true, .detectCalls = dosTests,
+                    .sliceCalls = {"2F:1680"}},
+        Personality{.dos = pc::DosKind::Win3, .name = "win3", .kind = 2, .os2 = false,
+                    .desqview = false, .windows = true, .nt = false,
+                    .detectCalls = {"21:3000", "21:2B01", "2F:1600"}, .sliceCalls = {"2F:1680"}},
+        Personality{.dos = pc::DosKind::Os2, .name = "os2", .kind = 3, .os2 = true,
+                    .desqview = false, .windows = false, .nt = false, .detectCalls = {"21:3000"},
+                    .sliceCalls = {"2F:1680", "28:0000"}},
+        Personality{.dos = pc::DosKind::Desqview, .name = "desqview", .kind = 1, .os2 = false,
+                    .desqview = true, .windows = false, .nt = false,
+                    .detectCalls = {"21:3000", "21:2B01"},
+                    .sliceCalls = {"15:101A", "15:1000", "15:1025"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Adapter {
@@ -116,10 +125,14 @@ TEST_P(CursorShape, LastTwoScanLinesOfTheCell) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, CursorShape,
-                         ::testing::Values(Adapter{pc::VideoKind::Color, "vga", 14, 15},
-                                           Adapter{pc::VideoKind::Cga, "cga", 6, 7},
-                                           Adapter{pc::VideoKind::Mda, "mda", 12, 13},
-                                           Adapter{pc::VideoKind::Color50, "vga50", 6, 7}),
+                         ::testing::Values(Adapter{.video = pc::VideoKind::Color, .name = "vga",
+                                                   .first = 14, .last = 15},
+                                           Adapter{.video = pc::VideoKind::Cga, .name = "cga",
+                                                   .first = 6, .last = 7},
+                                           Adapter{.video = pc::VideoKind::Mda, .name = "mda",
+                                                   .first = 12, .last = 13},
+                                           Adapter{.video = pc::VideoKind::Color50, .name = "vga50",
+                                                   .first = 6, .last = 7}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

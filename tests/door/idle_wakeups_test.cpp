@@ -110,10 +110,12 @@ TEST_P(IdleWakeups, TheClockShowsEverySecondTheCallEndsOnTimeAndTheWaitSleepsBet
 
 INSTANTIATE_TEST_SUITE_P(
     Clocks, IdleWakeups,
-    testing::Values(Case{"RealRate", 1.0, 1000, 20, Ends::TimeLimit},
-                    Case{"FastAcrossMidnight", 100.0, TicksPerDay - 100, 15, Ends::TimeLimit},
-                    Case{"KeyboardAcrossMidnight", 10.0, TicksPerDay - 50, 12,
-                         Ends::KeyboardTimeout}),
+    testing::Values(Case{.name = "RealRate", .rate = 1.0, .start = 1000, .secs = 20,
+                         .ends = Ends::TimeLimit},
+                    Case{.name = "FastAcrossMidnight", .rate = 100.0, .start = TicksPerDay - 100,
+                         .secs = 15, .ends = Ends::TimeLimit},
+                    Case{.name = "KeyboardAcrossMidnight", .rate = 10.0, .start = TicksPerDay - 50,
+                         .secs = 12, .ends = Ends::KeyboardTimeout}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -14,18 +14,6 @@
 namespace doortest {
 namespace {
 
-// The caller types once the door waits at its first prompt: the UART driver's opening
-// drains what its receiver held before.
-pc::test::ScriptedLine* typist = nullptr;
-pc::Vector dosIdle = nullptr;
-void typeWhenWaiting(pc::Registers& r) {
-  if (typist != nullptr && r.ax == 0x1680) {
-    typist->send("YAY ");
-    typist = nullptr;
-  }
-  dosIdle(r);
-}
-
 class SerialSession : public DoorTest, public ::testing::WithParamInterface<const char*> {
  protected:
   void SetUp() override {
@@ -43,9 +31,9 @@ class SerialSession : public DoorTest, public ::testing::WithParamInterface<cons
 TEST_P(SerialSession, VisitOverTheLineLeavesTheCallerConnected) {
   boot(false);
   pc::test::ScriptedLine& caller = pc::test::wireScriptedLine(1);
-  typist = &caller;
-  dosIdle = pc::getIntVec(0x2F);
-  pc::setIntVec(0x2F, typeWhenWaiting);
+  // The caller types once the door waits at its first prompt: the UART driver's opening
+  // drains what its receiver held before.
+  ScriptedIdle::install(0x2F, {[&] { caller.send("YAY "); }});
   EXPECT_EQ(run({"1", "C:\\LORD"}, quilryMain), 0);
   const std::string sent = caller.takeSent();
   // The default colours, then the banner's clear.

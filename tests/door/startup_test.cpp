@@ -387,10 +387,14 @@ TEST_P(ShutdownTrouble, TheShutdownGoesToItsEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shutdown, ShutdownTrouble,
-                         ::testing::Values(Trouble{"StopRequestOnly", false, false, 0},
-                                           Trouble{"RecordFails", true, false, 2},
-                                           Trouble{"DropFileFails", false, true, 0},
-                                           Trouble{"BothFail", true, true, 2}),
+                         ::testing::Values(Trouble{.name = "StopRequestOnly", .recordFails = false,
+                                                   .dropFails = false, .code = 0},
+                                           Trouble{.name = "RecordFails", .recordFails = true,
+                                                   .dropFails = false, .code = 2},
+                                           Trouble{.name = "DropFileFails", .recordFails = false,
+                                                   .dropFails = true, .code = 0},
+                                           Trouble{.name = "BothFail", .recordFails = true,
+                                                   .dropFails = true, .code = 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

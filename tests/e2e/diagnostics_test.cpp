@@ -51,10 +51,13 @@ TEST(Diagnostics, AMissingDropFileNamesTheHostPathLookedFor) {
     std::string after;  // what follows "<name>: the drop file could not be read"
   };
   const Case cases[] = {
-      {"C:\\LORD", " (looked for <drive>/LORD/INFO.1)"},           // the file is missing
-      {"C:\\NOLORD", " (looked for <drive>/NOLORD/INFO.1)"},       // a folder on the way
-      {"D:\\LORD", ": drive D: is not mapped (set DOORPC_DRIVE_D)"},
-      {"A:\\LORD", ": drive A: cannot be mapped (DOORPC_DRIVE_C to DOORPC_DRIVE_Z)"},
+      // the file is missing
+      {.lordDir = "C:\\LORD", .after = " (looked for <drive>/LORD/INFO.1)"},
+      // a folder on the way
+      {.lordDir = "C:\\NOLORD", .after = " (looked for <drive>/NOLORD/INFO.1)"},
+      {.lordDir = "D:\\LORD", .after = ": drive D: is not mapped (set DOORPC_DRIVE_D)"},
+      {.lordDir = "A:\\LORD",
+       .after = ": drive A: cannot be mapped (DOORPC_DRIVE_C to DOORPC_DRIVE_Z)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lordDir);
@@ -105,22 +108,29 @@ struct Ending {
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
 
 const Ending kEndings[] = {
-    {"VisitDone", nullptr,
-     [](Call&, DoorProcess& d, KeysFifo&) {
-       d.send("n");
-       ASSERT_TRUE(d.waitCaller("MORE"));
-       d.send(" ");
-     },
-     0, "visit done", nullptr},
-    {"CarrierLost", nullptr, [](Call&, DoorProcess& d, KeysFifo&) { d.hangUp(); }, 0,
-     "carrier lost", nullptr},
-    {"TimeLimit", [](Call& c) { c.drop.minutes = "1"; }, nullptr, 0, "time limit", "0"},
-    {"KeyboardTimeout", nullptr, nullptr, 0, "keyboard timeout", nullptr},
-    {"F10", nullptr, [](Call&, DoorProcess&, KeysFifo& k) { k.send("\x1b[21~"); }, 0, "F10",
-     nullptr},
-    {"Signal", nullptr, [](Call&, DoorProcess& d, KeysFifo&) { kill(d.pid(), SIGTERM); }, 0,
-     "signal", nullptr},
-    {"IoError", [](Call& c) { c.drop.record = "5"; }, nullptr, 100, "I/O error 100", nullptr},
+    {.name = "VisitDone", .setUp = nullptr,
+     .play =
+         [](Call&, DoorProcess& d, KeysFifo&) {
+           d.send("n");
+           ASSERT_TRUE(d.waitCaller(kMore));
+           d.send(" ");
+         },
+     .exitCode = 0, .logged = "visit done", .minutes = nullptr},
+    {.name = "CarrierLost", .setUp = nullptr,
+     .play = [](Call&, DoorProcess& d, KeysFifo&) { d.hangUp(); }, .exitCode = 0,
+     .logged = "carrier lost", .minutes = nullptr},
+    {.name = "TimeLimit", .setUp = [](Call& c) { c.drop.minutes = "1"; }, .play = nullptr,
+     .exitCode = 0, .logged = "time limit", .minutes = "0"},
+    {.name = "KeyboardTimeout", .setUp = nullptr, .play = nullptr, .exitCode = 0,
+     .logged = "keyboard timeout", .minutes = nullptr},
+    {.name = "F10", .setUp = nullptr,
+     .play = [](Call&, DoorProcess&, KeysFifo& k) { k.send("\x1b[21~"); }, .exitCode = 0,
+     .logged = "F10", .minutes = nullptr},
+    {.name = "Signal", .setUp = nullptr,
+     .play = [](Call&, DoorProcess& d, KeysFifo&) { kill(d.pid(), SIGTERM); }, .exitCode = 0,
+     .logged = "signal", .minutes = nullptr},
+    {.name = "IoError", .setUp = [](Call& c) { c.drop.record = "5"; }, .play = nullptr,
+     .exitCode = 100, .logged = "I/O error 100", .minutes = nullptr},
 };
 
 class LogLine : public testing::TestWithParam<Ending> {};
@@ -137,7 +147,7 @@ TEST_P(LogLine, SaysHowTheCallEnded) {
       {{"DOORPC_LOG", log.string()}, {"DOORPC_KEYS", keys.path()}, {"DOORPC_CLOCK", ",x100"}});
   if (e.exitCode == 0) {
     ASSERT_TRUE(keys.open());
-    ASSERT_TRUE(door.waitCaller("Shall you enter?"));
+    ASSERT_TRUE(door.waitCaller(kEnter));
     if (e.play) e.play(call, door, keys);
   }
   EXPECT_EQ(door.wait(30s), e.exitCode);

@@ -9,9 +9,7 @@ namespace {
 
 // Declines at the door and answers the pause.
 void shortVisit(DoorProcess& door) {
-  ASSERT_TRUE(door.waitCaller("Shall you enter?"));
-  door.send("n");
-  ASSERT_TRUE(door.waitCaller("MORE"));
+  ASSERT_TRUE(walkToMore(door, declineAtTheDoor()));
   door.send(" ");
 }
 
@@ -52,10 +50,14 @@ TEST_P(WriteBack, LinesComeBackRebuiltFromWhatWasRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DropFile, WriteBack,
-                         testing::Values(Driver{"FOSSIL", "on", "FOSSIL"},
-                                         Driver{"INTERNAL", "off", "INTERNAL"},
-                                         Driver{"UART", "off", "INTERNAL"},
-                                         Driver{"fossil", "off", "INTERNAL"}),
+                         testing::Values(Driver{.line12 = "FOSSIL", .fossil = "on",
+                                                .writtenBack = "FOSSIL"},
+                                         Driver{.line12 = "INTERNAL", .fossil = "off",
+                                                .writtenBack = "INTERNAL"},
+                                         Driver{.line12 = "UART", .fossil = "off",
+                                                .writtenBack = "INTERNAL"},
+                                         Driver{.line12 = "fossil", .fossil = "off",
+                                                .writtenBack = "INTERNAL"}),
                          [](const testing::TestParamInfo<Driver>& info) {
                            std::string n = info.param.line12;
                            return n == "fossil" ? std::string("LowerCaseFossil") : n;
@@ -73,12 +75,12 @@ TEST(DropFile, MinutesLeftAreThoseGivenLessThoseSpent) {
   const auto started = std::chrono::steady_clock::now();
   DoorProcess& door = call.start({{"DOORPC_CLOCK", ",x30"}, {"DOORPC_KEYS", keys.path()}});
   ASSERT_TRUE(keys.open());
-  ASSERT_TRUE(door.waitCaller("Shall you enter?"));
+  ASSERT_TRUE(door.waitCaller(kEnter));
   const auto prompted = std::chrono::steady_clock::now();
   keys.send("\x1b[18~");  // F7
   std::this_thread::sleep_for(4400ms);  // 2 min 12 s of the call
   door.send("n");
-  ASSERT_TRUE(door.waitCaller("MORE"));
+  ASSERT_TRUE(door.waitCaller(kMore));
   door.send(" ");
   const auto answered = std::chrono::steady_clock::now();
   ASSERT_EQ(door.wait(), 0);
@@ -141,9 +143,12 @@ TEST_P(MinutesRead, AndWrittenBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DropFile, MinutesRead,
-                         testing::Values(Minutes{"AboveADay", "2000", "1439"},
-                                         Minutes{"TwentyHours", "1200", "1199"},
-                                         Minutes{"LeadingBlanks", "  45", "44"}),
+                         testing::Values(Minutes{.name = "AboveADay", .line5 = "2000",
+                                                 .writtenBack = "1439"},
+                                         Minutes{.name = "TwentyHours", .line5 = "1200",
+                                                 .writtenBack = "1199"},
+                                         Minutes{.name = "LeadingBlanks", .line5 = "  45",
+                                                 .writtenBack = "44"}),
                          [](const testing::TestParamInfo<Minutes>& info) {
                            return std::string(info.param.name);
                          });
@@ -157,13 +162,7 @@ TEST_P(HostDirectory, FindsLordsFiles) {
   std::string dir = GetParam();
   if (dir == "host path") dir = call.folder.lord().string();
   DoorProcess& door = call.start({}, {"1", dir});
-  ASSERT_TRUE(door.waitCaller("Shall you enter?")) << door.console();
-  door.send("y");
-  ASSERT_TRUE(door.waitCaller("Can i help"));
-  door.send("g");
-  ASSERT_TRUE(door.waitCaller("Sell him"));
-  door.send("y");
-  ASSERT_TRUE(door.waitCaller("MORE"));
+  ASSERT_TRUE(walkToMore(door, giveUpAChild())) << door.console();
   door.send(" ");
   EXPECT_EQ(door.wait(), 0);
   EXPECT_EQ(childrenOf(call.playersAfter(), kRich), 4);

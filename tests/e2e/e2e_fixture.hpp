@@ -10,9 +10,11 @@
 
 #include "support/process.hpp"
 #include "support/lord_folder.hpp"
+#include "support/visit.hpp"
 
 namespace e2e {
 using namespace support;
+using namespace support::visit;
 
 // The players in every test's PLAYER.DAT; the drop file picks one by record number.
 enum Record : std::size_t {

@@ -110,11 +110,15 @@ struct Watchdog {
 void PrintTo(const Watchdog& w, std::ostream* os) { *os << w.name; }
 
 const Watchdog kWatchdogs[] = {
-    {"TimeLimit", "1", ",x60", Then::Wait, "(*** Time limit exceeded ***)"},
-    {"CarrierLoss", "30", ",x10", Then::HangUp, "Carrier Dropped, returning TO BBS."},
+    {.name = "TimeLimit", .minutes = "1", .clock = ",x60", .then = Then::Wait,
+     .message = "(*** Time limit exceeded ***)"},
+    {.name = "CarrierLoss", .minutes = "30", .clock = ",x10", .then = Then::HangUp,
+     .message = "Carrier Dropped, returning TO BBS."},
     // The host's hang-up signal drops the carrier of the line.
-    {"HangUpSignal", "30", ",x10", Then::Sighup, "Carrier Dropped, returning TO BBS."},
-    {"KeyboardTimeout", "30", ",x100", Then::Wait, "Keyboard Timeout!"},
+    {.name = "HangUpSignal", .minutes = "30", .clock = ",x10", .then = Then::Sighup,
+     .message = "Carrier Dropped, returning TO BBS."},
+    {.name = "KeyboardTimeout", .minutes = "30", .clock = ",x100", .then = Then::Wait,
+     .message = "Keyboard Timeout!"},
 };
 
 class Watchdogs : public testing::TestWithParam<std::tuple<std::string, Watchdog>> {};
@@ -127,7 +131,7 @@ TEST_P(Watchdogs, EndTheCallWithTheForcedSave) {
   call.drop.minutes = dog.minutes;
   DoorProcess& door = call.start({{"DOORPC_CLOCK", dog.clock}});
   // The whole prompt, up to its last colour and blank: only what follows it counts.
-  ASSERT_TRUE(door.waitCaller("Shall you enter? [\x1b[0;35mN\x1b[0;32m]:\x1b[1;37m "));
+  ASSERT_TRUE(door.waitCaller(kEnterAnsi));
   const std::size_t before = door.caller().size();
   if (dog.then == Then::HangUp) door.hangUp();
   if (dog.then == Then::Sighup) kill(door.pid(), SIGHUP);
@@ -162,7 +166,7 @@ TEST(KeyboardTimeout, SysopTypingDoesNotKeepTheCallAlive) {
   KeysFifo keys;
   DoorProcess& door = call.start({{"DOORPC_CLOCK", ",x100"}, {"DOORPC_KEYS", keys.path()}});
   ASSERT_TRUE(keys.open());
-  ASSERT_TRUE(door.waitCaller("Shall you enter?"));
+  ASSERT_TRUE(door.waitCaller(kEnter));
   // F5 does nothing; it still is a console key. The timeout is 1.8 s away.
   const auto until = std::chrono::steady_clock::now() + 6s;
   while (std::chrono::steady_clock::now() < until &&
@@ -181,13 +185,7 @@ void adoptAndPause(Call& call, KeysFifo& keys, const std::map<std::string, std::
   all["DOORPC_KEYS"] = keys.path();
   DoorProcess& door = call.start(all);
   ASSERT_TRUE(keys.open());
-  ASSERT_TRUE(door.waitCaller("Shall you enter?"));
-  door.send("y");
-  ASSERT_TRUE(door.waitCaller("Can i help"));
-  door.send("a");
-  ASSERT_TRUE(door.waitCaller("Fork over"));
-  door.send("y");
-  ASSERT_TRUE(door.waitCaller("MORE\x1b[1;32m>"));
+  ASSERT_TRUE(walkToMore(door, adoptAChild(), kMoreAnsi));
 }
 
 TEST_P(Drivers, KickOffTellsTheCallerAndKeepsThePurchase) {
@@ -245,7 +243,7 @@ TEST(PlayerFile, MissingFileExitsWithErrorTwo) {
   EXPECT_EQ(door.wait(), 2);
   EXPECT_FALSE(call.folder.exists("PLAYER.DAT"));
   EXPECT_TRUE(dropRewritten(call));
-  EXPECT_EQ(door.caller().find("Shall you enter"), std::string::npos);
+  EXPECT_EQ(door.caller().find(kEnter), std::string::npos);
 }
 
 TEST(PlayerFile, RecordPastTheEndExitsWithErrorHundred) {
@@ -272,7 +270,7 @@ TEST(LocalCall, PlaysOnTheConsoleAndSendsNothingToAPort) {
   EXPECT_EQ(door.caller(), "");
   EXPECT_NE(door.console().find("Node 1 Local"), std::string::npos);
   EXPECT_NE(door.console().find("Sell him a kid? [N]: Y\r\n"), std::string::npos) << door.console();
-  EXPECT_NE(door.console().find("<MORE>"), std::string::npos);
+  EXPECT_NE(door.console().find(kMoreRow), std::string::npos);
   EXPECT_EQ(door.console().find("\x1b["), std::string::npos) << "no sequences are built";
   const std::string after = call.playersAfter();
   EXPECT_EQ(goldOf(after, kRich), 3250000);
@@ -296,9 +294,7 @@ TEST(Shutdown, LeavesAClearedWindowAndTheStatusLine) {
   call.drop.record = std::to_string(kRich);
   const std::filesystem::path dump = call.folder.drive() / "screen.txt";
   DoorProcess& door = call.start({{"DOORPC_SCREEN", dump.string()}});
-  ASSERT_TRUE(door.waitCaller("Shall you enter?"));
-  door.send("n");
-  ASSERT_TRUE(door.waitCaller("MORE"));
+  ASSERT_TRUE(walkToMore(door, declineAtTheDoor()));
   door.send(" ");
   EXPECT_EQ(door.wait(), 0);
   EXPECT_NE(door.console().find("De-initializing Async Handler!"), std::string::npos);
@@ -341,13 +337,7 @@ TEST(Signals, TerminateRunsTheShutdown) {
   call.drop.record = std::to_string(kRich);
   call.drop.speed = "019200";
   DoorProcess& door = call.start();
-  ASSERT_TRUE(door.waitCaller("Shall you enter?"));
-  door.send("y");
-  ASSERT_TRUE(door.waitCaller("Can i help"));
-  door.send("a");
-  ASSERT_TRUE(door.waitCaller("Fork over"));
-  door.send("y");
-  ASSERT_TRUE(door.waitCaller("MORE\x1b[1;32m>"));
+  ASSERT_TRUE(walkToMore(door, adoptAChild(), kMoreAnsi));
   kill(door.pid(), SIGTERM);
   EXPECT_EQ(door.wait(), 0);
   const std::string after = call.playersAfter();

@@ -30,14 +30,12 @@ void none(LordFolder&) {}
 void noKeys(Tmux&) {}
 
 void leaveAtTheDoor(Tmux& t) {
-  ASSERT_TRUE(t.waitFor("door", "Shall you enter? [N]:"));
-  t.keys("door", {"n"});
-  ASSERT_TRUE(t.waitFor("door", "<MORE>"));
+  ASSERT_TRUE(walkToMore(t, "door", declineOnTheScreen()));
   t.keys("door", {"Space"});
 }
 
 void kickOff(Tmux& t) {
-  ASSERT_TRUE(t.waitFor("door", "Shall you enter? [N]:"));
+  ASSERT_TRUE(t.waitFor("door", kEnterRow));
   t.keys("door", {"F10"});
 }
 
@@ -81,16 +79,21 @@ TEST_P(LastScreen, StaysAboveThePromptWithTheTerminalAsBefore) {
 INSTANTIATE_TEST_SUITE_P(
     Endings, LastScreen,
     testing::Values(
-        Ending{"UsageText", {}, "", none, noKeys, 0, "Proper usage for this file is :"},
+        Ending{.name = "UsageText", .args = {}, .term = "", .prepare = none, .play = noKeys,
+               .exitCode = 0, .shown = "Proper usage for this file is :"},
         // A terminal without a screen of its own to go back to (no smcup/rmcup).
-        Ending{"UsageTextOnALinuxConsole", {}, "linux", none, noKeys, 0,
-               "Proper usage for this file is :"},
+        Ending{.name = "UsageTextOnALinuxConsole", .args = {}, .term = "linux", .prepare = none,
+               .play = noKeys, .exitCode = 0, .shown = "Proper usage for this file is :"},
         // The door's shutdown clears the window: the status line is what stays, and the
         // error line comes again below it.
-        Ending{"MissingPlayerFile", Door, "", [](LordFolder& f) { f.remove("PLAYER.DAT"); },
-               noKeys, 2, StatusLine, {"I/O error 2 (File not found) on C:\\LORD\\PLAYER.DAT"}},
-        Ending{"KickedOffWithF10", Door, "", none, kickOff, 0, StatusLine},
-        Ending{"AVisit", Door, "", none, leaveAtTheDoor, 0, StatusLine}),
+        Ending{.name = "MissingPlayerFile", .args = Door, .term = "",
+               .prepare = [](LordFolder& f) { f.remove("PLAYER.DAT"); }, .play = noKeys,
+               .exitCode = 2, .shown = StatusLine,
+               .after = {"I/O error 2 (File not found) on C:\\LORD\\PLAYER.DAT"}},
+        Ending{.name = "KickedOffWithF10", .args = Door, .term = "", .prepare = none,
+               .play = kickOff, .exitCode = 0, .shown = StatusLine},
+        Ending{.name = "AVisit", .args = Door, .term = "", .prepare = none, .play = leaveAtTheDoor,
+               .exitCode = 0, .shown = StatusLine}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -25,9 +25,11 @@ struct Wiring {
 void PrintTo(const Wiring& w, std::ostream* os) { *os << w.name; }
 
 const Wiring kWirings[] = {
-    {"Fossil", "FOSSIL", "16550a"},       {"Uart16550a", "INTERNAL", "16550a"},
-    {"Uart16550", "INTERNAL", "16550"},   {"Uart16450", "INTERNAL", "16450"},
-    {"Uart8250b", "INTERNAL", "8250b"},
+    {.name = "Fossil", .driver = "FOSSIL", .chip = "16550a"},
+                           {.name = "Uart16550a", .driver = "INTERNAL", .chip = "16550a"},
+    {.name = "Uart16550", .driver = "INTERNAL", .chip = "16550"},
+                           {.name = "Uart16450", .driver = "INTERNAL", .chip = "16450"},
+    {.name = "Uart8250b", .driver = "INTERNAL", .chip = "8250b"},
 };
 std::string wiringName(const Wiring& w) { return w.name; }
 
@@ -39,7 +41,7 @@ DoorProcess& startAtThePrompt(Call& call, const Wiring& w, KeysFifo& keys,
   env["DOORPC_KEYS"] = keys.path();
   DoorProcess& door = call.start(env);
   EXPECT_TRUE(keys.open());
-  EXPECT_TRUE(door.waitCaller("Shall you enter?"));
+  EXPECT_TRUE(door.waitCaller(kEnter));
   return door;
 }
 
@@ -110,9 +112,9 @@ struct Flood {
 void PrintTo(const Flood& f, std::ostream* os) { *os << f.name; }
 
 const Flood kFloods[] = {
-    {"TimeLimit", Ending::TimeLimit, "(*** Time limit exceeded ***)"},
-    {"F10", Ending::F10, "Returning TO BBS, please stAND-by...."},
-    {"Sigterm", Ending::Sigterm, nullptr},
+    {.name = "TimeLimit", .ending = Ending::TimeLimit, .message = "(*** Time limit exceeded ***)"},
+    {.name = "F10", .ending = Ending::F10, .message = "Returning TO BBS, please stAND-by...."},
+    {.name = "Sigterm", .ending = Ending::Sigterm, .message = nullptr},
 };
 
 class Flooding : public testing::TestWithParam<std::tuple<Wiring, Flood>> {};

@@ -48,23 +48,25 @@ TEST_P(Refused, ExitsWithOneAndOneLineNamingTheVariable) {
 INSTANTIATE_TEST_SUITE_P(
     Settings, Refused,
     testing::Values(
-        Refusal{"ListenPortAbove65535", "DOORPC_COM2", "listen:127.0.0.1:99999"},
-        Refusal{"ConnectPortZero", "DOORPC_COM2", "connect:127.0.0.1:0"},
-        Refusal{"ScreenInAMissingFolder", "DOORPC_SCREEN", "@/no/such/screen.txt"},
-        Refusal{"ScreenIsAFolder", "DOORPC_SCREEN", "@/LORD"},
-        Refusal{"DriveThatIsNoFolder", "DOORPC_DRIVE_D", "@/nonexistent"},
-        Refusal{"ClockFarTooSlow", "DOORPC_CLOCK", ",x0.0000001"},
-        Refusal{"ClockFarTooFast", "DOORPC_CLOCK", ",x100000"},
-        Refusal{"HugeValue", "DOORPC_UART", std::string(100000, 'u')}),
+        Refusal{.name = "ListenPortAbove65535", .variable = "DOORPC_COM2",
+                .value = "listen:127.0.0.1:99999"},
+        Refusal{.name = "ConnectPortZero", .variable = "DOORPC_COM2",
+                .value = "connect:127.0.0.1:0"},
+        Refusal{.name = "ScreenInAMissingFolder", .variable = "DOORPC_SCREEN",
+                .value = "@/no/such/screen.txt"},
+        Refusal{.name = "ScreenIsAFolder", .variable = "DOORPC_SCREEN", .value = "@/LORD"},
+        Refusal{.name = "DriveThatIsNoFolder", .variable = "DOORPC_DRIVE_D",
+                .value = "@/nonexistent"},
+        Refusal{.name = "ClockFarTooSlow", .variable = "DOORPC_CLOCK", .value = ",x0.0000001"},
+        Refusal{.name = "ClockFarTooFast", .variable = "DOORPC_CLOCK", .value = ",x100000"},
+        Refusal{.name = "HugeValue", .variable = "DOORPC_UART", .value = std::string(100000, 'u')}),
     [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 // Declines at the door and answers the pause, with the dump going to `screen`.
 int visitWithScreen(Call& call, const std::string& screen) {
   call.drop.record = std::to_string(kRich);
   DoorProcess& door = call.start({{"DOORPC_SCREEN", screen}});
-  if (!door.waitCaller("Shall you enter?")) return -2;
-  door.send("n");
-  if (!door.waitCaller("MORE")) return -2;
+  if (!walkToMore(door, declineAtTheDoor())) return -2;
   door.send(" ");
   return door.wait();
 }

@@ -30,13 +30,7 @@ TEST_P(SignalInTheShutdown, WaitsUntilTheShutdownIsDone) {
   options.cwd = call.folder.lord();
   call.folder.write("INFO.1", call.drop.text());
   DoorProcess door(options);
-  ASSERT_TRUE(door.waitCaller("Shall you enter?"));
-  door.send("y");
-  ASSERT_TRUE(door.waitCaller("Can i help"));
-  door.send("a");
-  ASSERT_TRUE(door.waitCaller("Fork over"));
-  door.send("y");
-  ASSERT_TRUE(door.waitCaller("MORE\x1b[1;32m>"));
+  ASSERT_TRUE(walkToMore(door, adoptAChild(), kMoreAnsi));
   door.send(" ");
   EXPECT_EQ(door.wait(), 0);
   const std::string& out = door.console();

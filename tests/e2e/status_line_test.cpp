@@ -24,7 +24,7 @@ TEST_P(HelpLine, ShowsScreenTypeDriverAndHost) {
   KeysFifo keys;
   DoorProcess& door = call.start({{"DOORPC_KEYS", keys.path()}, {"DOORPC_DOS", c.dos}});
   ASSERT_TRUE(keys.open());
-  ASSERT_TRUE(door.waitCaller("Shall you enter?"));
+  ASSERT_TRUE(door.waitCaller(kEnter));
   const std::size_t from = door.console().size();
   keys.send("\x1bOP");  // F1
   const std::string help = "F1 Help \u25BAF2 Chat \u25BAF7 +2 \u25BAF8 -2 \u25BAF10 Kick Off";
@@ -33,20 +33,25 @@ TEST_P(HelpLine, ShowsScreenTypeDriverAndHost) {
   keys.send("\x1bOP");  // back to the first line
   EXPECT_TRUE(door.waitConsole("Lady Ink \u25BAQuillery 1.15 \u25BANode 1 19200", 10s, again));
   door.send("n");
-  ASSERT_TRUE(door.waitCaller("MORE"));
+  ASSERT_TRUE(door.waitCaller(kMore));
   door.send(" ");
   EXPECT_EQ(door.wait(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     StatusLine, HelpLine,
-    testing::Values(HelpCase{"AnsiFossil", "3", "FOSSIL", "dos5", "\u25BA.ANS \u25BAFossil "},
-                    HelpCase{"AsciiUart", "1", "INTERNAL", "dos5", "\u25BA.ASC \u25BAUART "},
-                    HelpCase{"Ansi2Uart", "2", "INTERNAL", "dos3", "\u25BA.ANS \u25BAUART "},
-                    HelpCase{"OS2", "3", "FOSSIL", "os2", "\u25BAOS/2 \u25BA.ANS \u25BAFossil "},
-                    HelpCase{"Windows", "3", "FOSSIL", "win3", "\u25BAWIN \u25BA.ANS \u25BAFossil "},
-                    HelpCase{"DesqView", "3", "FOSSIL", "desqview",
-                             "\u25BADV \u25BA.ANS \u25BAFossil "}),
+    testing::Values(HelpCase{.name = "AnsiFossil", .graphics = "3", .driver = "FOSSIL",
+                             .dos = "dos5", .tail = "\u25BA.ANS \u25BAFossil "},
+                    HelpCase{.name = "AsciiUart", .graphics = "1", .driver = "INTERNAL",
+                             .dos = "dos5", .tail = "\u25BA.ASC \u25BAUART "},
+                    HelpCase{.name = "Ansi2Uart", .graphics = "2", .driver = "INTERNAL",
+                             .dos = "dos3", .tail = "\u25BA.ANS \u25BAUART "},
+                    HelpCase{.name = "OS2", .graphics = "3", .driver = "FOSSIL", .dos = "os2",
+                             .tail = "\u25BAOS/2 \u25BA.ANS \u25BAFossil "},
+                    HelpCase{.name = "Windows", .graphics = "3", .driver = "FOSSIL", .dos = "win3",
+                             .tail = "\u25BAWIN \u25BA.ANS \u25BAFossil "},
+                    HelpCase{.name = "DesqView", .graphics = "3", .driver = "FOSSIL",
+                             .dos = "desqview", .tail = "\u25BADV \u25BA.ANS \u25BAFossil "}),
     [](const testing::TestParamInfo<HelpCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -82,8 +82,8 @@ TEST_F(SysopTerminal, StatusLineClockAndFunctionKeys) {
   drop.record = std::to_string(kRich);
   drop.minutes = "30";
   ASSERT_NO_FATAL_FAILURE(start(drop));
-  ASSERT_TRUE(line_.waitFor("Shall you enter?"));
-  ASSERT_TRUE(tmux_.waitFor("door", "Shall you enter? [N]:"));
+  ASSERT_TRUE(line_.waitFor(kEnter));
+  ASSERT_TRUE(tmux_.waitFor("door", kEnterRow));
 
   // Status line 1: the caller's name in white, the rest in light cyan, all on magenta.
   ASSERT_TRUE(tmux_.waitFor("door", "Lady Ink \u25BAQuillery 1.15 \u25BANode 1 19200"));
@@ -137,7 +137,7 @@ TEST_F(SysopTerminal, StatusLineClockAndFunctionKeys) {
   EXPECT_TRUE(tmux_.waitFor("door", "Lady Ink \u25BAQuillery 1.15"));
 
   // None of the sysop's keys answered the prompt.
-  const std::string prompt = "Shall you enter? [\x1b[0;35mN\x1b[0;32m]:\x1b[1;37m ";
+  const std::string prompt = kEnterAnsi;
   ASSERT_TRUE(line_.waitFor(prompt));
   EXPECT_EQ(line_.received().substr(line_.received().size() - prompt.size()), prompt);
 
@@ -153,8 +153,8 @@ TEST_F(SysopTerminal, ChatWithTheCaller) {
   DropFile drop;
   drop.record = std::to_string(kRich);
   ASSERT_NO_FATAL_FAILURE(start(drop));
-  ASSERT_TRUE(line_.waitFor("Shall you enter?"));
-  ASSERT_TRUE(tmux_.waitFor("door", "Shall you enter? [N]:"));
+  ASSERT_TRUE(line_.waitFor(kEnter));
+  ASSERT_TRUE(tmux_.waitFor("door", kEnterRow));
   std::size_t sent = line_.received().size();
   tmux_.keys("door", {"F2"});
   // The caller gets the heading on row 19 in black on cyan; "[ESC] to exit." is the
@@ -193,7 +193,7 @@ TEST_F(SysopTerminal, ChatWithTheCaller) {
   EXPECT_TRUE(line_.waitFor("N\r\n", 5s, sent));
   ASSERT_TRUE(tmux_.waitFor("door", "You turn, and run back to the realm."));
   EXPECT_FALSE(tmux_.waitFor("door", "\u00BBhi", 300ms));
-  ASSERT_TRUE(line_.waitFor("MORE"));
+  ASSERT_TRUE(line_.waitFor(kMore));
   line_.send(" ");
   EXPECT_EQ(exitCode(), 0);
   EXPECT_EQ(childrenOf(folder_.read("PLAYER.DAT"), kRich), 5);
@@ -204,8 +204,8 @@ TEST_F(SysopTerminal, ChatWrapsTheUnfinishedWord) {
   DropFile drop;
   drop.record = std::to_string(kRich);
   ASSERT_NO_FATAL_FAILURE(start(drop));
-  ASSERT_TRUE(line_.waitFor("Shall you enter?"));
-  ASSERT_TRUE(tmux_.waitFor("door", "Shall you enter? [N]:"));
+  ASSERT_TRUE(line_.waitFor(kEnter));
+  ASSERT_TRUE(tmux_.waitFor("door", kEnterRow));
   tmux_.keys("door", {"F2"});
   ASSERT_TRUE(line_.waitFor("\xAF\x1b[1;36m"));
   std::string typed;
@@ -223,7 +223,7 @@ TEST_F(SysopTerminal, ChatWrapsTheUnfinishedWord) {
   // the word again.
   EXPECT_TRUE(line_.waitFor("abcd\b \b\b \b\b \b\b \b\r\nabcdefghi"));
   tmux_.keys("door", {"Escape"});
-  ASSERT_TRUE(line_.waitFor("MORE"));
+  ASSERT_TRUE(line_.waitFor(kMore));
   line_.send(" ");
   EXPECT_EQ(exitCode(), 0);
 }

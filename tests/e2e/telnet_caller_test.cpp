@@ -59,16 +59,16 @@ TEST(TelnetCaller, PlaysAWholeVisit) {
   ASSERT_TRUE(waitListening(port)) << "QUILRY does not listen on " << port;
   tmux.newSession("caller", std::string(kTelnet) + " 127.0.0.1 " + std::to_string(port));
 
-  ASSERT_TRUE(tmux.waitFor("caller", "Shall you enter? [N]:")) << dump(tmux.lines("caller"));
-  ASSERT_TRUE(tmux.waitFor("door", "Shall you enter? [N]:"));
+  ASSERT_TRUE(tmux.waitFor("caller", kEnterRow)) << dump(tmux.lines("caller"));
+  ASSERT_TRUE(tmux.waitFor("door", kEnterRow));
   expectSameText(tmux);
   tmux.keys("caller", {"y"});
-  ASSERT_TRUE(tmux.waitFor("caller", "Can i help You? [F]:")) << dump(tmux.lines("caller"));
+  ASSERT_TRUE(tmux.waitFor("caller", kMenuRow)) << dump(tmux.lines("caller"));
   tmux.keys("caller", {"g"});
-  ASSERT_TRUE(tmux.waitFor("caller", "Sell him a kid? [N]:"));
+  ASSERT_TRUE(tmux.waitFor("caller", kSellRow));
   tmux.keys("caller", {"Y"});
-  ASSERT_TRUE(tmux.waitFor("caller", "<MORE>"));
-  ASSERT_TRUE(tmux.waitFor("door", "<MORE>"));
+  ASSERT_TRUE(tmux.waitFor("caller", kMoreRow));
+  ASSERT_TRUE(tmux.waitFor("door", kMoreRow));
   expectSameText(tmux);
   // The caller's terminal shows the colours QUILRY sent.
   int coloured = 0;
@@ -78,7 +78,7 @@ TEST(TelnetCaller, PlaysAWholeVisit) {
       EXPECT_EQ(row[1].fg, 2) << "green";
       ++coloured;
     }
-    if (t == "<MORE>") {
+    if (t == kMoreRow) {
       EXPECT_EQ(row[0].fg, 10) << "light green";
       EXPECT_EQ(row[1].fg, 2);
       ++coloured;

@@ -49,8 +49,9 @@ TEST_P(RefusedTerminal, EndsWithOneLineNamingTheSetting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, RefusedTerminal,
-                         testing::Values(Refused{"Dumb", "dumb"}, Refused{"Unknown", "no-such-terminal"},
-                                         Refused{"Unset", ""}),
+                         testing::Values(Refused{.name = "Dumb", .term = "dumb"},
+                                         Refused{.name = "Unknown", .term = "no-such-terminal"},
+                                         Refused{.name = "Unset", .term = ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class TerminalFit : public testing::Test {
@@ -74,9 +75,7 @@ class TerminalFit : public testing::Test {
   }
 
   void leave() {
-    ASSERT_TRUE(tmux_.waitFor("door", "Shall you enter? [N]:"));
-    tmux_.keys("door", {"n"});
-    ASSERT_TRUE(tmux_.waitFor("door", "<MORE>"));
+    ASSERT_TRUE(walkToMore(tmux_, "door", declineOnTheScreen()));
     tmux_.keys("door", {"Space"});
     EXPECT_EQ(shell_.exitCode(), 0);
     ASSERT_TRUE(tmux_.waitFor("door", sysopshell::Prompt));
@@ -106,7 +105,7 @@ TEST_F(TerminalFit, WithoutAUtf8LocaleNoUtf8ReachesTheTerminal) {
     out = bytes.str();
   }
   ASSERT_NE(out.find(sysopshell::Prompt), std::string::npos);
-  ASSERT_NE(out.find("Shall you enter?"), std::string::npos);
+  ASSERT_NE(out.find(kEnter), std::string::npos);
   EXPECT_TRUE(std::none_of(out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
   // The box's top in screen's line drawing: "l" the corner, "q" the line, after a ^N
   // that starts the line-drawing set and no ^O that ends it.

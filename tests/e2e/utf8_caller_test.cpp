@@ -63,7 +63,7 @@ TEST(Utf8Caller, SeesUtf8AndTypesUtf8) {
   TcpCaller caller(port);
   ASSERT_TRUE(caller.connected());
   ASSERT_TRUE(keys.open());
-  ASSERT_TRUE(caller.waitFor("Shall you enter?")) << caller.received();
+  ASSERT_TRUE(caller.waitFor(kEnter)) << caller.received();
   EXPECT_NE(caller.received().find("\u250C\u2500\u2500"), std::string::npos) << "the banner's ┌──";
   EXPECT_NE(caller.received().find("\x1b[2J\x1b[H"), std::string::npos) << "a form feed clears";
   EXPECT_EQ(caller.received().find('\f'), std::string::npos);
@@ -79,7 +79,7 @@ TEST(Utf8Caller, SeesUtf8AndTypesUtf8) {
   EXPECT_TRUE(caller.waitFor("\u00E9!"));
   keys.send("\x1b");  // Esc ends the chat
   caller.send("n");
-  ASSERT_TRUE(caller.waitFor("MORE"));
+  ASSERT_TRUE(caller.waitFor(kMore));
   caller.send(" ");
   EXPECT_EQ(door.wait(), 0);
 }

@@ -22,15 +22,10 @@ std::string plain(const std::string& bytes) {
   return out;
 }
 
-struct Step {
-  std::string waitFor;  // shown to the caller (plain text) before the key is typed
-  std::string key;
-};
-
 struct SceneCase {
   const char* name;
   Record record;
-  std::vector<Step> steps;
+  Plan steps;                      // to the pause
   std::vector<std::string> shown;  // plain texts the caller must see, in this order
   std::int32_t goldAfter;
   std::int16_t childrenAfter;
@@ -39,61 +34,64 @@ struct SceneCase {
 const std::int32_t kRichGold = 3000000;
 
 const SceneCase kScenes[] = {
-    {"DeclineAtTheDoor", kRich, {{"Shall you enter?", "n"}},
-     {"Shall you enter? [N]: N\r\n", "\r\nYou turn, and run back to the realm.\r\n<MORE>"},
-     kRichGold, 5},
-    {"EnterIsNoAtTheDoor", kRich, {{"Shall you enter?", "\r"}},
-     {"Shall you enter? [N]: N\r\n", "You turn, and run back to the realm."}, kRichGold, 5},
-    {"AdoptWithExactlyEnoughGold", kExact,
-     {{"Shall you enter?", "y"}, {"Can i help", "A"}, {"Fork over", "Y"}},
-     {"\"Welcome to the Quillery!\"", "(A)dopt a kid\r\n(G)ive up a kid for adoption\r\n",
-      "\"I would like to adopt a child.\", you tell the man.\r\n"
-      "\"Sure, but it's gonna cost ya 500000.\", he replies.\r\n\r\n"
-      "Fork over the money? [N]: Y\r\n",
-      "\f You hand over 500000 gold pieces, and the man gives you\r\n",
-      "going to make a warrior out of this child. \r\n<MORE>"},
-     0, 1},
-    {"AdoptLowerCaseKeys", kRich, {{"Shall you enter?", "y"}, {"Can i help", "a"},
-                                   {"Fork over", "y"}},
-     {"Fork over the money? [N]: Y\r\n", "You hand over 500000 gold pieces"},
-     kRichGold - 500000, 6},
-    {"AdoptRefused", kRich, {{"Shall you enter?", "y"}, {"Can i help", "a"}, {"Fork over", "x"}},
-     {"Fork over the money? [N]: N\r\n",
-      "\r\nYou decide its a waste of money, and run back to the realm.\r\n<MORE>"},
-     kRichGold, 5},
-    {"TooPoor", kPoor, {{"Shall you enter?", "y"}, {"Can i help", "a"}},
-     {"The man stares at you impatiently. \r\n"
-      "\"You are too poor!  Why don't you get more money, and come back later!\r\n"
-      "You need at least 500000 gold to adopt!!\r\n<MORE>"},
-     499999, 2},
-    {"NegativeGoldIsTooPoor", kNegative, {{"Shall you enter?", "y"}, {"Can i help", "a"}},
-     {"You are too poor!"}, -5, -1},
-    {"GiveUpAKid", kRich, {{"Shall you enter?", "y"}, {"Can i help", "G"}, {"Sell him", "y"}},
-     {" You walk up to the man, and tell him you wanna get rid of\r\n",
-      "each kid you give up for adoption. He will only buy 1 at a time.\r\n\r\n"
-      "Sell him a kid? [N]: Y\r\n",
-      " You hand over 1 child, and he hands you 250000 gold pieces.\r\n",
-      "You smile as you feel the cold gold pieces in your pocket.\r\n\r\n<MORE>"},
-     kRichGold + 250000, 4},
-    {"GiveUpRefused", kRich, {{"Shall you enter?", "y"}, {"Can i help", "g"}, {"Sell him", "n"}},
-     {"Sell him a kid? [N]: N\r\n",
-      "\r\nYou decide you cannot part with them, you turn and run back\r\nto the realm.\r\n<MORE>"},
-     kRichGold, 5},
-    {"NoKids", kExact, {{"Shall you enter?", "y"}, {"Can i help", "g"}},
-     {"The man looks at you like your a fool. \r\n"
-      "\"You don't have any kids! Get outta my face!\r\n<MORE>"},
-     500000, 0},
-    {"NegativeKidsAreNoKids", kNegative, {{"Shall you enter?", "y"}, {"Can i help", "G"}},
-     {"You don't have any kids!"}, -5, -1},
-    {"Forget", kRich, {{"Shall you enter?", "y"}, {"Can i help", "f"}},
-     {" You exit the building and trudge back to town. You have better\r\n"
-      "things to do with your money than spend it on a spoiled brat!\r\n\r\n<MORE>"},
-     kRichGold, 5},
-    {"OtherKeyAtTheMenu", kRich, {{"Shall you enter?", "y"}, {"Can i help", "z"}},
-     {"\f Now returning to the Realm...\r\n<MORE>"}, kRichGold, 5},
-    {"LastRecordOfTheFile", kLast, {{"Shall you enter?", "y"}, {"Can i help", "g"},
-                                    {"Sell him", "y"}},
-     {"You hand over 1 child"}, 251000, 0},
+    {.name = "DeclineAtTheDoor", .record = kRich, .steps = {{kEnter, "n"}},
+     .shown = {"Shall you enter? [N]: N\r\n", "\r\nYou turn, and run back to the realm.\r\n<MORE>"},
+     .goldAfter = kRichGold, .childrenAfter = 5},
+    {.name = "EnterIsNoAtTheDoor", .record = kRich, .steps = {{kEnter, "\r"}},
+     .shown = {"Shall you enter? [N]: N\r\n", "You turn, and run back to the realm."},
+     .goldAfter = kRichGold, .childrenAfter = 5},
+    {.name = "AdoptWithExactlyEnoughGold", .record = kExact,
+     .steps = {{kEnter, "y"}, {kMenu, "A"}, {kAdopt, "Y"}},
+     .shown = {"\"Welcome to the Quillery!\"", "(A)dopt a kid\r\n(G)ive up a kid for adoption\r\n",
+               "\"I would like to adopt a child.\", you tell the man.\r\n"
+               "\"Sure, but it's gonna cost ya 500000.\", he replies.\r\n\r\n"
+               "Fork over the money? [N]: Y\r\n",
+               "\f You hand over 500000 gold pieces, and the man gives you\r\n",
+               "going to make a warrior out of this child. \r\n<MORE>"},
+     .goldAfter = 0, .childrenAfter = 1},
+    {.name = "AdoptLowerCaseKeys", .record = kRich,
+     .steps = {{kEnter, "y"}, {kMenu, "a"}, {kAdopt, "y"}},
+     .shown = {"Fork over the money? [N]: Y\r\n", "You hand over 500000 gold pieces"},
+     .goldAfter = kRichGold - 500000, .childrenAfter = 6},
+    {.name = "AdoptRefused", .record = kRich, .steps = {{kEnter, "y"}, {kMenu, "a"}, {kAdopt, "x"}},
+     .shown = {"Fork over the money? [N]: N\r\n",
+               "\r\nYou decide its a waste of money, and run back to the realm.\r\n<MORE>"},
+     .goldAfter = kRichGold, .childrenAfter = 5},
+    {.name = "TooPoor", .record = kPoor, .steps = {{kEnter, "y"}, {kMenu, "a"}},
+     .shown = {"The man stares at you impatiently. \r\n"
+               "\"You are too poor!  Why don't you get more money, and come back later!\r\n"
+               "You need at least 500000 gold to adopt!!\r\n<MORE>"},
+     .goldAfter = 499999, .childrenAfter = 2},
+    {.name = "NegativeGoldIsTooPoor", .record = kNegative, .steps = {{kEnter, "y"}, {kMenu, "a"}},
+     .shown = {"You are too poor!"}, .goldAfter = -5, .childrenAfter = -1},
+    {.name = "GiveUpAKid", .record = kRich, .steps = {{kEnter, "y"}, {kMenu, "G"}, {kSell, "y"}},
+     .shown = {" You walk up to the man, and tell him you wanna get rid of\r\n",
+               "each kid you give up for adoption. He will only buy 1 at a time.\r\n\r\n"
+               "Sell him a kid? [N]: Y\r\n",
+               " You hand over 1 child, and he hands you 250000 gold pieces.\r\n",
+               "You smile as you feel the cold gold pieces in your pocket.\r\n\r\n<MORE>"},
+     .goldAfter = kRichGold + 250000, .childrenAfter = 4},
+    {.name = "GiveUpRefused", .record = kRich, .steps = {{kEnter, "y"}, {kMenu, "g"}, {kSell, "n"}},
+     .shown = {"Sell him a kid? [N]: N\r\n",
+               "\r\nYou decide you cannot part with them, you turn and run back\r\nto the realm."
+               "\r\n<MORE>"},
+     .goldAfter = kRichGold, .childrenAfter = 5},
+    {.name = "NoKids", .record = kExact, .steps = {{kEnter, "y"}, {kMenu, "g"}},
+     .shown = {"The man looks at you like your a fool. \r\n"
+               "\"You don't have any kids! Get outta my face!\r\n<MORE>"},
+     .goldAfter = 500000, .childrenAfter = 0},
+    {.name = "NegativeKidsAreNoKids", .record = kNegative, .steps = {{kEnter, "y"}, {kMenu, "G"}},
+     .shown = {"You don't have any kids!"}, .goldAfter = -5, .childrenAfter = -1},
+    {.name = "Forget", .record = kRich, .steps = {{kEnter, "y"}, {kMenu, "f"}},
+     .shown = {" You exit the building and trudge back to town. You have better\r\n"
+               "things to do with your money than spend it on a spoiled brat!\r\n\r\n<MORE>"},
+     .goldAfter = kRichGold, .childrenAfter = 5},
+    {.name = "OtherKeyAtTheMenu", .record = kRich, .steps = {{kEnter, "y"}, {kMenu, "z"}},
+     .shown = {"\f Now returning to the Realm...\r\n<MORE>"}, .goldAfter = kRichGold,
+     .childrenAfter = 5},
+    {.name = "LastRecordOfTheFile", .record = kLast,
+     .steps = {{kEnter, "y"}, {kMenu, "g"}, {kSell, "y"}}, .shown = {"You hand over 1 child"},
+     .goldAfter = 251000, .childrenAfter = 0},
 };
 
 struct Driver {
@@ -116,13 +114,7 @@ TEST_P(Scene, PlaysAndChangesOnlyGoldAndChildren) {
   call.drop.driver = drv.dropLine;
   DoorProcess& door = call.start();
 
-  std::size_t seen = 0;
-  for (const Step& step : scene.steps) {
-    ASSERT_TRUE(door.waitCaller(step.waitFor, 15s, seen)) << plain(door.caller());
-    seen = door.caller().size();
-    door.send(step.key);
-  }
-  ASSERT_TRUE(door.waitCaller("<\x1b[0;32mMORE\x1b[1;32m>", 15s, seen)) << plain(door.caller());
+  ASSERT_TRUE(walkToMore(door, scene.steps, kMoreAnsi, 15s)) << plain(door.caller());
   door.send(" ");
   EXPECT_EQ(door.wait(), 0);
 
@@ -151,7 +143,8 @@ TEST_P(Scene, PlaysAndChangesOnlyGoldAndChildren) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Visit, Scene,
-                         testing::Combine(testing::Values(Driver{"FOSSIL"}, Driver{"INTERNAL"}),
+                         testing::Combine(testing::Values(Driver{.dropLine = "FOSSIL"},
+                                                          Driver{.dropLine = "INTERNAL"}),
                                           testing::ValuesIn(kScenes)),
                          driverName);
 
@@ -164,11 +157,7 @@ TEST_P(CallerBytes, ColourCodesBecomeAnsiSequences) {
   call.drop.record = std::to_string(kRich);
   call.drop.driver = GetParam().dropLine;
   DoorProcess& door = call.start();
-  ASSERT_TRUE(door.waitCaller("Shall you enter?"));
-  door.send("y");
-  ASSERT_TRUE(door.waitCaller("Can i help"));
-  door.send("f");
-  ASSERT_TRUE(door.waitCaller("MORE"));
+  ASSERT_TRUE(walkToMore(door, {{kEnter, "y"}, {kMenu, "f"}}));
   door.send("\r");
   EXPECT_EQ(door.wait(), 0);
   const std::string& bytes = door.caller();
@@ -204,9 +193,7 @@ TEST_P(CallerBytes, PlainTextCallerGetsNoColourSequences) {
   call.drop.graphics = "1";
   call.drop.driver = GetParam().dropLine;
   DoorProcess& door = call.start();
-  ASSERT_TRUE(door.waitCaller("Shall you enter? [N]: "));
-  door.send("n");
-  ASSERT_TRUE(door.waitCaller("<MORE>"));
+  ASSERT_TRUE(walkToMore(door, {{kEnterRow + std::string(" "), "n"}}, kMoreRow));
   door.send("q");
   EXPECT_EQ(door.wait(), 0);
   const std::string& bytes = door.caller();
@@ -230,9 +217,7 @@ TEST_P(CallerBytes, AnsiCallerWithPlainConsole) {
   call.drop.graphics = "2";
   call.drop.driver = GetParam().dropLine;
   DoorProcess& door = call.start();
-  ASSERT_TRUE(door.waitCaller("Shall you enter?"));
-  door.send("n");
-  ASSERT_TRUE(door.waitCaller("MORE"));
+  ASSERT_TRUE(walkToMore(door, declineAtTheDoor()));
   door.send(" ");
   EXPECT_EQ(door.wait(), 0);
   EXPECT_NE(door.caller().find("\r\n\x1b[0;32m You stroll down the street"), std::string::npos);
@@ -247,7 +232,8 @@ TEST_P(CallerBytes, AnsiCallerWithPlainConsole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Visit, CallerBytes,
-                         testing::Values(Driver{"FOSSIL"}, Driver{"INTERNAL"}),
+                         testing::Values(Driver{.dropLine = "FOSSIL"},
+                                         Driver{.dropLine = "INTERNAL"}),
                          [](const testing::TestParamInfo<Driver>& info) {
                            return std::string(info.param.dropLine) == "FOSSIL" ? "Fossil"
                                                                                : "Uart";
@@ -265,12 +251,10 @@ std::string adoptionBytes(const std::string& driver, std::map<std::string, std::
   call.drop.record = std::to_string(kRich);
   call.drop.driver = driver;
   DoorProcess& door = call.start(env);
-  const std::pair<const char*, const char*> steps[] = {
-      {"Shall you enter?", "y"}, {"Can i help", "a"}, {"Fork over", "y"}, {"MORE\x1b[1;32m>", " "}};
-  for (const auto& [prompt, key] : steps) {
-    if (!door.waitCaller(prompt)) return "no " + std::string(prompt) + ": " + door.caller();
-    door.send(key);
+  if (const Walked walked = walkToMore(door, adoptAChild(), kMoreAnsi); !walked) {
+    return "no " + walked.missed + ": " + door.caller();
   }
+  door.send(" ");
   if (door.wait() != 0) return "exit code";
   if (goldOf(call.playersAfter(), kRich) != 2500000) return "gold";
   return door.caller();
@@ -301,9 +285,7 @@ class Multitasker : public testing::TestWithParam<Host> {};
 TEST_P(Multitasker, BannerLine) {
   Call call;
   DoorProcess& door = call.start({{"DOORPC_DOS", GetParam().dos}});
-  ASSERT_TRUE(door.waitCaller("Shall you enter?"));
-  door.send("n");
-  ASSERT_TRUE(door.waitCaller("MORE"));
+  ASSERT_TRUE(walkToMore(door, declineAtTheDoor()));
   door.send(" ");
   EXPECT_EQ(door.wait(), 0);
   const std::string& bytes = door.caller();
@@ -322,10 +304,18 @@ TEST_P(Multitasker, BannerLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Visit, Multitasker,
-                         testing::Values(Host{"dos5", ""}, Host{"dos3", ""}, Host{"nt", ""},
-                                         Host{"win3", "\xB3      Running under Windows      \xB3"},
-                                         Host{"os2", "\xB3  Running in an OS/2 Dos Window  \xB3"},
-                                         Host{"desqview", "\xB3   Using Time Slicing Routines   \xB3"}),
+                         testing::Values(Host{.dos = "dos5", .bannerLine = ""},
+                                         Host{.dos = "dos3", .bannerLine = ""},
+                                         Host{.dos = "nt", .bannerLine = ""},
+                                         Host{.dos = "win3",
+                                              .bannerLine =
+                                                  "\xB3      Running under Windows      \xB3"},
+                                         Host{.dos = "os2",
+                                              .bannerLine =
+                                                  "\xB3  Running in an OS/2 Dos Window  \xB3"},
+                                         Host{.dos = "desqview",
+                                              .bannerLine =
+                                                  "\xB3   Using Time Slicing Routines   \xB3"}),
                          [](const testing::TestParamInfo<Host>& info) {
                            return std::string(info.param.dos);
                          });
@@ -363,10 +353,10 @@ TEST_P(TypeAhead, OneBurstPlaysTheWholeVisit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Visit, TypeAhead,
-                         testing::Values(TypeAheadCase{"FOSSIL", "16550a"},
-                                         TypeAheadCase{"INTERNAL", "16550a"},
-                                         TypeAheadCase{"INTERNAL", "16450"},
-                                         TypeAheadCase{"INTERNAL", "8250b"}),
+                         testing::Values(TypeAheadCase{.dropLine = "FOSSIL", .chip = "16550a"},
+                                         TypeAheadCase{.dropLine = "INTERNAL", .chip = "16550a"},
+                                         TypeAheadCase{.dropLine = "INTERNAL", .chip = "16450"},
+                                         TypeAheadCase{.dropLine = "INTERNAL", .chip = "8250b"}),
                          [](const testing::TestParamInfo<TypeAheadCase>& info) {
                            return std::string(info.param.dropLine) == "FOSSIL"
                                       ? std::string("Fossil")

@@ -93,7 +93,7 @@ TEST_F(WaitingLine, ListenShowsTheAddressUntilTheCallerComes) {
 
   const int caller = connectLoopback(port);
   ASSERT_GE(caller, 0);
-  ASSERT_TRUE(tmux_->waitFor("door", "Shall you enter? [N]:"));
+  ASSERT_TRUE(tmux_->waitFor("door", kEnterRow));
   for (const std::string& row : tmux_->lines("door")) EXPECT_EQ(row.find("waiting"), std::string::npos) << row;
   close(caller);  // the caller hangs up: the door ends the call
   EXPECT_EQ(shell_.exitCode(), 0);
@@ -154,8 +154,9 @@ TEST_P(WaitingLineOnStderr, GoesWhereNoCallerIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Consoles, WaitingLineOnStderr,
-                         testing::Values(Case{"StreamConsole", false},
-                                         Case{"CallerOnTheStandardHandles", true}),
+                         testing::Values(Case{.name = "StreamConsole", .callerOnStderr = false},
+                                         Case{.name = "CallerOnTheStandardHandles",
+                                              .callerOnStderr = true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

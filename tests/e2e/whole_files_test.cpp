@@ -137,9 +137,7 @@ TEST_P(ReadOnlyPlayerFile, EndsWithErrorFiveAfterTheWholeShutdown) {
   support::ReadOnlyFile readOnly(call.folder.lord() / "PLAYER.DAT");
   if (!readOnly.ready()) GTEST_SKIP() << readOnly.why();
   DoorProcess& door = call.start();
-  ASSERT_TRUE(door.waitCaller("Shall you enter?"));
-  door.send("n");
-  ASSERT_TRUE(door.waitCaller("MORE"));
+  ASSERT_TRUE(walkToMore(door, declineAtTheDoor()));
   door.send(" ");
   EXPECT_EQ(door.wait(), 5);
   const std::string& out = door.console();

@@ -65,9 +65,10 @@ TEST_P(QuilinstLastScreen, StaysAboveThePromptWithTheTerminalAsBefore) {
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, QuilinstLastScreen,
-    testing::Values(Ending{"Installed", true, 0, "Quillery Successfully Installed!"},
-                    Ending{"NoLordFolder", false, 3,
-                           "I/O error 3 (Path not found): C:\\LORD\\3rdparty.dat"}),
+    testing::Values(Ending{.name = "Installed", .lordFolder = true, .exitCode = 0,
+                           .shown = "Quillery Successfully Installed!"},
+                    Ending{.name = "NoLordFolder", .lordFolder = false, .exitCode = 3,
+                           .shown = "I/O error 3 (Path not found): C:\\LORD\\3rdparty.dat"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -81,18 +81,25 @@ const std::string LongModuleDir = "C:\\" + std::string(250, 'Q');
 INSTANTIATE_TEST_SUITE_P(
     Lists, QuilinstInstall,
     ::testing::Values(
-        InstallCase{"AfterOtherEntries", OtherA + OtherB, "C:\\LORD\\QUIL", OtherA + OtherB + Ours},
-        InstallCase{"EmptyList", "", "C:\\LORD\\QUIL", Ours},
+        InstallCase{.name = "AfterOtherEntries", .before = OtherA + OtherB,
+                    .moduleDir = "C:\\LORD\\QUIL", .after = OtherA + OtherB + Ours},
+        InstallCase{.name = "EmptyList", .before = "", .moduleDir = "C:\\LORD\\QUIL",
+                    .after = Ours},
         // The entry starts on a line of its own, not inside the other module's menu text.
-        InstallCase{"LastLineWithoutLineEnd", "C:\\BAR\\BARD.EXE * C:\\LORD\r\n`0B`2ard",
-                    "C:\\LORD\\QUIL", "C:\\BAR\\BARD.EXE * C:\\LORD\r\n`0B`2ard\r\n" + Ours},
-        InstallCase{"LastLineEndedByLfOnly", "a\n", "C:\\LORD\\QUIL", "a\n" + Ours},
+        InstallCase{.name = "LastLineWithoutLineEnd",
+                    .before = "C:\\BAR\\BARD.EXE * C:\\LORD\r\n`0B`2ard",
+                    .moduleDir = "C:\\LORD\\QUIL",
+                    .after = "C:\\BAR\\BARD.EXE * C:\\LORD\r\n`0B`2ard\r\n" + Ours},
+        InstallCase{.name = "LastLineEndedByLfOnly", .before = "a\n", .moduleDir = "C:\\LORD\\QUIL",
+                    .after = "a\n" + Ours},
         // A CR LF cut after its CR is completed, not followed by a second CR.
-        InstallCase{"LastLineEndedByCrOnly", OtherA + "`0B`2ard\r", "C:\\LORD\\QUIL",
-                    OtherA + "`0B`2ard\r\n" + Ours},
+        InstallCase{.name = "LastLineEndedByCrOnly", .before = OtherA + "`0B`2ard\r",
+                    .moduleDir = "C:\\LORD\\QUIL", .after = OtherA + "`0B`2ard\r\n" + Ours},
         // Not checked, and written whole though the command line passes 255 characters.
-        InstallCase{"LongMissingModuleDirectory", OtherA, LongModuleDir,
-                    OtherA + LongModuleDir + "\\QUILRY.EXE * C:\\LORD\r\n`0Q`2uillery\r\n"}),
+        InstallCase{.name = "LongMissingModuleDirectory", .before = OtherA,
+                    .moduleDir = LongModuleDir,
+                    .after =
+                        OtherA + LongModuleDir + "\\QUILRY.EXE * C:\\LORD\r\n`0Q`2uillery\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QuilinstInstallAgain, TwiceGivesTwoEntries) {
@@ -134,9 +141,12 @@ TEST_P(QuilinstChoice, FirstCharacterInEitherCaseChoosesTheJob) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, QuilinstChoice,
-                         ::testing::Values(ChoiceCase{"i", 'I'}, ChoiceCase{"install", 'I'},
-                                           ChoiceCase{"Ivy", 'I'}, ChoiceCase{"U", 'U'},
-                                           ChoiceCase{"u", 'U'}, ChoiceCase{"uninstall", 'U'}));
+                         ::testing::Values(ChoiceCase{.typed = "i", .job = 'I'},
+                                           ChoiceCase{.typed = "install", .job = 'I'},
+                                           ChoiceCase{.typed = "Ivy", .job = 'I'},
+                                           ChoiceCase{.typed = "U", .job = 'U'},
+                                           ChoiceCase{.typed = "u", .job = 'U'},
+                                           ChoiceCase{.typed = "uninstall", .job = 'U'}));
 
 struct EndCase {
   const char* name;
@@ -163,10 +173,13 @@ TEST_P(QuilinstOtherChoice, EndsAtOnceWithoutAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, QuilinstOtherChoice,
-    ::testing::Values(EndCase{"X", "X\nC:\\LORD\nC:\\LORD\\QUIL\n", "X\r\n"},
-                      EndCase{"Empty", "\nC:\\LORD\nC:\\LORD\\QUIL\n", "\r\n"},
-                      EndCase{"LeadingSpace", " I\nC:\\LORD\nC:\\LORD\\QUIL\n", " I\r\n"},
-                      EndCase{"NothingTyped", "", ""}),
+    ::testing::Values(EndCase{.name = "X", .keys = "X\nC:\\LORD\nC:\\LORD\\QUIL\n",
+                              .echo = "X\r\n"},
+                      EndCase{.name = "Empty", .keys = "\nC:\\LORD\nC:\\LORD\\QUIL\n",
+                              .echo = "\r\n"},
+                      EndCase{.name = "LeadingSpace", .keys = " I\nC:\\LORD\nC:\\LORD\\QUIL\n",
+                              .echo = " I\r\n"},
+                      EndCase{.name = "NothingTyped", .keys = "", .echo = ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- uninstall ----
@@ -203,26 +216,29 @@ const std::string LongLine = std::string(300, 'x') + " not ours: quilry";
 INSTANTIATE_TEST_SUITE_P(
     Files, QuilinstUninstall,
     ::testing::Values(
-        UninstallCase{"MiddleOfSixLines", OtherA + Ours + OtherB, OtherA + OtherB},
-        UninstallCase{"OnlyTheLastLine", OtherA + "C:\\LORD\\QUIL\\QUILRY.EXE * C:\\LORD\r\n",
-                      OtherA},
-        UninstallCase{"FirstTwoLines", Ours + OtherA, OtherA},
+        UninstallCase{.name = "MiddleOfSixLines", .before = OtherA + Ours + OtherB,
+                      .after = OtherA + OtherB},
+        UninstallCase{.name = "OnlyTheLastLine",
+                      .before = OtherA + "C:\\LORD\\QUIL\\QUILRY.EXE * C:\\LORD\r\n",
+                      .after = OtherA},
+        UninstallCase{.name = "FirstTwoLines", .before = Ours + OtherA, .after = OtherA},
         // The last line naming the program counts; the earlier entry stays.
-        UninstallCase{"TwoEntriesTheLastGoes", Ours + OtherA + Ours + OtherB,
-                      Ours + OtherA + OtherB},
+        UninstallCase{.name = "TwoEntriesTheLastGoes", .before = Ours + OtherA + Ours + OtherB,
+                      .after = Ours + OtherA + OtherB},
         // Any line holding the name counts, whatever else it says.
-        UninstallCase{"NameInsideALine", OtherA + "rem QUILRYX\r\nmenu\r\n" + OtherB,
-                      OtherA + OtherB},
+        UninstallCase{.name = "NameInsideALine",
+                      .before = OtherA + "rem QUILRYX\r\nmenu\r\n" + OtherB,
+                      .after = OtherA + OtherB},
         // Written back with CR LF everywhere, the last line included.
-        UninstallCase{"LoneLfAndNoFinalLineEnd",
-                      "a\nC:\\QUIL\\QUILRY.EXE * C:\\LORD\n`0Q`2uillery\n\nb",
-                      "a\r\n\r\nb\r\n"},
+        UninstallCase{.name = "LoneLfAndNoFinalLineEnd",
+                      .before = "a\nC:\\QUIL\\QUILRY.EXE * C:\\LORD\n`0Q`2uillery\n\nb",
+                      .after = "a\r\n\r\nb\r\n"},
         // A list much longer than 30 lines, and lines longer than 255 characters.
-        UninstallCase{"LongListAndLongLines",
-                      numberedLines(1, 20) + LongLine + "\r\n" + Ours + numberedLines(21, 40) +
-                          LongLine + "\r\n",
-                      numberedLines(1, 20) + LongLine + "\r\n" + numberedLines(21, 40) +
-                          LongLine + "\r\n"}),
+        UninstallCase{.name = "LongListAndLongLines",
+                      .before = numberedLines(1, 20) + LongLine + "\r\n" + Ours +
+                                numberedLines(21, 40) + LongLine + "\r\n",
+                      .after = numberedLines(1, 20) + LongLine + "\r\n" + numberedLines(21, 40) +
+                               LongLine + "\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The keys come from a FIFO this test holds open: a key can still come, so the pause waits.
@@ -281,12 +297,15 @@ TEST_P(QuilinstNotInstalled, SaysSoAndLeavesTheFileAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, QuilinstNotInstalled,
-    ::testing::Values(NotInstalledCase{"OtherModulesOnly", OtherA + OtherB},
-                      NotInstalledCase{"LowerCaseOnly",
-                                       "c:\\lord\\quil\\quilry.exe * c:\\lord\r\n`0Q`2uillery\r\n"},
-                      NotInstalledCase{"MixedCase", "C:\\QUIL\\Quilry.exe * C:\\LORD\r\nx\r\n"},
-                      NotInstalledCase{"EmptyFile", ""},
-                      NotInstalledCase{"NoFinalLineEnd", "C:\\LORD\\BAR\\BARD.EXE * C:\\LORD"}),
+    ::testing::Values(NotInstalledCase{.name = "OtherModulesOnly", .list = OtherA + OtherB},
+                      NotInstalledCase{.name = "LowerCaseOnly",
+                                       .list = "c:\\lord\\quil\\quilry.exe * c:\\lord\r\n"
+                                               "`0Q`2uillery\r\n"},
+                      NotInstalledCase{.name = "MixedCase",
+                                       .list = "C:\\QUIL\\Quilry.exe * C:\\LORD\r\nx\r\n"},
+                      NotInstalledCase{.name = "EmptyFile", .list = ""},
+                      NotInstalledCase{.name = "NoFinalLineEnd",
+                                       .list = "C:\\LORD\\BAR\\BARD.EXE * C:\\LORD"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- failed file operations ----
@@ -344,14 +363,22 @@ TEST_P(QuilinstFailure, StopsWithTheDosErrorAndOneLineNamingIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, QuilinstFailure,
-    ::testing::Values(FailureCase{"InstallNoList", Setup::NoList, 'I', "C:\\LORD", 2},
-                      FailureCase{"UninstallNoList", Setup::NoList, 'U', "C:\\LORD", 2},
-                      FailureCase{"InstallNoFolder", Setup::NoLordFolder, 'I', "C:\\LORD", 3},
-                      FailureCase{"UninstallNoFolder", Setup::NoLordFolder, 'U', "C:\\LORD", 3},
-                      FailureCase{"InstallUnmappedDrive", Setup::NoList, 'I', "D:\\LORD", 3},
-                      FailureCase{"UninstallUnmappedDrive", Setup::NoList, 'U', "D:\\LORD", 3},
-                      FailureCase{"InstallDiskFull", Setup::ListOnFullDisk, 'I', "C:\\LORD", 101},
-                      FailureCase{"UninstallDiskFull", Setup::ListOnFullDisk, 'U', "C:\\LORD", 101}),
+    ::testing::Values(FailureCase{.name = "InstallNoList", .setup = Setup::NoList, .choice = 'I',
+                                  .lordDir = "C:\\LORD", .code = 2},
+                      FailureCase{.name = "UninstallNoList", .setup = Setup::NoList, .choice = 'U',
+                                  .lordDir = "C:\\LORD", .code = 2},
+                      FailureCase{.name = "InstallNoFolder", .setup = Setup::NoLordFolder,
+                                  .choice = 'I', .lordDir = "C:\\LORD", .code = 3},
+                      FailureCase{.name = "UninstallNoFolder", .setup = Setup::NoLordFolder,
+                                  .choice = 'U', .lordDir = "C:\\LORD", .code = 3},
+                      FailureCase{.name = "InstallUnmappedDrive", .setup = Setup::NoList,
+                                  .choice = 'I', .lordDir = "D:\\LORD", .code = 3},
+                      FailureCase{.name = "UninstallUnmappedDrive", .setup = Setup::NoList,
+                                  .choice = 'U', .lordDir = "D:\\LORD", .code = 3},
+                      FailureCase{.name = "InstallDiskFull", .setup = Setup::ListOnFullDisk,
+                                  .choice = 'I', .lordDir = "C:\\LORD", .code = 101},
+                      FailureCase{.name = "UninstallDiskFull", .setup = Setup::ListOnFullDisk,
+                                  .choice = 'U', .lordDir = "C:\\LORD", .code = 101}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -31,8 +31,10 @@ struct Job {
 void PrintTo(const Job& j, std::ostream* os) { *os << j.name; }
 
 const Job Jobs[] = {
-    {"Install", "I\nC:\\LORD\nC:\\LORD\\QUIL\n", OtherA + OtherB, OtherA + OtherB + Ours},
-    {"Uninstall", "U\nC:\\LORD\n \n", OtherA + Ours + OtherB, OtherA + OtherB},
+    {.name = "Install", .keys = "I\nC:\\LORD\nC:\\LORD\\QUIL\n", .before = OtherA + OtherB,
+     .after = OtherA + OtherB + Ours},
+    {.name = "Uninstall", .keys = "U\nC:\\LORD\n \n", .before = OtherA + Ours + OtherB,
+     .after = OtherA + OtherB},
 };
 
 // Keys from a file and no console: the only writes are those to the list.

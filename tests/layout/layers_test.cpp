@@ -4,7 +4,6 @@
 // order among themselves, and a floor is reached from outside only through its face
 // header (pc/hw.hpp for pc/hw/).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,6 +12,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "support/scratch_folder.hpp"
 
 namespace {
 
@@ -199,16 +200,12 @@ TEST(Layers, EverySourceFolderHasItsPlaceInTheOrder) {
 // The checks themselves, on a small tree of their own.
 class ScratchTree : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("layers_test_" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
   void write(const std::string& file, const std::string& text) {
     fs::create_directories((root_ / file).parent_path());
     std::ofstream(root_ / file) << text;
   }
-  fs::path root_;
+  support::ScratchFolder scratch_{"layers_test"};
+  fs::path root_ = scratch_.path();
 };
 
 // terminal/ reaching up into door/ makes a circle.

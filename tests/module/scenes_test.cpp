@@ -59,21 +59,36 @@ TEST_P(Visit, ChangesOnlyGoldAndChildren) {
 INSTANTIATE_TEST_SUITE_P(
     Scenes, Visit,
     ::testing::Values(
-        VisitCase{"AdoptWithExactlyEnough", 500000, 2, "YAY ", 0, 3, "make a warrior out of this child"},
-        VisitCase{"AdoptLowerCase", 600000, 0, "yay ", 100000, 1, "the child smiles at you"},
-        VisitCase{"TooPoor", 499999, 2, "YA ", 499999, 2, "You are too poor!"},
-        VisitCase{"NegativeGoldIsTooPoor", -5, 2, "YA ", -5, 2, "You need at least 500000 gold"},
-        VisitCase{"AdoptRefused", 900000, 2, "YA\r ", 900000, 2, "its a waste of money"},
-        VisitCase{"SellOne", 100, 5, "YGY ", 250100, 4, "cold gold pieces in your pocket"},
-        VisitCase{"SellRefused", 100, 5, "YgN ", 100, 5, "you cannot part with them"},
-        VisitCase{"NoKids", 100, 0, "YG ", 100, 0, "You don't have any kids!"},
-        VisitCase{"NegativeKids", 100, -3, "YG ", 100, -3, "Get outta my face!"},
-        VisitCase{"Forget", 100, 1, "Yf ", 100, 1, "spoiled brat!"},
-        VisitCase{"OtherMenuKey", 100, 1, "Y\r ", 100, 1, " Now returning to the Realm..."},
-        VisitCase{"StayOutside", 100, 1, "x ", 100, 1, "You turn, and run back to the realm."},
+        VisitCase{.name = "AdoptWithExactlyEnough", .gold = 500000, .children = 2, .keys = "YAY ",
+                  .goldAfter = 0, .childrenAfter = 3, .shown = "make a warrior out of this child"},
+        VisitCase{.name = "AdoptLowerCase", .gold = 600000, .children = 0, .keys = "yay ",
+                  .goldAfter = 100000, .childrenAfter = 1, .shown = "the child smiles at you"},
+        VisitCase{.name = "TooPoor", .gold = 499999, .children = 2, .keys = "YA ",
+                  .goldAfter = 499999, .childrenAfter = 2, .shown = "You are too poor!"},
+        VisitCase{.name = "NegativeGoldIsTooPoor", .gold = -5, .children = 2, .keys = "YA ",
+                  .goldAfter = -5, .childrenAfter = 2, .shown = "You need at least 500000 gold"},
+        VisitCase{.name = "AdoptRefused", .gold = 900000, .children = 2, .keys = "YA\r ",
+                  .goldAfter = 900000, .childrenAfter = 2, .shown = "its a waste of money"},
+        VisitCase{.name = "SellOne", .gold = 100, .children = 5, .keys = "YGY ",
+                  .goldAfter = 250100, .childrenAfter = 4,
+                  .shown = "cold gold pieces in your pocket"},
+        VisitCase{.name = "SellRefused", .gold = 100, .children = 5, .keys = "YgN ",
+                  .goldAfter = 100, .childrenAfter = 5, .shown = "you cannot part with them"},
+        VisitCase{.name = "NoKids", .gold = 100, .children = 0, .keys = "YG ", .goldAfter = 100,
+                  .childrenAfter = 0, .shown = "You don't have any kids!"},
+        VisitCase{.name = "NegativeKids", .gold = 100, .children = -3, .keys = "YG ",
+                  .goldAfter = 100, .childrenAfter = -3, .shown = "Get outta my face!"},
+        VisitCase{.name = "Forget", .gold = 100, .children = 1, .keys = "Yf ", .goldAfter = 100,
+                  .childrenAfter = 1, .shown = "spoiled brat!"},
+        VisitCase{.name = "OtherMenuKey", .gold = 100, .children = 1, .keys = "Y\r ",
+                  .goldAfter = 100, .childrenAfter = 1, .shown = " Now returning to the Realm..."},
+        VisitCase{.name = "StayOutside", .gold = 100, .children = 1, .keys = "x ", .goldAfter = 100,
+                  .childrenAfter = 1, .shown = "You turn, and run back to the realm."},
         // Sums that would pass the largest value stop there.
-        VisitCase{"SaleCannotWrapGold", 2147483000, 1, "YGY ", 2147483647, 0, "relieved"},
-        VisitCase{"AdoptionCannotWrapChildren", 700000, 32767, "YAY ", 200000, 32767, "grin"}),
+        VisitCase{.name = "SaleCannotWrapGold", .gold = 2147483000, .children = 1, .keys = "YGY ",
+                  .goldAfter = 2147483647, .childrenAfter = 0, .shown = "relieved"},
+        VisitCase{.name = "AdoptionCannotWrapChildren", .gold = 700000, .children = 32767,
+                  .keys = "YAY ", .goldAfter = 200000, .childrenAfter = 32767, .shown = "grin"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Visit, RecordPastTheEndStopsBeforeTheFirstScreen) {
@@ -87,15 +102,6 @@ TEST_F(Visit, RecordPastTheEndStopsBeforeTheFirstScreen) {
   EXPECT_NE(readFileBytes(lord / "INFO.1").find("\r\n3\r\n"), std::string::npos);  // rewritten
 }
 
-// The player file vanishes while the module waits at its first prompt; then the keys come.
-bool removed = false;
-void removePlayerFile(pc::Registers&) {
-  if (removed) return;
-  removed = true;
-  std::filesystem::remove("PLAYER.DAT");
-  pc::test::typeKeys("N ");
-}
-
 // The message shows once, the record is not tried again, and the rest of the shutdown runs.
 TEST_F(Visit, RecordThatCannotBeWrittenStillCompletesTheShutdown) {
   writePlayers({makePlayer(1, 1, 0), makePlayer(2, 2, 0)});
@@ -104,8 +110,11 @@ TEST_F(Visit, RecordThatCannotBeWrittenStillCompletesTheShutdown) {
   writeDrop(drop);
   settings.dos = pc::DosKind::Dos3;  // idle goes through int 28h
   boot(false);
-  removed = false;
-  pc::setIntVec(0x28, removePlayerFile);
+  // The player file vanishes while the module waits at its first prompt; then the keys come.
+  ScriptedIdle::install(0x28, {[] {
+                          std::filesystem::remove("PLAYER.DAT");
+                          pc::test::typeKeys("N ");
+                        }});
   const int code = run({"1", "C:\\LORD"}, quilryMain);
   EXPECT_EQ(code, 2);
   EXPECT_EQ(readFileBytes(lord / "INFO.1").substr(0, 6), "1\r\n3\r\n");

@@ -3,7 +3,6 @@
 // LORD's files, the session's program-wide state back at its start values, and a port whose
 // operations table slots record what is sent and serve scripted input.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <deque>
@@ -29,8 +28,10 @@
 #include "module/hooks.hpp"
 #include "module/player_record.hpp"
 #include "pc/host/console.hpp"
+#include "pc/hw/cpu.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/machine.hpp"
+#include "support/scratch_folder.hpp"
 #include "terminal/key_input.hpp"
 #include "terminal/output.hpp"
 
@@ -105,6 +106,36 @@ inline void writeFileBytes(const std::filesystem::path& p, std::string_view byte
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The DOS idle call running a script: each idle call runs the next step, so a test acts at
+// the moment the door waits (types a key, reads the screen, takes a file away). On int 28h
+// the script is the whole handler; int 2Fh carries more than the idle call (function
+// 1680h), so there every call goes on to the handler that was there before.
+struct ScriptedIdle {
+  static inline std::vector<std::function<void()>> steps;
+  static inline std::size_t calls = 0;  // idle calls so far
+  static inline std::size_t ran = 0;    // steps run so far
+
+  static void install(std::uint8_t vector, std::vector<std::function<void()>> script = {}) {
+    steps = std::move(script);
+    calls = 0;
+    ran = 0;
+    onMultiplex = vector == 0x2F;
+    before = pc::getIntVec(vector);
+    pc::setIntVec(vector, idle);
+  }
+
+ private:
+  static inline bool onMultiplex = false;
+  static inline pc::Vector before = nullptr;
+  static void idle(pc::Registers& r) {
+    if (!onMultiplex || r.ax == 0x1680) {
+      ++calls;
+      if (ran < steps.size()) steps[ran++]();
+    }
+    if (onMultiplex) before(r);
+  }
+};
+
 // Fourteen drop-file lines joined with CR LF.
 inline std::string dropFileText(const std::vector<std::string>& lines) {
   std::string text;
@@ -129,16 +160,13 @@ inline PlayerRecord makePlayer(std::int32_t gold, std::int16_t children, std::ui
 
 class DoorTest : public ::testing::Test {
  protected:
-  std::filesystem::path root;  // drive C:
+  support::ScratchFolder scratch{"door_test"};
+  std::filesystem::path root = scratch.path();  // drive C:
   std::filesystem::path lord;  // C:\LORD, also the current folder
   std::filesystem::path oldCwd;
   pc::Settings settings;
 
   void SetUp() override {
-    static int counter = 0;
-    root = std::filesystem::temp_directory_path() /
-           ("door_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
-    std::filesystem::remove_all(root);
     lord = root / "LORD";
     std::filesystem::create_directories(lord);
     settings.drive['C' - 'A'] = root.string();
@@ -147,10 +175,7 @@ class DoorTest : public ::testing::Test {
     boot();
   }
 
-  void TearDown() override {
-    std::filesystem::current_path(oldCwd);
-    std::filesystem::remove_all(root);
-  }
+  void TearDown() override { std::filesystem::current_path(oldCwd); }
 
   // A fresh PC under the current settings; with `commStart`, the program's own start-up
   // of the memory handler and the communications layer done too.

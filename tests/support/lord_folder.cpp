@@ -1,11 +1,8 @@
 #include "support/lord_folder.hpp"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 
 namespace support {
 
@@ -98,15 +95,7 @@ std::vector<std::string> dropLines(const std::string& file) {
 }
 
 LordFolder::LordFolder() {
-  std::string templ = (std::filesystem::temp_directory_path() / "quilry-lord-XXXXXX").string();
-  if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  drive_ = templ;
   std::filesystem::create_directory(lord());
-}
-
-LordFolder::~LordFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(drive_, ec);
 }
 
 void LordFolder::write(const std::string& name, const std::string& bytes) const {

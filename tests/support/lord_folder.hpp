@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_folder.hpp"
+
 namespace support {
 
 constexpr std::size_t kRecordSize = 236;
@@ -59,11 +61,8 @@ std::vector<std::string> dropLines(const std::string& file);  // split at CR LF
 class LordFolder {
  public:
   LordFolder();
-  ~LordFolder();
-  LordFolder(const LordFolder&) = delete;
-  LordFolder& operator=(const LordFolder&) = delete;
 
-  const std::filesystem::path& drive() const { return drive_; }
+  const std::filesystem::path& drive() const { return drive_.path(); }
   std::filesystem::path lord() const { return drive_ / "LORD"; }
 
   void write(const std::string& name, const std::string& bytes) const;
@@ -80,7 +79,7 @@ class LordFolder {
   std::filesystem::file_time_type listTime() const;
 
  private:
-  std::filesystem::path drive_;
+  ScratchFolder drive_{"quilry-lord"};
 };
 
 std::string readBytes(const std::filesystem::path& file);  // "" when it cannot be read

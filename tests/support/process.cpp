@@ -217,18 +217,12 @@ int DoorProcess::wait(std::chrono::milliseconds limit) {
   return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
 }
 
-KeysFifo::KeysFifo() {
-  std::string templ = (std::filesystem::temp_directory_path() / "quilry-keys-XXXXXX").string();
-  if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  dir_ = templ;
-  path_ = dir_ + "/keys";
+KeysFifo::KeysFifo() : path_((dir_ / "keys").string()) {
   if (mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
 }
 
 KeysFifo::~KeysFifo() {
   closeFd(fd_);
-  unlink(path_.c_str());
-  rmdir(dir_.c_str());
 }
 
 bool KeysFifo::open(std::chrono::milliseconds limit) {

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/scratch_folder.hpp"
+
 namespace support {
 
 using namespace std::chrono_literals;
@@ -113,7 +115,8 @@ class KeysFifo {
   void send(const std::string& keys);
 
  private:
-  std::string dir_, path_;
+  ScratchFolder dir_{"quilry-keys"};
+  std::string path_;
   int fd_ = -1;
 };
 

@@ -149,23 +149,17 @@ TEST_F(KeyWait, CarrierLossEndsTheWait) {
             std::string::npos);
 }
 
-// A DOS idle call that counts itself and lets the sysop press a key on the first one.
-int idleCalls = 0;
-int statusCallsAtIdle = -1;
-void idleThatTypes(pc::Registers&) {
-  if (idleCalls++ == 0) {
-    statusCallsAtIdle = keyInput.statusCalls;
-    pc::test::typeKeys("i");
-  }
-}
-
 TEST_F(KeyWait, LocalWaitGivesUpTheTimeSliceEveryHundredPasses) {
   session.localMode = true;
   environment.environmentKind = envkind::Dos;
-  idleCalls = 0;
-  pc::setIntVec(0x28, idleThatTypes);
+  // The sysop presses a key at the first idle call.
+  int statusCallsAtIdle = -1;
+  ScriptedIdle::install(0x28, {[&] {
+                          statusCallsAtIdle = keyInput.statusCalls;
+                          pc::test::typeKeys("i");
+                        }});
   EXPECT_EQ(key(), 'i');
-  EXPECT_EQ(idleCalls, 1);
+  EXPECT_EQ(ScriptedIdle::calls, 1u);
   EXPECT_EQ(statusCallsAtIdle, 99);
 }
 

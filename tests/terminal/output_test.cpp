@@ -28,18 +28,22 @@ struct WalkCase {
 
 TEST_F(Output, ColourCodeWalk) {
   const WalkCase cases[] = {
-      {"`2Hello there", "\x1B[0;32mHello there"},
-      {"`2a`2b", "\x1B[0;32mab"},                 // the same colour again sends nothing
-      {"`%x", "\x1B[1;37mx"},                      // white: bright 37
-      {"`0x", "\x1B[1;32mx"},                      // light green, not black
-      {"`8`9`!`@`#`$", "\x1B[1;30m\x1B[1;34m\x1B[1;36m\x1B[1;31m\x1B[1;35m\x1B[1;33m"},
-      {"`1`3`4`5`6`7", "\x1B[0;34m\x1B[0;36m\x1B[0;31m\x1B[0;35m\x1B[0;33m\x1B[0;37m"},
-      {"``2x", "`\x1B[0;32mx"},                    // one backquote shown, then green
-      {"`ax", "`ax"},                              // no code character: both shown
-      {"end`", "end`"},                            // a backquote standing last
-      {"`", "`"},
-      {"", ""},
-      {"`2a`4b`2c", "\x1B[0;32ma\x1B[0;31mb\x1B[0;32mc"},
+      {.text = "`2Hello there", .sent = "\x1B[0;32mHello there"},
+      // the same colour again sends nothing
+      {.text = "`2a`2b", .sent = "\x1B[0;32mab"},
+      {.text = "`%x", .sent = "\x1B[1;37mx"},  // white: bright 37
+      {.text = "`0x", .sent = "\x1B[1;32mx"},  // light green, not black
+      {.text = "`8`9`!`@`#`$",
+       .sent = "\x1B[1;30m\x1B[1;34m\x1B[1;36m\x1B[1;31m\x1B[1;35m\x1B[1;33m"},
+      {.text = "`1`3`4`5`6`7",
+       .sent = "\x1B[0;34m\x1B[0;36m\x1B[0;31m\x1B[0;35m\x1B[0;33m\x1B[0;37m"},
+      // one backquote shown, then green
+      {.text = "``2x", .sent = "`\x1B[0;32mx"},
+      {.text = "`ax", .sent = "`ax"},    // no code character: both shown
+      {.text = "end`", .sent = "end`"},  // a backquote standing last
+      {.text = "`", .sent = "`"},
+      {.text = "", .sent = ""},
+      {.text = "`2a`4b`2c", .sent = "\x1B[0;32ma\x1B[0;31mb\x1B[0;32mc"},
   };
   for (const WalkCase& c : cases) {
     output.lastFore = 99;
@@ -64,14 +68,15 @@ TEST_F(Output, ColourCallsSendTheirSequencesAndSetTheConsole) {
     std::uint8_t attr;  // console attribute afterwards, from 0x07
   };
   const Case cases[] = {
-      {[] { setColors(0, 11); }, "\x1B[0;30;46m", 0x30},  // 11 taken as background 3
-      {[] { setColors(15, 0); }, "\x1B[1;37;40m", 0x0F},
-      {[] { setColors(4, 1); }, "\x1B[0;31;44m", 0x14},
-      {[] { setBack(4); }, "\x1B[41m", 0x47},
-      {[] { setBack(12); }, "\x1B[41m", 0x47},
-      {[] { setFore(8); }, "\x1B[1;30m", 0x08},
-      {[] { setFore(0); }, "\x1B[0;30m", 0x00},
-      {[] { setFore(14); }, "\x1B[1;33m", 0x0E},
+      // 11 taken as background 3
+      {.call = [] { setColors(0, 11); }, .sent = "\x1B[0;30;46m", .attr = 0x30},
+      {.call = [] { setColors(15, 0); }, .sent = "\x1B[1;37;40m", .attr = 0x0F},
+      {.call = [] { setColors(4, 1); }, .sent = "\x1B[0;31;44m", .attr = 0x14},
+      {.call = [] { setBack(4); }, .sent = "\x1B[41m", .attr = 0x47},
+      {.call = [] { setBack(12); }, .sent = "\x1B[41m", .attr = 0x47},
+      {.call = [] { setFore(8); }, .sent = "\x1B[1;30m", .attr = 0x08},
+      {.call = [] { setFore(0); }, .sent = "\x1B[0;30m", .attr = 0x00},
+      {.call = [] { setFore(14); }, .sent = "\x1B[1;33m", .attr = 0x0E},
   };
   for (const Case& c : cases) {
     output.lastFore = 99;

@@ -32,14 +32,21 @@ TEST(SettingNames, AnUnknownNameIsRefusedWithTheNearestKnownOne) {
     const char* message;
   };
   const Case cases[] = {
-      {"DOORPC_CMO1=stdio", "DOORPC_CMO1: unknown setting (did you mean DOORPC_COM1?)"},
-      {"DOORPC_COM9=stdio", "DOORPC_COM9: unknown setting (did you mean DOORPC_COM1?)"},
-      {"DOORPC_DRIVE_A=/", "DOORPC_DRIVE_A: unknown setting (did you mean DOORPC_DRIVE_C?)"},
-      {"DOORPC_CONSLE=tty", "DOORPC_CONSLE: unknown setting (did you mean DOORPC_CONSOLE?)"},
-      {"doorpc_com1=stdio", "doorpc_com1: unknown setting (did you mean DOORPC_COM1?)"},
-      {"DOORPC_LOGFILE=/x", "DOORPC_LOGFILE: unknown setting"},  // four edits from DOORPC_LOG
-      {"DOORPC_=1", "DOORPC_: unknown setting"},
-      {"DOORPC_DSO", "DOORPC_DSO: unknown setting (did you mean DOORPC_DOS?)"},  // no "="
+      {.entry = "DOORPC_CMO1=stdio",
+       .message = "DOORPC_CMO1: unknown setting (did you mean DOORPC_COM1?)"},
+      {.entry = "DOORPC_COM9=stdio",
+       .message = "DOORPC_COM9: unknown setting (did you mean DOORPC_COM1?)"},
+      {.entry = "DOORPC_DRIVE_A=/",
+       .message = "DOORPC_DRIVE_A: unknown setting (did you mean DOORPC_DRIVE_C?)"},
+      {.entry = "DOORPC_CONSLE=tty",
+       .message = "DOORPC_CONSLE: unknown setting (did you mean DOORPC_CONSOLE?)"},
+      {.entry = "doorpc_com1=stdio",
+       .message = "doorpc_com1: unknown setting (did you mean DOORPC_COM1?)"},
+      // four edits from DOORPC_LOG
+      {.entry = "DOORPC_LOGFILE=/x", .message = "DOORPC_LOGFILE: unknown setting"},
+      {.entry = "DOORPC_=1", .message = "DOORPC_: unknown setting"},
+      // no "="
+      {.entry = "DOORPC_DSO", .message = "DOORPC_DSO: unknown setting (did you mean DOORPC_DOS?)"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -98,13 +98,13 @@ TEST_F(SettingsEnv, ClockValues) {
     double rate;
   };
   const Case cases[] = {
-      {"1000", 1000, 1.0},
-      {",x60", std::nullopt, 60.0},
-      {"0,x1", 0, 1.0},
-      {"1573039", 1573039, 1.0},
-      {",x0.5", std::nullopt, 0.5},
-      {",x0.01", std::nullopt, 0.01},
-      {",x10000", std::nullopt, 10000.0},
+      {.value = "1000", .start = 1000, .rate = 1.0},
+      {.value = ",x60", .start = std::nullopt, .rate = 60.0},
+      {.value = "0,x1", .start = 0, .rate = 1.0},
+      {.value = "1573039", .start = 1573039, .rate = 1.0},
+      {.value = ",x0.5", .start = std::nullopt, .rate = 0.5},
+      {.value = ",x0.01", .start = std::nullopt, .rate = 0.01},
+      {.value = ",x10000", .start = std::nullopt, .rate = 10000.0},
   };
   for (const Case& c : cases) {
     set("DOORPC_CLOCK", c.value);
@@ -123,23 +123,31 @@ TEST_F(SettingsEnv, BadValuesNameTheVariable) {
     const char* message;  // the whole line, or only its start when it ends in "..."
   };
   const Case cases[] = {
-      {"DOORPC_UART", "x", "DOORPC_UART: unknown chip 'x' (16550a, 16550, 16450, 8250b)"},
-      {"DOORPC_FOSSIL", "yes", "DOORPC_FOSSIL: unknown value 'yes' (on, off)"},
-      {"DOORPC_DOS", "dos7",
-       "DOORPC_DOS: unknown system 'dos7' (dos5, dos3, dos6, nt, win3, os2, desqview)"},
-      {"DOORPC_VIDEO", "vga", "DOORPC_VIDEO: unknown adapter 'vga' (color, mono, cga, mda, color50)"},
-      {"DOORPC_CONSOLE", "x11", "DOORPC_CONSOLE: unknown console 'x11' (tty, stream, none)"},
-      {"DOORPC_CLOCK", "noon", "DOORPC_CLOCK: bad value 'noon'..."},
-      {"DOORPC_CLOCK", "1573040", "DOORPC_CLOCK: bad value '1573040'..."},
-      {"DOORPC_CLOCK", ",60", "DOORPC_CLOCK: bad value ',60'..."},
-      {"DOORPC_CLOCK", ",x0", "DOORPC_CLOCK: bad value ',x0'..."},
-      {"DOORPC_CLOCK", ",x-2", "DOORPC_CLOCK: bad value ',x-2'..."},
-      {"DOORPC_CLOCK", "10,x", "DOORPC_CLOCK: bad value '10,x'..."},
-      {"DOORPC_CLOCK", "-5", "DOORPC_CLOCK: bad value '-5'..."},
+      {.name = "DOORPC_UART", .value = "x",
+       .message = "DOORPC_UART: unknown chip 'x' (16550a, 16550, 16450, 8250b)"},
+      {.name = "DOORPC_FOSSIL", .value = "yes",
+       .message = "DOORPC_FOSSIL: unknown value 'yes' (on, off)"},
+      {.name = "DOORPC_DOS", .value = "dos7",
+       .message = "DOORPC_DOS: unknown system 'dos7' (dos5, dos3, dos6, nt, win3, os2, desqview)"},
+      {.name = "DOORPC_VIDEO", .value = "vga",
+       .message = "DOORPC_VIDEO: unknown adapter 'vga' (color, mono, cga, mda, color50)"},
+      {.name = "DOORPC_CONSOLE", .value = "x11",
+       .message = "DOORPC_CONSOLE: unknown console 'x11' (tty, stream, none)"},
+      {.name = "DOORPC_CLOCK", .value = "noon", .message = "DOORPC_CLOCK: bad value 'noon'..."},
+      {.name = "DOORPC_CLOCK", .value = "1573040",
+       .message = "DOORPC_CLOCK: bad value '1573040'..."},
+      {.name = "DOORPC_CLOCK", .value = ",60", .message = "DOORPC_CLOCK: bad value ',60'..."},
+      {.name = "DOORPC_CLOCK", .value = ",x0", .message = "DOORPC_CLOCK: bad value ',x0'..."},
+      {.name = "DOORPC_CLOCK", .value = ",x-2", .message = "DOORPC_CLOCK: bad value ',x-2'..."},
+      {.name = "DOORPC_CLOCK", .value = "10,x", .message = "DOORPC_CLOCK: bad value '10,x'..."},
+      {.name = "DOORPC_CLOCK", .value = "-5", .message = "DOORPC_CLOCK: bad value '-5'..."},
       // Rates that would stretch a pause into hours or end every wait at once.
-      {"DOORPC_CLOCK", ",x0.0000001", "DOORPC_CLOCK: bad value ',x0.0000001'..."},
-      {"DOORPC_CLOCK", ",x0.009", "DOORPC_CLOCK: bad value ',x0.009'..."},
-      {"DOORPC_CLOCK", ",x10001", "DOORPC_CLOCK: bad value ',x10001'..."},
+      {.name = "DOORPC_CLOCK", .value = ",x0.0000001",
+       .message = "DOORPC_CLOCK: bad value ',x0.0000001'..."},
+      {.name = "DOORPC_CLOCK", .value = ",x0.009",
+       .message = "DOORPC_CLOCK: bad value ',x0.009'..."},
+      {.name = "DOORPC_CLOCK", .value = ",x10001",
+       .message = "DOORPC_CLOCK: bad value ',x10001'..."},
   };
   for (const Case& c : cases) {
     set(c.name, c.value);
@@ -211,13 +219,13 @@ TEST_F(SettingsEnv, LongValuesAreCutInMessages) {
     const char* name;
     std::string value;
   };
-  const Case cases[] = {{"DOORPC_UART", huge},
-                        {"DOORPC_CLOCK", huge},
-                        {"DOORPC_COM1", huge},
-                        {"DOORPC_COM2", "listen:" + huge},
-                        {"DOORPC_COM3", "stdio,baud=" + huge},
-                        {"DOORPC_DRIVE_C", "/" + huge},
-                        {"DOORPC_SCREEN", "/" + huge + "/screen"}};
+  const Case cases[] = {{.name = "DOORPC_UART", .value = huge},
+                        {.name = "DOORPC_CLOCK", .value = huge},
+                        {.name = "DOORPC_COM1", .value = huge},
+                        {.name = "DOORPC_COM2", .value = "listen:" + huge},
+                        {.name = "DOORPC_COM3", .value = "stdio,baud=" + huge},
+                        {.name = "DOORPC_DRIVE_C", .value = "/" + huge},
+                        {.name = "DOORPC_SCREEN", .value = "/" + huge + "/screen"}};
   for (const Case& c : cases) {
     set(c.name, c.value.c_str());
     pc::Settings s;
@@ -238,11 +246,14 @@ TEST(SerialSettings, TcpPortsOutsideOneTo65535AreRefusedBeforeAnythingOpens) {
     bool ok;
   };
   const Case cases[] = {
-      {"listen:127.0.0.1:99999", false}, {"listen:127.0.0.1:0", false},
-      {"connect:localhost:65536", false}, {"connect:[::1]:00000", false},
-      {"listen:127.0.0.1:123456789012", false}, {"connect:h:", false},
-      {"listen:127.0.0.1:1", true},      {"connect:[::1]:65535,telnet", true},
-      {"stdio,pace", true},              {"fd:3", true},
+      {.value = "listen:127.0.0.1:99999", .ok = false},
+                        {.value = "listen:127.0.0.1:0", .ok = false},
+      {.value = "connect:localhost:65536", .ok = false},
+                        {.value = "connect:[::1]:00000", .ok = false},
+      {.value = "listen:127.0.0.1:123456789012", .ok = false}, {.value = "connect:h:", .ok = false},
+      {.value = "listen:127.0.0.1:1", .ok = true},
+                        {.value = "connect:[::1]:65535,telnet", .ok = true},
+      {.value = "stdio,pace", .ok = true},              {.value = "fd:3", .ok = true},
   };
   for (const Case& c : cases) {
     pc::Settings s;

@@ -80,7 +80,8 @@ TEST(Uart, TriggerLevelsOf16550A) {
   const struct {
     int fcr;
     int level;
-  } levels[] = {{0x01, 1}, {0x41, 4}, {0x81, 8}, {0xC1, 14}};
+  } levels[] = {{.fcr = 0x01, .level = 1},
+                {.fcr = 0x41, .level = 4}, {.fcr = 0x81, .level = 8}, {.fcr = 0xC1, .level = 14}};
   for (const auto& l : levels) {
     SCOPED_TRACE(l.level);
     run(wireCom1(UartKind::U16550A, 300), {

@@ -18,6 +18,7 @@
 #include "pc/hw/idle.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/serial.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace {
 
@@ -199,9 +200,8 @@ TEST_F(ExitChain, TerminationWithNoProgramRunningWaitsForOne) {
 }
 
 TEST_F(ExitChain, UserSignalWritesTheScreenFile) {
-  std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("pc_screen_" + std::to_string(::getpid()));
-  std::filesystem::remove(file);
+  const support::ScratchFolder scratch("pc_screen");
+  const std::filesystem::path file = scratch / "screen.txt";
   pc::Settings s;
   s.screen = file.string();
   pc::reset(s);
@@ -213,7 +213,6 @@ TEST_F(ExitChain, UserSignalWritesTheScreenFile) {
   int lines = 0;
   for (std::string line; std::getline(in, line);) ++lines;
   EXPECT_EQ(lines, 51);  // 25 of text, an empty one, 25 of attributes
-  std::filesystem::remove(file);
 }
 
 TEST_F(ExitChain, HangupDropsTheCarrierOfEveryLine) {

@@ -16,6 +16,7 @@
 #include "pc/dos/dos.hpp"
 #include "pc/run/machine.hpp"
 #include "support/other_user.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace {
 
@@ -23,23 +24,18 @@ namespace fs = std::filesystem;
 
 class Files : public ::testing::Test {
  protected:
-  fs::path root;
+  support::ScratchFolder scratch{"pc_files"};
+  fs::path root = scratch.path();
 
   void SetUp() override {
-    root = fs::temp_directory_path() /
-           ("pc_files_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
     fs::create_directories(root / "Lord");
     put("Lord/Player.Dat", "0123456789");
     pc::Settings s;
     s.drive['C' - 'A'] = root.string();
     pc::reset(s);
   }
-  void TearDown() override {
-    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(root);
-  }
+  // A test may take the folder's own permissions away; give them back for the removal.
+  void TearDown() override { fs::permissions(root, fs::perms::owner_all, fs::perm_options::add); }
 
   void put(const std::string& rel, const std::string& bytes) {
     std::ofstream(root / rel, std::ios::binary) << bytes;
@@ -60,18 +56,22 @@ TEST_F(Files, DosNamesMapToHostPaths) {
     std::string host;
   };
   const Case cases[] = {
-      {"C:\\LORD\\PLAYER.DAT", 0, r + "/Lord/Player.Dat"},
-      {"c:\\lord\\player.dat", 0, r + "/Lord/Player.Dat"},
-      {"C:/Lord/Player.Dat", 0, r + "/Lord/Player.Dat"},
-      {"C:LORD\\PLAYER.DAT", 0, r + "/Lord/Player.Dat"},  // no current folder: the root
-      {"C:\\LORD\\", 0, r + "/Lord"},
-      {"C:", 0, r},
-      {"C:\\LORD\\NEW.TXT", 0, r + "/Lord/NEW.TXT"},     // a new file: the name as given
-      {"D:\\LORD\\PLAYER.DAT", 3, ""},                    // unmapped drive
-      {"C:\\NOPE\\PLAYER.DAT", 3, ""},                    // missing folder
-      {"C:\\LORD\\PLAYER.DAT\\X", 3, ""},                 // a file is no folder
-      {r + "\\LORD\\player.dat", 0, r + "/Lord/Player.Dat"},  // a host path, backslashes
-      {r + "/Lord/Player.Dat", 0, r + "/Lord/Player.Dat"},
+      {.dos = "C:\\LORD\\PLAYER.DAT", .err = 0, .host = r + "/Lord/Player.Dat"},
+      {.dos = "c:\\lord\\player.dat", .err = 0, .host = r + "/Lord/Player.Dat"},
+      {.dos = "C:/Lord/Player.Dat", .err = 0, .host = r + "/Lord/Player.Dat"},
+      // no current folder: the root
+      {.dos = "C:LORD\\PLAYER.DAT", .err = 0, .host = r + "/Lord/Player.Dat"},
+      {.dos = "C:\\LORD\\", .err = 0, .host = r + "/Lord"},
+      {.dos = "C:", .err = 0, .host = r},
+      // a new file: the name as given
+      {.dos = "C:\\LORD\\NEW.TXT", .err = 0, .host = r + "/Lord/NEW.TXT"},
+      {.dos = "D:\\LORD\\PLAYER.DAT", .err = 3, .host = ""},  // unmapped drive
+      {.dos = "C:\\NOPE\\PLAYER.DAT", .err = 3, .host = ""},  // missing folder
+      // a file is no folder
+      {.dos = "C:\\LORD\\PLAYER.DAT\\X", .err = 3, .host = ""},
+      // a host path, backslashes
+      {.dos = r + "\\LORD\\player.dat", .err = 0, .host = r + "/Lord/Player.Dat"},
+      {.dos = r + "/Lord/Player.Dat", .err = 0, .host = r + "/Lord/Player.Dat"},
   };
   for (const Case& c : cases) {
     std::string host = "unchanged";
@@ -123,11 +123,11 @@ TEST_F(Files, OpenErrors) {
     std::uint16_t err;
   };
   const Case cases[] = {
-      {"C:\\LORD\\MISSING.DAT", pc::doserr::FileNotFound},
-      {"C:\\MISSING\\PLAYER.DAT", pc::doserr::PathNotFound},
-      {"E:\\PLAYER.DAT", pc::doserr::PathNotFound},
-      {"C:\\LORD", pc::doserr::AccessDenied},  // a folder
-      {"", pc::doserr::FileNotFound},
+      {.name = "C:\\LORD\\MISSING.DAT", .err = pc::doserr::FileNotFound},
+      {.name = "C:\\MISSING\\PLAYER.DAT", .err = pc::doserr::PathNotFound},
+      {.name = "E:\\PLAYER.DAT", .err = pc::doserr::PathNotFound},
+      {.name = "C:\\LORD", .err = pc::doserr::AccessDenied},  // a folder
+      {.name = "", .err = pc::doserr::FileNotFound},
   };
   for (const Case& c : cases) {
     pc::File f;
@@ -300,18 +300,15 @@ namespace fs = std::filesystem;
 // file in its place; a replacement dropped half way leaves nothing of itself.
 class Replacing : public ::testing::Test {
  protected:
-  fs::path root;
+  support::ScratchFolder scratch{"pc_replace"};
+  fs::path root = scratch.path();
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "pc_replace_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root = tmpl;
     fs::create_directories(root / "Lord");
     std::ofstream(root / "Lord" / "Info.1", std::ios::binary) << "old\r\n";
     pc::Settings s;
     s.drive['C' - 'A'] = root.string();
     pc::reset(s);
   }
-  void TearDown() override { fs::remove_all(root); }
   std::string contents(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream ss;

@@ -40,13 +40,20 @@ TEST(DosPersonality, AsTheDetectionCallsReadIt) {
     std::uint16_t trueBx;        // ... BX: BL major, BH minor
   };
   const Row rows[] = {
-      {"dos5", pc::DosKind::Dos5, 5, 0, false, 0, 0x00, true, 0x0005},
-      {"dos3", pc::DosKind::Dos3, 3, 30, false, 0, 0x00, false, 0},
-      {"dos6", pc::DosKind::Dos6, 6, 22, false, 0, 0x00, true, 0x1606},
-      {"nt", pc::DosKind::Nt, 5, 0, false, 0, 0x00, true, 0x3205},
-      {"win3", pc::DosKind::Win3, 5, 0, false, 0, 0x03, true, 0x0005},
-      {"os2", pc::DosKind::Os2, 20, 0, false, 0, 0x00, true, 0x0014},
-      {"desqview", pc::DosKind::Desqview, 5, 0, true, 0x0228, 0x00, true, 0x0005},
+      {.name = "dos5", .kind = pc::DosKind::Dos5, .major = 5, .minor = 0, .desqview = false,
+       .dvVersion = 0, .windows = 0x00, .trueVersion = true, .trueBx = 0x0005},
+      {.name = "dos3", .kind = pc::DosKind::Dos3, .major = 3, .minor = 30, .desqview = false,
+       .dvVersion = 0, .windows = 0x00, .trueVersion = false, .trueBx = 0},
+      {.name = "dos6", .kind = pc::DosKind::Dos6, .major = 6, .minor = 22, .desqview = false,
+       .dvVersion = 0, .windows = 0x00, .trueVersion = true, .trueBx = 0x1606},
+      {.name = "nt", .kind = pc::DosKind::Nt, .major = 5, .minor = 0, .desqview = false,
+       .dvVersion = 0, .windows = 0x00, .trueVersion = true, .trueBx = 0x3205},
+      {.name = "win3", .kind = pc::DosKind::Win3, .major = 5, .minor = 0, .desqview = false,
+       .dvVersion = 0, .windows = 0x03, .trueVersion = true, .trueBx = 0x0005},
+      {.name = "os2", .kind = pc::DosKind::Os2, .major = 20, .minor = 0, .desqview = false,
+       .dvVersion = 0, .windows = 0x00, .trueVersion = true, .trueBx = 0x0014},
+      {.name = "desqview", .kind = pc::DosKind::Desqview, .major = 5, .minor = 0, .desqview = true,
+       .dvVersion = 0x0228, .windows = 0x00, .trueVersion = true, .trueBx = 0x0005},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -132,11 +139,16 @@ TEST(VideoAdapter, AsTheDetectionCallsReadIt) {
     int rows;
   };
   const Row rows[] = {
-      {"color", pc::VideoKind::Color, true, 0, 2, 3, 16, 25},
-      {"mono", pc::VideoKind::Mono, true, 1, 3, 7, 14, 25},
-      {"cga", pc::VideoKind::Cga, false, 0, 2, 3, 8, 25},
-      {"mda", pc::VideoKind::Mda, false, 0, 3, 7, 14, 25},
-      {"color50", pc::VideoKind::Color50, true, 0, 2, 3, 8, 50},
+      {.name = "color", .kind = pc::VideoKind::Color, .ega = true, .bh = 0, .initialVideo = 2,
+       .mode = 3, .height = 16, .rows = 25},
+      {.name = "mono", .kind = pc::VideoKind::Mono, .ega = true, .bh = 1, .initialVideo = 3,
+       .mode = 7, .height = 14, .rows = 25},
+      {.name = "cga", .kind = pc::VideoKind::Cga, .ega = false, .bh = 0, .initialVideo = 2,
+       .mode = 3, .height = 8, .rows = 25},
+      {.name = "mda", .kind = pc::VideoKind::Mda, .ega = false, .bh = 0, .initialVideo = 3,
+       .mode = 7, .height = 14, .rows = 25},
+      {.name = "color50", .kind = pc::VideoKind::Color50, .ega = true, .bh = 0, .initialVideo = 2,
+       .mode = 3, .height = 8, .rows = 50},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -181,15 +181,17 @@ TEST_F(Backend, SettingsThatCannotBeHonoured) {
     std::string value;
     std::string message;
   } cases[] = {
-      {"connect:127.0.0.1:" + refused, "DOORPC_COM2: cannot connect to 127.0.0.1:" + refused + ": Connection refused"},
-      {"bogus", "DOORPC_COM2: unknown line \"bogus\""},
-      {"fd:abc", "DOORPC_COM2: bad descriptor \"abc\""},
-      {"fd:987", "DOORPC_COM2: descriptor 987 is not open"},
-      {"connect:nowhere", "DOORPC_COM2: bad address \"nowhere\""},
-      {"stdio,baud=0", "DOORPC_COM2: bad rate \"baud=0\""},
-      {"stdio,baud=230400", "DOORPC_COM2: bad rate \"baud=230400\""},
-      {"stdio,fast", "DOORPC_COM2: unknown option \"fast\""},
-      {"tty:/nonexistent/ttyS9", "DOORPC_COM2: cannot open /nonexistent/ttyS9: No such file or directory"},
+      {.value = "connect:127.0.0.1:" + refused,
+       .message = "DOORPC_COM2: cannot connect to 127.0.0.1:" + refused + ": Connection refused"},
+      {.value = "bogus", .message = "DOORPC_COM2: unknown line \"bogus\""},
+      {.value = "fd:abc", .message = "DOORPC_COM2: bad descriptor \"abc\""},
+      {.value = "fd:987", .message = "DOORPC_COM2: descriptor 987 is not open"},
+      {.value = "connect:nowhere", .message = "DOORPC_COM2: bad address \"nowhere\""},
+      {.value = "stdio,baud=0", .message = "DOORPC_COM2: bad rate \"baud=0\""},
+      {.value = "stdio,baud=230400", .message = "DOORPC_COM2: bad rate \"baud=230400\""},
+      {.value = "stdio,fast", .message = "DOORPC_COM2: unknown option \"fast\""},
+      {.value = "tty:/nonexistent/ttyS9",
+       .message = "DOORPC_COM2: cannot open /nonexistent/ttyS9: No such file or directory"},
   };
   for (const auto& c : cases) {
     std::string error;

@@ -19,6 +19,7 @@
 #include "pc/dev/uart_regs.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/serial.hpp"
+#include "support/scratch_folder.hpp"
 #include "support/serial_helpers.hpp"
 #include "support/sockets.hpp"
 
@@ -39,22 +40,13 @@ void stop(pid_t pid) {
 
 class Terminal : public ::testing::Test {
  protected:
-  void SetUp() override {
-    pc::reset();
-    std::string pattern = (std::filesystem::temp_directory_path() / "serial-terminal-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    pc::reset();
-    std::error_code ignored;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-  }
+  void SetUp() override { pc::reset(); }
+  void TearDown() override { pc::reset(); }
   // A name in the test's own scratch folder.
   std::string tempPath(const std::string& name) const { return (folder_ / name).string(); }
 
  private:
-  std::filesystem::path folder_;
+  support::ScratchFolder folder_{"serial-terminal"};
 };
 
 TEST_F(Terminal, TelnetClientOnAListenLine) {

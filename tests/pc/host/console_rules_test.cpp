@@ -37,26 +37,49 @@ class ConsoleRules : public ::testing::Test {
 
 TEST_F(ConsoleRules, BytesInCellsAndCursorOut) {
   const std::vector<Script> scripts = {
-      {"plain text advances", 1, 1, 80, 25, "AB", 3, 1, {{1, 1, "AB "}}},
-      {"CR to the left edge", 1, 1, 80, 25, "ABC\rX", 2, 1, {{1, 1, "XBC"}}},
-      {"LF moves down, keeps the column", 1, 1, 80, 25, "AB\nC", 4, 2, {{1, 1, "AB "}, {1, 2, "  C"}}},
-      {"BS moves left without erasing", 1, 1, 80, 25, "AB\b\b", 1, 1, {{1, 1, "AB "}}},
-      {"BS then a character overwrites", 1, 1, 80, 25, "AB\bX", 3, 1, {{1, 1, "AX "}}},
-      {"BS stops at the window's left edge", 10, 5, 20, 10, "\b\bA\b\b\bB", 2, 1, {{10, 5, "B "}}},
-      {"BEL leaves the cells alone", 1, 1, 80, 25, "A\aB", 3, 1, {{1, 1, "AB "}}},
-      {"CR in a window goes to its left edge", 10, 5, 20, 10, "ABC\rX", 2, 1, {{10, 5, "XBC"}}},
-      {"wrap past the right edge", 1, 1, 5, 3, "ABCDEFG", 3, 2, {{1, 1, "ABCDE "}, {1, 2, "FG "}}},
-      {"wrap at the bottom scrolls the window", 1, 1, 5, 2, "ABCDEFGHIJK", 2, 2,
-       {{1, 1, "FGHIJ"}, {1, 2, "K    "}}},
-      {"the last cell of the window scrolls at once", 1, 1, 3, 2, "ABCDEF", 1, 2,
-       {{1, 1, "DEF"}, {1, 2, "   "}}},
-      {"LF at the bottom scrolls, keeping the column", 3, 2, 6, 3, "AB\nC\n", 4, 2,
-       {{3, 2, "  C "}, {3, 3, "    "}}},
-      {"control bytes other than BEL BS LF CR are glyphs", 1, 1, 80, 25, "\t\f\x1b\x01", 5, 1,
-       {{1, 1, "\t\f\x1b\x01"}}},
-      {"high bytes are stored as they are", 1, 1, 80, 25, "\xDB\xB0\xFF", 4, 1, {{1, 1, "\xDB\xB0\xFF"}}},
-      {"window of one cell", 80, 25, 80, 25, "ZY", 1, 1, {{79, 25, "  "}}},
-      {"CR LF starts the next row", 2, 2, 30, 10, "one\r\ntwo", 4, 2, {{2, 2, "one"}, {2, 3, "two"}}},
+      {.name = "plain text advances", .x1 = 1, .y1 = 1, .x2 = 80, .y2 = 25, .bytes = "AB",
+       .whereX = 3, .whereY = 1, .expect = {{.col = 1, .row = 1, .text = "AB "}}},
+      {.name = "CR to the left edge", .x1 = 1, .y1 = 1, .x2 = 80, .y2 = 25, .bytes = "ABC\rX",
+       .whereX = 2, .whereY = 1, .expect = {{.col = 1, .row = 1, .text = "XBC"}}},
+      {.name = "LF moves down, keeps the column", .x1 = 1, .y1 = 1, .x2 = 80, .y2 = 25,
+       .bytes = "AB\nC", .whereX = 4, .whereY = 2,
+       .expect = {{.col = 1, .row = 1, .text = "AB "}, {.col = 1, .row = 2, .text = "  C"}}},
+      {.name = "BS moves left without erasing", .x1 = 1, .y1 = 1, .x2 = 80, .y2 = 25,
+       .bytes = "AB\b\b", .whereX = 1, .whereY = 1,
+       .expect = {{.col = 1, .row = 1, .text = "AB "}}},
+      {.name = "BS then a character overwrites", .x1 = 1, .y1 = 1, .x2 = 80, .y2 = 25,
+       .bytes = "AB\bX", .whereX = 3, .whereY = 1, .expect = {{.col = 1, .row = 1, .text = "AX "}}},
+      {.name = "BS stops at the window's left edge", .x1 = 10, .y1 = 5, .x2 = 20, .y2 = 10,
+       .bytes = "\b\bA\b\b\bB", .whereX = 2, .whereY = 1,
+       .expect = {{.col = 10, .row = 5, .text = "B "}}},
+      {.name = "BEL leaves the cells alone", .x1 = 1, .y1 = 1, .x2 = 80, .y2 = 25, .bytes = "A\aB",
+       .whereX = 3, .whereY = 1, .expect = {{.col = 1, .row = 1, .text = "AB "}}},
+      {.name = "CR in a window goes to its left edge", .x1 = 10, .y1 = 5, .x2 = 20, .y2 = 10,
+       .bytes = "ABC\rX", .whereX = 2, .whereY = 1,
+       .expect = {{.col = 10, .row = 5, .text = "XBC"}}},
+      {.name = "wrap past the right edge", .x1 = 1, .y1 = 1, .x2 = 5, .y2 = 3, .bytes = "ABCDEFG",
+       .whereX = 3, .whereY = 2,
+       .expect = {{.col = 1, .row = 1, .text = "ABCDE "}, {.col = 1, .row = 2, .text = "FG "}}},
+      {.name = "wrap at the bottom scrolls the window", .x1 = 1, .y1 = 1, .x2 = 5, .y2 = 2,
+       .bytes = "ABCDEFGHIJK", .whereX = 2, .whereY = 2,
+       .expect = {{.col = 1, .row = 1, .text = "FGHIJ"}, {.col = 1, .row = 2, .text = "K    "}}},
+      {.name = "the last cell of the window scrolls at once", .x1 = 1, .y1 = 1, .x2 = 3, .y2 = 2,
+       .bytes = "ABCDEF", .whereX = 1, .whereY = 2,
+       .expect = {{.col = 1, .row = 1, .text = "DEF"}, {.col = 1, .row = 2, .text = "   "}}},
+      {.name = "LF at the bottom scrolls, keeping the column", .x1 = 3, .y1 = 2, .x2 = 6, .y2 = 3,
+       .bytes = "AB\nC\n", .whereX = 4, .whereY = 2,
+       .expect = {{.col = 3, .row = 2, .text = "  C "}, {.col = 3, .row = 3, .text = "    "}}},
+      {.name = "control bytes other than BEL BS LF CR are glyphs", .x1 = 1, .y1 = 1, .x2 = 80,
+       .y2 = 25, .bytes = "\t\f\x1b\x01", .whereX = 5, .whereY = 1,
+       .expect = {{.col = 1, .row = 1, .text = "\t\f\x1b\x01"}}},
+      {.name = "high bytes are stored as they are", .x1 = 1, .y1 = 1, .x2 = 80, .y2 = 25,
+       .bytes = "\xDB\xB0\xFF", .whereX = 4, .whereY = 1,
+       .expect = {{.col = 1, .row = 1, .text = "\xDB\xB0\xFF"}}},
+      {.name = "window of one cell", .x1 = 80, .y1 = 25, .x2 = 80, .y2 = 25, .bytes = "ZY",
+       .whereX = 1, .whereY = 1, .expect = {{.col = 79, .row = 25, .text = "  "}}},
+      {.name = "CR LF starts the next row", .x1 = 2, .y1 = 2, .x2 = 30, .y2 = 10,
+       .bytes = "one\r\ntwo", .whereX = 4, .whereY = 2,
+       .expect = {{.col = 2, .row = 2, .text = "one"}, {.col = 2, .row = 3, .text = "two"}}},
   };
   for (const Script& s : scripts) {
     SCOPED_TRACE(s.name);
@@ -108,9 +131,14 @@ TEST_F(ConsoleRules, GotoXYIsRelativeAndIgnoresPositionsOutsideTheWindow) {
     int screenX, screenY;
   };
   const Case cases[] = {
-      {1, 1, true, 10, 5},  {11, 6, true, 20, 10}, {3, 2, true, 12, 6},
-      {12, 1, false, 0, 0}, {1, 7, false, 0, 0},   {0, 1, false, 0, 0},
-      {1, 0, false, 0, 0},  {-1, -1, false, 0, 0},
+      {.col = 1, .row = 1, .moves = true, .screenX = 10, .screenY = 5},
+                        {.col = 11, .row = 6, .moves = true, .screenX = 20, .screenY = 10},
+                        {.col = 3, .row = 2, .moves = true, .screenX = 12, .screenY = 6},
+      {.col = 12, .row = 1, .moves = false, .screenX = 0, .screenY = 0},
+                        {.col = 1, .row = 7, .moves = false, .screenX = 0, .screenY = 0},
+                        {.col = 0, .row = 1, .moves = false, .screenX = 0, .screenY = 0},
+      {.col = 1, .row = 0, .moves = false, .screenX = 0, .screenY = 0},
+                        {.col = -1, .row = -1, .moves = false, .screenX = 0, .screenY = 0},
   };
   for (const Case& c : cases) {
     con::gotoXY(4, 3);
@@ -196,9 +224,11 @@ TEST(ConsoleModes, ModeAndRowsAtStartFollowTheVideoSetting) {
     pc::VideoKind video;
     int mode, rows;
   };
-  const Case cases[] = {{pc::VideoKind::Color, 3, 25},  {pc::VideoKind::Mono, 7, 25},
-                        {pc::VideoKind::Cga, 3, 25},    {pc::VideoKind::Mda, 7, 25},
-                        {pc::VideoKind::Color50, 3, 50}};
+  const Case cases[] = {{.video = pc::VideoKind::Color, .mode = 3, .rows = 25},
+                        {.video = pc::VideoKind::Mono, .mode = 7, .rows = 25},
+                        {.video = pc::VideoKind::Cga, .mode = 3, .rows = 25},
+                        {.video = pc::VideoKind::Mda, .mode = 7, .rows = 25},
+                        {.video = pc::VideoKind::Color50, .mode = 3, .rows = 50}};
   for (const Case& c : cases) {
     pc::Settings s;
     s.video = c.video;
@@ -234,9 +264,13 @@ TEST(ConsoleModes, TextModesSetTheWidthAndOddModesGiveColour) {
   struct Case {
     int request, mode, maxX;
   };
-  const Case cases[] = {{con::mode::BW40, 0, 40}, {con::mode::CO40, 1, 40}, {con::mode::BW80, 2, 80},
-                        {con::mode::CO80, 3, 80}, {con::mode::Mono, 7, 80}, {0x103, 3, 80},
-                        {5, 3, 80}};
+  const Case cases[] = {{.request = con::mode::BW40, .mode = 0, .maxX = 40},
+                        {.request = con::mode::CO40, .mode = 1, .maxX = 40},
+                        {.request = con::mode::BW80, .mode = 2, .maxX = 80},
+                        {.request = con::mode::CO80, .mode = 3, .maxX = 80},
+                        {.request = con::mode::Mono, .mode = 7, .maxX = 80},
+                        {.request = 0x103, .mode = 3, .maxX = 80},
+                        {.request = 5, .mode = 3, .maxX = 80}};
   for (const Case& c : cases) {
     pc::reset();
     con::window(5, 5, 10, 10);

@@ -30,19 +30,45 @@ struct Case {
 
 TEST(KeyDecoder, EscapeSequencesBecomeExtendedKeys) {
   const std::vector<Case> cases = {
-      {"\x1bOP", ext(scan::F1)},    {"\x1bOQ", ext(scan::F2)},    {"\x1bOR", ext(scan::F3)},
-      {"\x1bOS", ext(scan::F4)},    {"\x1b[15~", ext(scan::F5)},  {"\x1b[17~", ext(scan::F6)},
-      {"\x1b[18~", ext(scan::F7)},  {"\x1b[19~", ext(scan::F8)},  {"\x1b[20~", ext(scan::F9)},
-      {"\x1b[21~", ext(scan::F10)}, {"\x1b[11~", ext(scan::F1)},  {"\x1b[12~", ext(scan::F2)},
-      {"\x1b[13~", ext(scan::F3)},  {"\x1b[14~", ext(scan::F4)},  {"\x1b[[A", ext(scan::F1)},
-      {"\x1b[[B", ext(scan::F2)},   {"\x1b[[C", ext(scan::F3)},   {"\x1b[[D", ext(scan::F4)},
-      {"\x1b[[E", ext(scan::F5)},   {"\x1b[A", ext(scan::Up)},    {"\x1b[B", ext(scan::Down)},
-      {"\x1b[C", ext(scan::Right)}, {"\x1b[D", ext(scan::Left)},  {"\x1bOA", ext(scan::Up)},
-      {"\x1bOB", ext(scan::Down)},  {"\x1bOC", ext(scan::Right)}, {"\x1bOD", ext(scan::Left)},
-      {"\x1b[1~", ext(scan::Home)}, {"\x1b[4~", ext(scan::End)},  {"\x1b[2~", ext(scan::Ins)},
-      {"\x1b[3~", ext(scan::Del)},  {"\x1b[5~", ext(scan::PgUp)}, {"\x1b[6~", ext(scan::PgDn)},
-      {"\x1b[H", ext(scan::Home)},  {"\x1b[F", ext(scan::End)},   {"\x1bOH", ext(scan::Home)},
-      {"\x1bOF", ext(scan::End)},   {"\x1b[1;5A", ext(scan::Up)}, {"\x1b[1;2P", ext(scan::F1)},
+      {.bytes = "\x1bOP", .keys = ext(scan::F1)},
+      {.bytes = "\x1bOQ", .keys = ext(scan::F2)},
+      {.bytes = "\x1bOR", .keys = ext(scan::F3)},
+      {.bytes = "\x1bOS", .keys = ext(scan::F4)},
+      {.bytes = "\x1b[15~", .keys = ext(scan::F5)},
+      {.bytes = "\x1b[17~", .keys = ext(scan::F6)},
+      {.bytes = "\x1b[18~", .keys = ext(scan::F7)},
+      {.bytes = "\x1b[19~", .keys = ext(scan::F8)},
+      {.bytes = "\x1b[20~", .keys = ext(scan::F9)},
+      {.bytes = "\x1b[21~", .keys = ext(scan::F10)},
+      {.bytes = "\x1b[11~", .keys = ext(scan::F1)},
+      {.bytes = "\x1b[12~", .keys = ext(scan::F2)},
+      {.bytes = "\x1b[13~", .keys = ext(scan::F3)},
+      {.bytes = "\x1b[14~", .keys = ext(scan::F4)},
+      {.bytes = "\x1b[[A", .keys = ext(scan::F1)},
+      {.bytes = "\x1b[[B", .keys = ext(scan::F2)},
+      {.bytes = "\x1b[[C", .keys = ext(scan::F3)},
+      {.bytes = "\x1b[[D", .keys = ext(scan::F4)},
+      {.bytes = "\x1b[[E", .keys = ext(scan::F5)},
+      {.bytes = "\x1b[A", .keys = ext(scan::Up)},
+      {.bytes = "\x1b[B", .keys = ext(scan::Down)},
+      {.bytes = "\x1b[C", .keys = ext(scan::Right)},
+      {.bytes = "\x1b[D", .keys = ext(scan::Left)},
+      {.bytes = "\x1bOA", .keys = ext(scan::Up)},
+      {.bytes = "\x1bOB", .keys = ext(scan::Down)},
+      {.bytes = "\x1bOC", .keys = ext(scan::Right)},
+      {.bytes = "\x1bOD", .keys = ext(scan::Left)},
+      {.bytes = "\x1b[1~", .keys = ext(scan::Home)},
+      {.bytes = "\x1b[4~", .keys = ext(scan::End)},
+      {.bytes = "\x1b[2~", .keys = ext(scan::Ins)},
+      {.bytes = "\x1b[3~", .keys = ext(scan::Del)},
+      {.bytes = "\x1b[5~", .keys = ext(scan::PgUp)},
+      {.bytes = "\x1b[6~", .keys = ext(scan::PgDn)},
+      {.bytes = "\x1b[H", .keys = ext(scan::Home)},
+      {.bytes = "\x1b[F", .keys = ext(scan::End)},
+      {.bytes = "\x1bOH", .keys = ext(scan::Home)},
+      {.bytes = "\x1bOF", .keys = ext(scan::End)},
+      {.bytes = "\x1b[1;5A", .keys = ext(scan::Up)},
+      {.bytes = "\x1b[1;2P", .keys = ext(scan::F1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -60,25 +86,25 @@ TEST(KeyDecoder, EscapeSequencesBecomeExtendedKeys) {
 
 TEST(KeyDecoder, PlainBytesEnterBackspaceAndEsc) {
   const std::vector<Case> cases = {
-      {"aZ9 ~", {'a', 'Z', '9', ' ', '~'}},
-      {"\r", {13}},
-      {"\n", {13}},
-      {"\r\n", {13}},  // one Enter
-      {"\r\r", {13, 13}},
-      {"\n\n", {13, 13}},
-      {"a\r\nb\n", {'a', 13, 'b', 13}},
-      {"\x7f", {8}},
-      {"\b", {8}},
-      {"\t\x03", {9, 3}},
-      {"\x1b", {27}},               // a lone Esc, once the input pauses
-      {"\x1b\x1b", {27, 27}},
-      {"\x1b.", {27, '.'}},         // Esc, then a key that has no Alt of its own
-      {"\x1b[99~x", {'x'}},         // unknown sequences are swallowed
-      {"\x1b[24~\x1b[Z\x1bOZ", {}},  // F12, back tab, nonsense
-      {"\x1b[", {}},                // unfinished at a pause: dropped
-      {"\x1b[1\x1bOP", ext(scan::F1)},  // a broken sequence gives way to the next
-      {"\x1b[\r", {13}},
-      {std::string("\0", 1), {0, 3}},
+      {.bytes = "aZ9 ~", .keys = {'a', 'Z', '9', ' ', '~'}},
+      {.bytes = "\r", .keys = {13}},
+      {.bytes = "\n", .keys = {13}},
+      {.bytes = "\r\n", .keys = {13}},  // one Enter
+      {.bytes = "\r\r", .keys = {13, 13}},
+      {.bytes = "\n\n", .keys = {13, 13}},
+      {.bytes = "a\r\nb\n", .keys = {'a', 13, 'b', 13}},
+      {.bytes = "\x7f", .keys = {8}},
+      {.bytes = "\b", .keys = {8}},
+      {.bytes = "\t\x03", .keys = {9, 3}},
+      {.bytes = "\x1b", .keys = {27}},  // a lone Esc, once the input pauses
+      {.bytes = "\x1b\x1b", .keys = {27, 27}},
+      {.bytes = "\x1b.", .keys = {27, '.'}},  // Esc, then a key that has no Alt of its own
+      {.bytes = "\x1b[99~x", .keys = {'x'}},             // unknown sequences are swallowed
+      {.bytes = "\x1b[24~\x1b[Z\x1bOZ", .keys = {}},     // F12, back tab, nonsense
+      {.bytes = "\x1b[", .keys = {}},                    // unfinished at a pause: dropped
+      {.bytes = "\x1b[1\x1bOP", .keys = ext(scan::F1)},  // a broken sequence gives way to the next
+      {.bytes = "\x1b[\r", .keys = {13}},
+      {.bytes = std::string("\0", 1), .keys = {0, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -88,16 +114,16 @@ TEST(KeyDecoder, PlainBytesEnterBackspaceAndEsc) {
 
 TEST(KeyDecoder, Utf8CharactersBecomeTheirCp437Byte) {
   const std::vector<Case> cases = {
-      {"\xC3\xA9", {0x82}},              // é
-      {"\xE2\x96\x88", {0xDB}},          // █
-      {"\xE2\x98\xBA", {0x01}},          // ☺
-      {"\xC2\xA0", {0xFF}},              // no-break space
-      {"\xCE\xB2", {0xE1}},              // β typed for ß
-      {"\xE2\x82\xAC", {}},              // € has no glyph: dropped
-      {"\xF0\x9F\x98\x80x", {'x'}},      // nor an emoji
-      {"\xFFx\x80y", {'x', 'y'}},        // bytes that are no UTF-8
-      {"\xC3x", {'x'}},                  // a broken character
-      {"\xE0\x83\xA9", {}},              // an overlong é
+      {.bytes = "\xC3\xA9", .keys = {0x82}},          // é
+      {.bytes = "\xE2\x96\x88", .keys = {0xDB}},      // █
+      {.bytes = "\xE2\x98\xBA", .keys = {0x01}},      // ☺
+      {.bytes = "\xC2\xA0", .keys = {0xFF}},          // no-break space
+      {.bytes = "\xCE\xB2", .keys = {0xE1}},          // β typed for ß
+      {.bytes = "\xE2\x82\xAC", .keys = {}},          // € has no glyph: dropped
+      {.bytes = "\xF0\x9F\x98\x80x", .keys = {'x'}},  // nor an emoji
+      {.bytes = "\xFFx\x80y", .keys = {'x', 'y'}},    // bytes that are no UTF-8
+      {.bytes = "\xC3x", .keys = {'x'}},              // a broken character
+      {.bytes = "\xE0\x83\xA9", .keys = {}},          // an overlong é
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));

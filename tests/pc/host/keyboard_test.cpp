@@ -19,6 +19,7 @@
 #include "pc/host/console_host.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/machine.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace {
 
@@ -27,16 +28,8 @@ namespace con = pc::console;
 
 class Keyboard : public ::testing::Test {
  protected:
-  void SetUp() override {
-    pc::reset();
-    char tmpl[] = "/tmp/console_keys_XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override {
-    pc::reset();
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-  }
+  void SetUp() override { pc::reset(); }
+  void TearDown() override { pc::reset(); }
   std::string file(const std::string& name, const std::string& content) {
     std::string path = dir_ + "/" + name;
     std::ofstream(path, std::ios::binary) << content;
@@ -52,7 +45,8 @@ class Keyboard : public ::testing::Test {
     for (int i = 0; i < n; ++i) keys.push_back(kb::readKey());
     return keys;
   }
-  std::string dir_;
+  support::ScratchFolder scratch_{"console_keys"};
+  std::string dir_ = scratch_.path().string();
 };
 
 TEST_F(Keyboard, TypedKeysReadInOrderWithExtendedKeysAsZeroAndScanCode) {
@@ -99,12 +93,12 @@ TEST_F(Keyboard, ReadLineLinesAndKeysItIgnores) {
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
-      {"one\r\ntwo\n", {"one", "two"}},             // CR LF is one Enter
-      {"\r", {""}},
-      {"a\x1bOPb\x1b[Ac\x1b[6~\x1b" "d\r", {"abc"}},  // extended keys do nothing, Alt-D too
-      {"x\x01\x1b.y\r", {"x.y"}},                   // nor control keys
-      {"C:\\LORD\xC3\xA9\r", {"C:\\LORD\x82"}},     // UTF-8 typed, CP437 read
-      {"partial", {"partial"}},                     // input ends without Enter
+      {.typed = "one\r\ntwo\n", .lines = {"one", "two"}},  // CR LF is one Enter
+      {.typed = "\r", .lines = {""}},
+      {.typed = "a\x1bOPb\x1b[Ac\x1b[6~\x1b" "d\r", .lines = {"abc"}},  // extended keys do nothing, Alt-D too
+      {.typed = "x\x01\x1b.y\r", .lines = {"x.y"}},                // nor control keys
+      {.typed = "C:\\LORD\xC3\xA9\r", .lines = {"C:\\LORD\x82"}},  // UTF-8 typed, CP437 read
+      {.typed = "partial", .lines = {"partial"}},                  // input ends without Enter
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.typed));

@@ -25,10 +25,17 @@ TEST(NarrowGlyph, BoxesAndTextKeepTheirShape) {
     char ch;
     bool lineDrawing;
   };
-  for (const Case& c : {Case{'A', 'A', false}, Case{0xDA, 'l', true}, Case{0xC4, 'q', true},
-                        Case{0xBA, 'x', true}, Case{0xBC, 'j', true}, Case{0xDB, '0', true},
-                        Case{0x10, '+', true}, Case{0x82, 'e', false}, Case{0xAF, '>', false},
-                        Case{0x00, ' ', false}, Case{0xFF, ' ', false}}) {
+  for (const Case& c : {Case{.byte = 'A', .ch = 'A', .lineDrawing = false},
+                        Case{.byte = 0xDA, .ch = 'l', .lineDrawing = true},
+                        Case{.byte = 0xC4, .ch = 'q', .lineDrawing = true},
+                        Case{.byte = 0xBA, .ch = 'x', .lineDrawing = true},
+                        Case{.byte = 0xBC, .ch = 'j', .lineDrawing = true},
+                        Case{.byte = 0xDB, .ch = '0', .lineDrawing = true},
+                        Case{.byte = 0x10, .ch = '+', .lineDrawing = true},
+                        Case{.byte = 0x82, .ch = 'e', .lineDrawing = false},
+                        Case{.byte = 0xAF, .ch = '>', .lineDrawing = false},
+                        Case{.byte = 0x00, .ch = ' ', .lineDrawing = false},
+                        Case{.byte = 0xFF, .ch = ' ', .lineDrawing = false}}) {
     const pc::NarrowGlyph g = pc::cp437ToNarrow(c.byte);
     EXPECT_EQ(g.ch, c.ch) << int(c.byte);
     EXPECT_EQ(g.lineDrawing, c.lineDrawing) << int(c.byte);

@@ -25,15 +25,22 @@ TEST(TelnetFilter, DecodesDataAndAnswersNegotiation) {
     std::string data;
     std::string reply;
   } cases[] = {
-      {"plain", "plain", ""},
-      {"a" + IAC + IAC + "b", "a\xFF" "b", ""},
-      {std::string("x\r\ny\r\0z\rw", 9), "x\ry\rz\rw", ""},           // Enter as CR LF, CR NUL
-      {cmd(253, 24) + "t", "t", cmd(252, 24)},                        // DO TTYPE: WONT
-      {cmd(251, 31), "", cmd(254, 31)},                                // WILL NAWS: DONT
-      {IAC + "\xFA\x18\x01" + IAC + IAC + "q" + IAC + "\xF0" "d", "d", ""},  // subnegotiation skipped
-      {IAC + "\xF1" "n", "n", ""},                                      // NOP
-      {cmd(253, 3), "", cmd(251, 3)},                                  // DO SGA, not offered yet: WILL
-      {cmd(251, 0), "", cmd(253, 0)},                                  // WILL BINARY: DO
+      {.in = "plain", .data = "plain", .reply = ""},
+      {.in = "a" + IAC + IAC + "b", .data = "a\xFF" "b", .reply = ""},
+      // Enter as CR LF, CR NUL
+      {.in = std::string("x\r\ny\r\0z\rw", 9), .data = "x\ry\rz\rw", .reply = ""},
+      // DO TTYPE: WONT
+      {.in = cmd(253, 24) + "t", .data = "t", .reply = cmd(252, 24)},
+      // WILL NAWS: DONT
+      {.in = cmd(251, 31), .data = "", .reply = cmd(254, 31)},
+      // subnegotiation skipped
+      {.in = IAC + "\xFA\x18\x01" + IAC + IAC + "q" + IAC + "\xF0" "d", .data = "d", .reply = ""},
+      // NOP
+      {.in = IAC + "\xF1" "n", .data = "n", .reply = ""},
+      // DO SGA, not offered yet: WILL
+      {.in = cmd(253, 3), .data = "", .reply = cmd(251, 3)},
+      // WILL BINARY: DO
+      {.in = cmd(251, 0), .data = "", .reply = cmd(253, 0)},
   };
   for (const auto& c : cases) {
     pc::TelnetFilter f;

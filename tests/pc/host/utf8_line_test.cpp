@@ -27,18 +27,18 @@ TEST(Utf8ToCp437, CharactersBecomeTheirPcBytes) {
   const struct {
     std::string in, out;
   } cases[] = {
-      {"plain\r", "plain\r"},
-      {"\xC3\xA9", "\x82"},                    // é
-      {"\xE2\x94\x8C\xE2\x94\x80", "\xDA\xC4"},  // ┌─
-      {"\xE2\x98\xBA", "\x01"},                // ☺ is a glyph of the code page too
-      {"\xE2\x82\xAC", "?"},                   // € is not in the code page
-      {"\xF0\x9F\x98\x80!", "?!"},             // nor an emoji
-      {"\xC3" "a", "?a"},                      // broken off by an ASCII byte
-      {"\xE2\x94" "\xC3\xA9", "?\x82"},        // broken off by the next character
-      {"\x80x", "?x"},                         // a stray continuation byte
-      {"\xC0\xAF", "??"},                      // an overlong '/' is no character
-      {"\xED\xA0\x80", "?"},                   // nor a surrogate
-      {"\xFF", "?"},
+      {.in = "plain\r", .out = "plain\r"},
+      {.in = "\xC3\xA9", .out = "\x82"},                      // é
+      {.in = "\xE2\x94\x8C\xE2\x94\x80", .out = "\xDA\xC4"},  // ┌─
+      {.in = "\xE2\x98\xBA", .out = "\x01"},                  // ☺ is a glyph of the code page too
+      {.in = "\xE2\x82\xAC", .out = "?"},                     // € is not in the code page
+      {.in = "\xF0\x9F\x98\x80!", .out = "?!"},               // nor an emoji
+      {.in = "\xC3" "a", .out = "?a"},                        // broken off by an ASCII byte
+      {.in = "\xE2\x94" "\xC3\xA9", .out = "?\x82"},          // broken off by the next character
+      {.in = "\x80x", .out = "?x"},                           // a stray continuation byte
+      {.in = "\xC0\xAF", .out = "??"},                        // an overlong '/' is no character
+      {.in = "\xED\xA0\x80", .out = "?"},                     // nor a surrogate
+      {.in = "\xFF", .out = "?"},
   };
   for (const auto& c : cases) EXPECT_EQ(decode(c.in), c.out) << testing::PrintToString(c.in);
 }
@@ -109,10 +109,12 @@ TEST_F(Utf8Line, EachLineSendsTheBytesItsOptionsSay) {
     bool telnet, utf8;
     std::string sent, wire;
   } cases[] = {
-      {false, false, "a\xFF\x80\f", "a\xFF\x80\f"},
-      {true, false, "a\xFF\x80\f", "a\xFF\xFF\x80\f"},
-      {false, true, "a\xFF\x80\f", "a\xC2\xA0\xC3\x87\x1b[2J\x1b[H"},
-      {true, true, "a\xFF\x80\f", "a\xC2\xA0\xC3\x87\x1b[2J\x1b[H"},
+      {.telnet = false, .utf8 = false, .sent = "a\xFF\x80\f", .wire = "a\xFF\x80\f"},
+      {.telnet = true, .utf8 = false, .sent = "a\xFF\x80\f", .wire = "a\xFF\xFF\x80\f"},
+      {.telnet = false, .utf8 = true, .sent = "a\xFF\x80\f",
+       .wire = "a\xC2\xA0\xC3\x87\x1b[2J\x1b[H"},
+      {.telnet = true, .utf8 = true, .sent = "a\xFF\x80\f",
+       .wire = "a\xC2\xA0\xC3\x87\x1b[2J\x1b[H"},
   };
   for (const auto& c : cases) {
     TearDown();

@@ -25,16 +25,16 @@ TEST_F(Clock, TicksOfTheTimeOfDay) {
     std::uint32_t ticks;
   };
   const Case cases[] = {
-      {0, 0},
-      {54'925'000, 0},          // just under one tick
-      {54'926'000, 1},
-      {1'000'000'000, 18},      // 18.2 a second
-      {10'000'000'000, 182},
-      {3'600'000'000'000, 65543},  // 1573040 / 24 = 65543.3
-      {DayNs / 2, 786520},
-      {DayNs - 1, 1573039},     // the last tick before midnight
-      {DayNs, 0},               // and back to 0
-      {DayNs + 1'000'000'000, 18},
+      {.ns = 0, .ticks = 0},
+      {.ns = 54'925'000, .ticks = 0},  // just under one tick
+      {.ns = 54'926'000, .ticks = 1},
+      {.ns = 1'000'000'000, .ticks = 18},  // 18.2 a second
+      {.ns = 10'000'000'000, .ticks = 182},
+      {.ns = 3'600'000'000'000, .ticks = 65543},  // 1573040 / 24 = 65543.3
+      {.ns = DayNs / 2, .ticks = 786520},
+      {.ns = DayNs - 1, .ticks = 1573039},  // the last tick before midnight
+      {.ns = DayNs, .ticks = 0},            // and back to 0
+      {.ns = DayNs + 1'000'000'000, .ticks = 18},
   };
   for (const Case& c : cases) EXPECT_EQ(pc::core::ticksAt(c.ns), c.ticks) << c.ns;
 }

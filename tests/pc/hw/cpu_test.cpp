@@ -150,13 +150,13 @@ TEST_F(Cpu, DeliveryPoints) {
     void (*run)();
   };
   const Point points[] = {
-      {"enableInterrupts", [] { pc::enableInterrupts(); }},
-      {"restoreFlags(true)", [] { pc::restoreFlags(true); }},
-      {"tickCount", [] { pc::tickCount(); }},
-      {"peekl 0040:006C", [] { pc::peekl(0x40, 0x6C); }},
-      {"idle", [] { pc::idle(); }},
-      {"int 28h", [] { pc::Registers r; pc::intr(0x28, r); }},
-      {"int 2Fh 1680h", [] { pc::Registers r; r.ax = 0x1680; pc::intr(0x2F, r); }},
+      {.name = "enableInterrupts", .run = [] { pc::enableInterrupts(); }},
+      {.name = "restoreFlags(true)", .run = [] { pc::restoreFlags(true); }},
+      {.name = "tickCount", .run = [] { pc::tickCount(); }},
+      {.name = "peekl 0040:006C", .run = [] { pc::peekl(0x40, 0x6C); }},
+      {.name = "idle", .run = [] { pc::idle(); }},
+      {.name = "int 28h", .run = [] { pc::Registers r; pc::intr(0x28, r); }},
+      {.name = "int 2Fh 1680h", .run = [] { pc::Registers r; r.ax = 0x1680; pc::intr(0x2F, r); }},
   };
   for (const Point& p : points) {
     SCOPED_TRACE(p.name);

@@ -148,12 +148,15 @@ TEST_F(IdleHints, AWaitSleepsUntilTheEarliestHintAndOneTickWithout) {
     std::initializer_list<std::uint32_t> hints;
     std::uint32_t after;
   } cases[] = {
-      {1000, {}, 1001},                 // no word from the program: one tick
-      {1000, {1182}, 1182},             // a second on, exactly at its first tick
-      {1000, {5000, 1050, 3000}, 1050}, // the earliest of several
-      {1000, {1000}, 1000},             // reached: back at once
-      {1000, {20, 5000}, 1000},         // one reached is enough
-      {pc::TicksPerDay - 2, {pc::TicksPerDay + 3}, 3},  // past midnight, the count from 0
+      // no word from the program: one tick
+      {.start = 1000, .hints = {}, .after = 1001},
+      // a second on, exactly at its first tick
+      {.start = 1000, .hints = {1182}, .after = 1182},
+      {.start = 1000, .hints = {5000, 1050, 3000}, .after = 1050},  // the earliest of several
+      {.start = 1000, .hints = {1000}, .after = 1000},              // reached: back at once
+      {.start = 1000, .hints = {20, 5000}, .after = 1000},          // one reached is enough
+      // past midnight, the count from 0
+      {.start = pc::TicksPerDay - 2, .hints = {pc::TicksPerDay + 3}, .after = 3},
   };
   for (const auto& c : cases) EXPECT_EQ(afterWait(c.start, c.hints), c.after) << c.start;
 }

@@ -13,7 +13,9 @@ TEST(Memory, AResetClearsEveryPageAndPutsTheRomBytesBack) {
   struct At {
     std::uint16_t seg, off;
   };
-  const At places[] = {{0x0000, 0x0000}, {0x1000, 0x0FFF}, {0x9000, 0xFFFF}, {0xF000, 0xFFFE}};
+  const At places[] = {{.seg = 0x0000, .off = 0x0000},
+                       {.seg = 0x1000, .off = 0x0FFF},
+                       {.seg = 0x9000, .off = 0xFFFF}, {.seg = 0xF000, .off = 0xFFFE}};
   for (const At& a : places) pc::pokeb(a.seg, a.off, 0x5A);
   pc::reset();
   EXPECT_EQ(pc::linear(0x0000, 0x0000), before);

@@ -13,6 +13,7 @@
 
 #include "pc/host/console.hpp"
 #include "pc/run/machine.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace {
 
@@ -20,14 +21,6 @@ namespace con = pc::console;
 
 class ScreenDump : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/console_dump_XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-  }
   std::vector<std::string> lines(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream all;
@@ -48,7 +41,8 @@ class ScreenDump : public ::testing::Test {
     closedir(d);
     return names;
   }
-  std::string dir_;
+  support::ScratchFolder scratch_{"console_dump"};
+  std::string dir_ = scratch_.path().string();
 };
 
 TEST_F(ScreenDump, RowsAsUtf8ThenAttributesInHex) {

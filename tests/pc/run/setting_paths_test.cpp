@@ -13,6 +13,7 @@
 
 #include "pc/config/settings.hpp"
 #include "pc/run/machine.hpp"
+#include "support/scratch_folder.hpp"
 #include "support/tmpfs.hpp"
 
 namespace {
@@ -21,17 +22,11 @@ namespace fs = std::filesystem;
 
 class SettingPaths : public ::testing::Test {
  protected:
-  fs::path dir;
+  support::ScratchFolder scratch{"setting_paths"};
+  fs::path dir = scratch.path();
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "setting_paths_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
     fs::create_directory(dir / "folder");
     std::ofstream(dir / "folder" / "file") << "x";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
   // "" when accepted, else the message.
   static std::string check(const pc::Settings& s) {
@@ -59,17 +54,17 @@ TEST_F(SettingPaths, ScreenMustBeSomethingTheDumpCanBeWrittenTo) {
     const char* message;  // the end of the message after the path; "" when accepted
   };
   const Case cases[] = {
-      {"folder/new", ""},
-      {"folder/file", ""},
-      {"fifo", ""},  // written in place
-      {"link", ""},  // its target is replaced
-      {"gone/screen", ": the folder "},
-      {"dangling", ": the folder "},
-      {"folder", " is a folder"},
-      {"folder/file/screen", ": Not a directory"},
+      {.name = "folder/new", .message = ""},
+      {.name = "folder/file", .message = ""},
+      {.name = "fifo", .message = ""},  // written in place
+      {.name = "link", .message = ""},  // its target is replaced
+      {.name = "gone/screen", .message = ": the folder "},
+      {.name = "dangling", .message = ": the folder "},
+      {.name = "folder", .message = " is a folder"},
+      {.name = "folder/file/screen", .message = ": Not a directory"},
       // Room for the name itself, none for its hidden new file's.
-      {"folder/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-       ": the name is too long for its new file beside it"},
+      {.name = "folder/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+       .message = ": the name is too long for its new file beside it"},
   };
   for (const Case& c : cases) {
     pc::Settings s;
