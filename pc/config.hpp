@@ -1,5 +1,6 @@
 #pragma once
-// The face of pc/config/: The settings: read from the environment once, checked, named; the sysop's messages.
+// The face of pc/config/: the settings, read from the environment once, checked and named;
+// the sysop's messages.
 #include "pc/config/setting_checks.hpp"
 #include "pc/config/setting_names.hpp"
 #include "pc/config/settings.hpp"

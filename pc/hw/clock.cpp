@@ -3,9 +3,10 @@
 #include <ctime>
 
 #include "pc/hw/clock.hpp"
-#include "pc/hw/core.hpp"
+#include "pc/hw/delivery.hpp"
 #include "pc/hw/idle.hpp"
 #include "pc/hw/memory.hpp"
+#include "pc/hw/signals.hpp"
 
 namespace pc {
 

@@ -11,8 +11,12 @@
 #include <ctime>
 #include <vector>
 
-#include "pc/hw/core.hpp"
+#include "pc/hw/clock.hpp"
 #include "pc/hw/cpu.hpp"
+#include "pc/hw/delivery.hpp"
+#include "pc/hw/idle.hpp"
+#include "pc/hw/memory.hpp"
+#include "pc/hw/signals.hpp"
 
 namespace pc {
 

@@ -73,3 +73,19 @@ class LazyNow {
 };
 
 }  // namespace pc
+
+// Not for the system's code: the machine's own.
+namespace pc::core {
+
+// One wait as idle() makes it, ending no later than deadlineNs of the monotonic clock
+// (0: one tick of PC time).
+void idleUntil(std::int64_t deadlineNs);
+// A line read input outside idle's own wait (a pull at a register read or a delivery
+// point): the program may have looked for it before it came, so the next wait must not
+// block on descriptors that no longer show it.
+void inputArrived();
+// The console's keys, watched first in every wait: its descriptor, its deadline (a lone
+// Esc), its flush before blocking, and its service afterwards (revents 0: found quiet).
+void setConsoleWatch(IdleWatch* watch);
+
+}  // namespace pc::core

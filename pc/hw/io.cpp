@@ -4,8 +4,12 @@
 #include <algorithm>
 #include <array>
 
-#include "pc/hw/core.hpp"
+#include "pc/hw/clock.hpp"
 #include "pc/hw/cpu.hpp"
+#include "pc/hw/delivery.hpp"
+#include "pc/hw/idle.hpp"
+#include "pc/hw/memory.hpp"
+#include "pc/hw/signals.hpp"
 
 namespace pc {
 namespace {

@@ -8,7 +8,10 @@
 #include <new>
 
 #include "pc/hw/clock.hpp"
-#include "pc/hw/core.hpp"
+#include "pc/hw/delivery.hpp"
+#include "pc/hw/idle.hpp"
+#include "pc/hw/memory.hpp"
+#include "pc/hw/signals.hpp"
 
 namespace pc {
 

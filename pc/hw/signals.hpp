@@ -1,5 +1,7 @@
 #pragma once
 // The host's requests: stop (SIGTERM, SIGINT) and hang up (SIGHUP).
+#include <atomic>
+
 namespace pc {
 
 // Work that must not be cut short holds them: while a SignalHold lives, such a request
@@ -13,3 +15,26 @@ class SignalHold {
 };
 
 }  // namespace pc
+
+// Not for the system's code: the machine's own.
+namespace pc::core {
+
+// signalPending (delivery.hpp): set by a handler; acted on at a delivery point, which calls the
+// runner's service for it while the flag is on.
+void onSignal(int signo);                     // what the handler does (async-signal-safe)
+void setSignalService(void (*service)());     // the runner's: acts on what is pending
+void serviceSignals();                        // a delivery point's call of that service
+// What is pending, taken by the runner's service. A stop also comes from the console's
+// keys ending on a call without a line.
+struct PendingRequests {
+  std::atomic<bool> hangup{false};
+  std::atomic<bool> terminate{false};
+  std::atomic<bool> inputEnd{false};
+  std::atomic<bool> dump{false};
+};
+extern PendingRequests pending;
+void requestInputEnd();       // the program ends at the next delivery point, as on SIGTERM
+void clearPending();          // nothing pending (a fresh PC)
+int signalHolds();            // SignalHolds alive
+
+}  // namespace pc::core

@@ -2,7 +2,7 @@
 #include "pc/testing/machine.hpp"
 
 #include "pc/host/console.hpp"
-#include "pc/hw/core.hpp"
+#include "pc/hw.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/host/console_host.hpp"
 #include "pc/config/settings.hpp"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pc/hw/clock.hpp"
-#include "pc/hw/core.hpp"
+#include "pc/hw.hpp"
 #include "pc/hw/idle.hpp"
 #include "pc/testing/machine.hpp"
 #include "support/door_fixture.hpp"

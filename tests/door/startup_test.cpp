@@ -11,7 +11,7 @@
 #include "pc/dos.hpp"
 #include "pc/dos/dos.hpp"
 #include "pc/hw/clock.hpp"
-#include "pc/hw/core.hpp"
+#include "pc/hw.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/testing/machine.hpp"
 #include "support/door_fixture.hpp"

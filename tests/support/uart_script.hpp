@@ -9,7 +9,7 @@
 
 #include "pc/testing/serial.hpp"
 #include "pc/dev/uart8250.hpp"
-#include "pc/hw/core.hpp"
+#include "pc/hw.hpp"
 #include "pc/hw/idle.hpp"
 #include "pc/hw/io.hpp"
 #include "pc/hw/pic_pair.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/hw/core.hpp"
+#include "pc/hw.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/idle.hpp"
 #include "pc/hw/io.hpp"

@@ -7,7 +7,7 @@
 
 #include "pc/testing/serial.hpp"
 #include "pc/dev/uart_regs.hpp"
-#include "pc/hw/core.hpp"
+#include "pc/hw.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/io.hpp"
 #include "pc/hw/registers.hpp"

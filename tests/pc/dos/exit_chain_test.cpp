@@ -13,7 +13,7 @@
 #include "pc/dos/dos.hpp"
 #include "pc/dos/services.hpp"
 #include "pc/hw/clock.hpp"
-#include "pc/hw/core.hpp"
+#include "pc/hw.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/idle.hpp"
 #include "pc/run/machine.hpp"

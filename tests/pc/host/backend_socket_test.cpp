@@ -14,7 +14,7 @@
 #include "pc/testing/serial.hpp"
 #include "pc/dev/uart_regs.hpp"
 #include "pc/host/line.hpp"
-#include "pc/hw/core.hpp"
+#include "pc/hw.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/machine.hpp"

@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "pc/hw/clock.hpp"
-#include "pc/hw/core.hpp"
+#include "pc/hw.hpp"
 #include "pc/hw/memory.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/machine.hpp"

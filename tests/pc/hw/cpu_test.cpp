@@ -8,7 +8,7 @@
 
 #include "pc/dos/dos.hpp"
 #include "pc/hw/clock.hpp"
-#include "pc/hw/core.hpp"
+#include "pc/hw.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/idle.hpp"
 #include "pc/hw/memory.hpp"

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "pc/hw/clock.hpp"
-#include "pc/hw/core.hpp"
+#include "pc/hw.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/idle.hpp"
 #include "pc/run/machine.hpp"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <thread>
 
-#include "pc/hw/core.hpp"
+#include "pc/hw.hpp"
 #include "pc/host/line.hpp"
 #include "pc/web.hpp"
 #include "pc/run/machine.hpp"
