@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "pc/machine.hpp"
 #include "pc/settings.hpp"
 
 namespace pc::detail {
@@ -51,6 +52,9 @@ void consoleBell();                     // the speaker: the host terminal's bell
 // A line of the PC layer's own for the sysop (empty: take it away): on a tty console in
 // place of the screen, else as a sysop message on standard error (never to a caller).
 void consoleNotice(const std::string& text);
+
+// --help, -h or --version as the first argument: prints the text and gives its exit code.
+bool programText(int argc, char** argv, const ProgramText& text, int& exitCode);
 
 // Machine (machine.cpp, clock.cpp): the console kind the settings and terminal chose.
 ConsoleKind chosenConsole(const Settings& s);

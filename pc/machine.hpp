@@ -2,6 +2,7 @@
 // Starting, running and resetting the emulated PC.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/settings.hpp"
@@ -12,7 +13,14 @@ namespace pc {
 // message naming the variable when one cannot be honoured), boots the PC, runs
 // programMain, halts with 0 when it returns, runs the exit chain, writes DOORPC_SCREEN,
 // puts the host terminal back and returns the exit code for main() to return.
-int runProgram(int argc, char** argv, void (*programMain)());
+// With --help or -h (standard output, exit code 0) it prints `help` and the settings; with
+// --version, `name` and `version`; nothing else runs then.
+struct ProgramText {
+  std::string_view name;     // as the program is installed: "quilry"
+  std::string_view version;
+  std::string_view help;     // what the program is and its arguments, a few lines
+};
+int runProgram(int argc, char** argv, void (*programMain)(), const ProgramText& text = {});
 
 // ---- in-process use (tests) ----
 // A fresh PC: vectors and handlers as at boot, empty exit chain, flag on, console cleared
