@@ -114,5 +114,6 @@ void inputArrived();
 // signalPending (above): set by a handler; acted on at a delivery point.
 void onSignal(int signo);                 // what the handler does (async-signal-safe)
 void serviceSignals();                    // deliveryPoint() calls it while the flag is on
+bool stopRequested();                     // a SIGHUP, SIGTERM or SIGINT not yet acted on
 
 }  // namespace pc::core

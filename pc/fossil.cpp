@@ -340,6 +340,7 @@ void Fossil::call(Registers& r) {
     }
     return;
   }
+  if (openHook_) openHook_(r.dx);
   p->call(r);
 }
 

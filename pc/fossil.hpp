@@ -146,6 +146,9 @@ class Fossil {
   void setResident(bool on);  // installs the FOSSIL on int 14h, or a BIOS that is not one
   bool resident() const { return resident_; }
   void attach(int index, Line* line, Uart* uart);  // index 0 = COM1
+  // Told of every call on an attached port before it is served (the port's first use
+  // opens it).
+  void setOpenHook(void (*hook)(int index)) { openHook_ = hook; }
   void detach(int index);
   FossilPort* port(int index);
   void call(Registers& r);
@@ -154,6 +157,7 @@ class Fossil {
   std::unique_ptr<FossilPort> ports_[fossil::PORTS];
   bool resident_ = true;
   Vector biosEntry_ = nullptr;  // int 14h as it was before the FOSSIL went resident
+  void (*openHook_)(int index) = nullptr;
 };
 
 Fossil& theFossil();

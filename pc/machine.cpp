@@ -119,6 +119,8 @@ void serviceSignals() {
   }
 }
 
+bool stopRequested() { return hangupPending.load() || terminatePending.load(); }
+
 }  // namespace core
 
 SignalHold::SignalHold() { ++holds; }

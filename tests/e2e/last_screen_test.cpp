@@ -73,7 +73,14 @@ TEST_P(LastScreen, StaysAboveThePromptWithTheTerminalAsBefore) {
   EXPECT_TRUE(std::any_of(screen.begin(), screen.end(),
                           [&](const std::string& row) { return row.rfind(e.shown, 0) == 0; }))
       << e.shown;
-  EXPECT_TRUE(sysopshell::endsWithScreenAndPrompt(tmux.history("door"), screen, e.after));
+  // The sysop's lines name host paths in the scratch drive, and wrap at the edge.
+  std::vector<std::string> after;
+  for (std::string line : e.after) {
+    if (const auto at = line.find("<drive>"); at != std::string::npos)
+      line.replace(at, 7, folder.drive().string());
+    for (std::size_t i = 0; i < line.size(); i += 80) after.push_back(line.substr(i, 80));
+  }
+  EXPECT_TRUE(sysopshell::endsWithScreenAndPrompt(tmux.history("door"), screen, after));
   EXPECT_NE(shell.sttyBefore(), "");
   EXPECT_EQ(shell.sttyAfter(), shell.sttyBefore());
 }
@@ -88,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The door's shutdown clears the window: the status line is what stays, and the
         // error line comes again below it.
         Ending{"MissingPlayerFile", Door, "", [](LordFolder& f) { f.remove("PLAYER.DAT"); },
-               noKeys, 2, StatusLine, {"I/O error 2 (File not found) on C:\\LORD\\PLAYER.DAT"}},
+               noKeys, 2, StatusLine, {"I/O error 2 (File not found) on C:\\LORD\\PLAYER.DAT (<drive>/LORD/PLAYER.DAT)"}},
         Ending{"KickedOffWithF10", Door, "", none, kickOff, 0, StatusLine},
         Ending{"AVisit", Door, "", none, leaveAtTheDoor, 0, StatusLine}),
     [](const auto& info) { return std::string(info.param.name); });
