@@ -10,26 +10,60 @@
 #include "pc/console.hpp"
 #include "pc/dos.hpp"
 #include "pc/keyboard.hpp"
+#include "pc/report.hpp"
 
 namespace install {
 namespace {
 
-// What the file's last line lacks of its CR LF. Appended without it, our command line
-// would run on into the last line (another module's menu text) and spoil both entries;
-// after a lone CR, a whole CR LF would leave that line ending in a stray CR.
-std::string missingLineEnd(const std::string& fileName) {
+// DOS's append looks this far back from the end for a Ctrl-Z, the end of a text file.
+constexpr std::size_t CtrlZWindow = 128;
+constexpr char CtrlZ = '\x1A';
+
+// Where the entry goes: the end of the file, or the first Ctrl-Z in its last 128 bytes
+// (a DOS editor's end mark, which a DOS reader stops at), and what the text before it
+// lacks of its last CR LF. Appended without it, our command line would run on into the
+// last line (another module's menu text) and spoil both entries; after a lone CR, a whole
+// CR LF would leave that line ending in a stray CR.
+struct AppendPoint {
+  std::uint32_t cutAt = 0;  // where a Ctrl-Z is written over
+  bool cut = false;
+  std::string lineEnd;
+};
+
+AppendPoint appendPoint(const std::string& fileName) {
   pc::File file;
   checkIo(file.open(fileName, pc::File::Mode::Read), fileName);
-  std::uint8_t last = '\n';  // an empty file needs no line end either
+  std::uint32_t size = 0;
+  std::string tail;  // the last CtrlZWindow + 1 bytes: the window and the byte before it
   for (std::uint8_t byte = 0;;) {
     const std::uint16_t err = file.readExact(&byte, 1);
     if (err == pc::doserr::DiskReadError) break;  // past the end
     checkIo(err, fileName);
-    last = byte;
+    ++size;
+    tail.push_back(static_cast<char>(byte));
+    if (tail.size() > CtrlZWindow + 1) tail.erase(0, 1);
   }
   checkIo(file.close(), fileName);
-  if (last == '\n') return "";
-  return last == '\r' ? "\n" : "\r\n";
+  AppendPoint at;
+  const std::size_t windowStart = tail.size() > CtrlZWindow ? tail.size() - CtrlZWindow : 0;
+  std::size_t end = tail.size();  // the text's end within `tail`
+  if (const std::size_t z = tail.find(CtrlZ, windowStart); z != std::string::npos) {
+    at.cut = true;
+    at.cutAt = size - static_cast<std::uint32_t>(tail.size() - z);
+    end = z;
+  }
+  const char last = end == 0 ? '\n' : tail[end - 1];  // no text needs no line end either
+  if (last != '\n') at.lineEnd = last == '\r' ? "\n" : "\r\n";
+  return at;
+}
+
+// LORD runs the entry's command line, so a host path goes in as its DOS name.
+std::string entryPath(const std::string& typed) {
+  std::string dosName, why;
+  if (pc::dosNameOf(typed, dosName, why)) return dosName;
+  pc::console::writeLine(why);
+  pc::report::errorLine(why);
+  pc::halt(PathNotMapped);
 }
 
 }  // namespace
@@ -40,14 +74,20 @@ void installEntry() {
   const std::string lordDir = pc::keyboard::readLine();
   pc::console::write("Enter FULL PATH to Quillery FILES : ");
   const std::string moduleDir = pc::keyboard::readLine();
+  const std::string lordName = entryPath(lordDir);
+  const std::string entry = entryCommandLine(entryPath(moduleDir), lordName);
 
   const std::string fileName = moduleListName(lordDir);
-  const std::string lineEnd = missingLineEnd(fileName);
+  const AppendPoint at = appendPoint(fileName);
   // Written whole: a full disk or a kill half way leaves LORD's list as it was.
   pc::File file;
   checkIo(file.replaceAppend(fileName), fileName);
-  if (!lineEnd.empty()) checkIo(file.write(lineEnd.data(), lineEnd.size()), fileName);
-  checkIo(file.writeLine(entryCommandLine(moduleDir, lordDir)), fileName);
+  if (at.cut) {
+    checkIo(file.seek(at.cutAt), fileName);
+    checkIo(file.truncate(), fileName);
+  }
+  if (!at.lineEnd.empty()) checkIo(file.write(at.lineEnd.data(), at.lineEnd.size()), fileName);
+  checkIo(file.writeLine(entry), fileName);
   checkIo(file.writeLine(MenuText), fileName);
   checkIo(file.close(), fileName);
 

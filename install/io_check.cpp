@@ -4,6 +4,7 @@
 
 #include "pc/console.hpp"
 #include "pc/dos.hpp"
+#include "pc/report.hpp"
 
 namespace install {
 
@@ -13,6 +14,9 @@ void checkIo(std::uint16_t dosError, std::string_view fileName) {
                         pc::dosErrorText(dosError) + "): ";
   message += fileName;
   pc::console::writeLine(message);
+  // Repeated for the sysop with the host path, or the drive mapping that is missing.
+  pc::report::errorLine(message);
+  pc::report::ioError(fileName, dosError);
   pc::halt(dosError);
 }
 

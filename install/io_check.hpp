@@ -8,4 +8,8 @@ namespace install {
 
 void checkIo(std::uint16_t dosError, std::string_view fileName);
 
+// The exit code of a typed host path that no mapped drive holds: the drive mapping, a
+// setting, is what is missing.
+constexpr int PathNotMapped = 1;
+
 }  // namespace install

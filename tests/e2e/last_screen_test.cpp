@@ -73,14 +73,8 @@ TEST_P(LastScreen, StaysAboveThePromptWithTheTerminalAsBefore) {
   EXPECT_TRUE(std::any_of(screen.begin(), screen.end(),
                           [&](const std::string& row) { return row.rfind(e.shown, 0) == 0; }))
       << e.shown;
-  // The sysop's lines name host paths in the scratch drive, and wrap at the edge.
-  std::vector<std::string> after;
-  for (std::string line : e.after) {
-    if (const auto at = line.find("<drive>"); at != std::string::npos)
-      line.replace(at, 7, folder.drive().string());
-    for (std::size_t i = 0; i < line.size(); i += 80) after.push_back(line.substr(i, 80));
-  }
-  EXPECT_TRUE(sysopshell::endsWithScreenAndPrompt(tmux.history("door"), screen, after));
+  EXPECT_TRUE(sysopshell::endsWithScreenAndPrompt(tmux.history("door"), screen,
+                                                  sysopshell::terminalRows(e.after, folder.drive())));
   EXPECT_NE(shell.sttyBefore(), "");
   EXPECT_EQ(shell.sttyAfter(), shell.sttyBefore());
 }
