@@ -228,10 +228,17 @@ INSTANTIATE_TEST_SUITE_P(Diagnostics, LogLine, testing::ValuesIn(kEndings),
 // A caller who came to listen: has an address and a call that lasts from their coming; a
 // stop while the line waits is an ending of its own, exit code 1 as before.
 TEST(Diagnostics, AListenCallLogsTheCallerAndAStoppedWaitItsOwnEnding) {
-  for (const bool comes : {true, false}) {
-    SCOPED_TRACE(comes ? "a caller comes" : "stopped waiting");
+  struct Case {
+    bool comes;
+    const char* driver;  // the drop file's: the FOSSIL's init or the UART's registers open it
+  };
+  for (const Case& c : {Case{.comes = true, .driver = "FOSSIL"}, Case{.comes = true, .driver = "INTERNAL"},
+                        Case{.comes = false, .driver = "FOSSIL"}}) {
+    const bool comes = c.comes;
+    SCOPED_TRACE(std::string(comes ? "a caller comes, " : "stopped waiting, ") + c.driver);
     Call call;
     call.drop.record = std::to_string(kRich);
+    call.drop.driver = c.driver;
     const std::filesystem::path log = call.folder.drive() / "calls.log";
     const int port = freeLoopbackPort();
     const std::string value = "listen:127.0.0.1:" + std::to_string(port) + ",telnet";
