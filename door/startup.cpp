@@ -102,7 +102,7 @@ void doorStartup() {
   session.nodeText = cutText(pc::paramStr(1));
   const auto nodeValue = parseDecimal(session.nodeText);
   if (!nodeValue) {
-    pc::report::ending(pc::report::Ending::BadNode);
+    pc::report::ending(pc::report::Ending::BadNode, session.nodeText);
     pc::halt(0);
   }
   session.node = static_cast<std::uint8_t>(*nodeValue);
@@ -149,7 +149,7 @@ void doorStartup() {
   } else if (session.dropInfo.commPort <= 8) {
     session.portNumber = static_cast<std::uint8_t>(session.dropInfo.commPort - 1);
   } else {
-    pc::report::ending(pc::report::Ending::BadPort);
+    pc::report::ending(pc::report::Ending::BadPort, std::to_string(session.dropInfo.commPort));
     pc::halt(0);
   }
   if (!session.localMode) {
@@ -158,7 +158,8 @@ void doorStartup() {
       pc::console::writeLine("");
       pc::console::writeLine("Async Structure was NOT initialized properly!");
       pc::report::portSought(session.dropInfo.commPort);
-      pc::report::ending(pc::report::Ending::PortNotOpened);
+      pc::report::ending(pc::report::Ending::PortNotOpened,
+                         session.driverKind == driver::Fossil ? "FOSSIL" : "UART");
       pc::halt(0);
     }
     // Closing must leave DTR and RTS up: the host keeps the caller.

@@ -11,29 +11,62 @@
 #include "install/module_list.hpp"
 #include "pc/host.hpp"
 #include "pc/dos.hpp"
+#include "pc/run.hpp"
 
 namespace install {
 namespace {
 
-// What the file's last line lacks of its CR LF. Appended without it, our command line
-// would run on into the last line (another module's menu text) and spoil both entries;
-// after a lone CR, a whole CR LF would leave that line ending in a stray CR.
-std::string missingLineEnd(const std::string& list, const std::string& fileName) {
+// DOS's append looks this far back from the end for a Ctrl-Z, the end of a text file.
+constexpr std::size_t CtrlZWindow = 128;
+constexpr char CtrlZ = '\x1A';
+
+// Where the entry goes: the end of the file, or the first Ctrl-Z in its last 128 bytes
+// (a DOS editor's end mark, which a DOS reader stops at), and what the text before it
+// lacks of its last CR LF. Appended without it, our command line would run on into the
+// last line (another module's menu text) and spoil both entries; after a lone CR, a whole
+// CR LF would leave that line ending in a stray CR.
+struct AppendPoint {
+  std::uint32_t cutAt = 0;  // where a Ctrl-Z is written over
+  bool cut = false;
+  std::string lineEnd;
+};
+
+AppendPoint appendPoint(const std::string& list, const std::string& fileName) {
   pc::File file;
   openModuleList(file, list, fileName);
-  std::uint8_t last = '\n';  // an empty file needs no line end either
+  std::uint32_t size = 0;
+  std::string tail;  // the last CtrlZWindow + 1 bytes: the window and the byte before it
   std::uint8_t block[4096];
-  for (std::uint64_t total = 0;;) {
+  for (;;) {
     std::size_t got = 0;
     checkIo(file.read(block, sizeof block, got), fileName);
     if (got == 0) break;
-    total += got;
-    if (total > MaxListBytes) checkIo(pc::doserr::NotEnoughMemory, fileName, "is larger than 1 MiB");
-    last = block[got - 1];
+    size += static_cast<std::uint32_t>(got);
+    if (size > MaxListBytes) checkIo(pc::doserr::NotEnoughMemory, fileName, "is larger than 1 MiB");
+    tail.append(reinterpret_cast<const char*>(block), got);
+    if (tail.size() > CtrlZWindow + 1) tail.erase(0, tail.size() - (CtrlZWindow + 1));
   }
   checkIo(file.close(), fileName);
-  if (last == '\n') return "";
-  return last == '\r' ? "\n" : "\r\n";
+  AppendPoint at;
+  const std::size_t windowStart = tail.size() > CtrlZWindow ? tail.size() - CtrlZWindow : 0;
+  std::size_t end = tail.size();  // the text's end within `tail`
+  if (const std::size_t z = tail.find(CtrlZ, windowStart); z != std::string::npos) {
+    at.cut = true;
+    at.cutAt = size - static_cast<std::uint32_t>(tail.size() - z);
+    end = z;
+  }
+  const char last = end == 0 ? '\n' : tail[end - 1];  // no text needs no line end either
+  if (last != '\n') at.lineEnd = last == '\r' ? "\n" : "\r\n";
+  return at;
+}
+
+// LORD runs the entry's command line, so a host path goes in as its DOS name.
+std::string entryPath(const std::string& typed) {
+  std::string dosName, why;
+  if (pc::dosNameOf(typed, dosName, why)) return dosName;
+  pc::console::writeLine(why);
+  pc::report::errorLine(why);
+  pc::halt(PathNotMapped);
 }
 
 }  // namespace
@@ -44,15 +77,21 @@ void installEntry() {
   const std::string lordDir = pc::keyboard::readLine();
   pc::console::write("Enter FULL PATH to Quillery FILES : ");
   const std::string moduleDir = pc::keyboard::readLine();
+  const std::string lordName = entryPath(lordDir);
+  const std::string entry = entryCommandLine(entryPath(moduleDir), lordName);
 
   const std::string fileName = moduleListName(lordDir);
   const std::string list = findModuleList(fileName);
-  const std::string lineEnd = missingLineEnd(list, fileName);
+  const AppendPoint at = appendPoint(list, fileName);
   // Written whole: a full disk or a kill half way leaves LORD's list as it was.
   pc::File file;
   checkIo(file.replaceAppend(list), fileName);
-  if (!lineEnd.empty()) checkIo(file.write(lineEnd.data(), lineEnd.size()), fileName);
-  checkIo(file.writeLine(entryCommandLine(moduleDir, lordDir)), fileName);
+  if (at.cut) {
+    checkIo(file.seek(at.cutAt), fileName);
+    checkIo(file.truncate(), fileName);
+  }
+  if (!at.lineEnd.empty()) checkIo(file.write(at.lineEnd.data(), at.lineEnd.size()), fileName);
+  checkIo(file.writeLine(entry), fileName);
   checkIo(file.writeLine(MenuText), fileName);
   checkIo(file.close(), fileName);
 

@@ -4,6 +4,7 @@
 
 #include "pc/dos.hpp"
 #include "pc/host.hpp"
+#include "pc/run.hpp"
 
 namespace install {
 
@@ -17,6 +18,9 @@ void checkIo(std::uint16_t dosError, std::string_view fileName, std::string_view
     message += why;
   }
   pc::console::writeLine(message);
+  // Repeated for the sysop with the host path, or the drive mapping that is missing.
+  pc::report::errorLine(message);
+  pc::report::ioError(fileName, dosError);
   pc::halt(dosError);
 }
 

@@ -9,4 +9,8 @@ namespace install {
 // `why`, when given, follows the file's name ("is not a file").
 void checkIo(std::uint16_t dosError, std::string_view fileName, std::string_view why = {});
 
+// The exit code of a typed host path that no mapped drive holds: the drive mapping, a
+// setting, is what is missing.
+constexpr int PathNotMapped = 1;
+
 }  // namespace install

@@ -40,11 +40,12 @@ std::uint32_t recordPosition() {
   return static_cast<std::uint32_t>(session.dropInfo.recordNumber) * PlayerRecord::size;
 }
 
-// One access; its first failure, or 0.
+// One access; its first failure, or 0. Opened for reading and writing either way, as a
+// DOS program opens a file of records: a file it may not write stops it at the read,
+// before the first screen, not after a purchase it cannot save.
 std::uint16_t accessRecord(bool writing) {
   pc::File f;
-  std::uint16_t err =
-      f.open(session.playerFileName, writing ? pc::File::Mode::ReadWrite : pc::File::Mode::Read);
+  std::uint16_t err = f.open(session.playerFileName, pc::File::Mode::ReadWrite);
   if (err == 0) err = f.seek(recordPosition());
   // The record's bytes held on the disk first (a sparse file may have none there), so a
   // full disk fails before any byte of the record changes.
@@ -64,6 +65,7 @@ void reportFailure(std::uint16_t error) {
                            ") on " + session.playerFileName;
   pc::console::writeLine(line);
   pc::report::errorLine(line);
+  pc::report::ioError(session.playerFileName, error);
 }
 
 }  // namespace

@@ -54,8 +54,8 @@ void biosVector(Registers& r) {
 
 // ---- one port ----
 
-FossilPort::FossilPort(Line* line, Uart* uart)
-    : line_(line), uart_(uart), in_(fossil::IN_SIZE), out_(fossil::OUT_SIZE),
+FossilPort::FossilPort(Line* line, Uart* uart, int index)
+    : index_(index), line_(line), uart_(uart), in_(fossil::IN_SIZE), out_(fossil::OUT_SIZE),
       lineByte_(fossil::lineByteFor(line->options().baud)) {}
 
 std::int64_t FossilPort::charTimeNs() const {
@@ -274,6 +274,10 @@ void FossilPort::call(Registers& r) {
     case fossil::RECEIVE_WAIT: receiveWait(r); break;
     case fossil::STATUS: r.ax = status(); break;
     case fossil::INIT:
+      if (!initialised_) {
+        initialised_ = true;
+        if (theFossil().openHook_) theFossil().openHook_(index_);
+      }
       active_ = true;
       if (uart_) uart_->setHeldByFossil(true);
       line_->setDtr(true);
@@ -329,7 +333,7 @@ void Fossil::setResident(bool on) {
 
 void Fossil::attach(int index, Line* line, Uart* uart) {
   if (index < 0 || index >= fossil::PORTS) return;
-  ports_[index] = std::make_unique<FossilPort>(line, uart);
+  ports_[index] = std::make_unique<FossilPort>(line, uart, index);
 }
 
 void Fossil::detach(int index) {

@@ -100,7 +100,7 @@ std::uint32_t rateOfLineByte(std::uint8_t lineByte);
 
 class FossilPort {
  public:
-  FossilPort(Line* line, Uart* uart);
+  FossilPort(Line* line, Uart* uart, int index);
 
   void call(Registers& r);  // one int 14h function for this port
 
@@ -125,6 +125,8 @@ class FossilPort {
   void intake(std::int64_t nowNs);  // from the line into the buffer, at the line's rate
   bool intakeWaiting() const { return active_ && !in_.full() && line_->inputWaiting() > 0; }
 
+  int index_;                 // 0 = COM1
+  bool initialised_ = false;  // function 04h seen once: the port is open
   Line* line_;
   Uart* uart_;
   Ring<std::uint8_t> in_;
@@ -145,6 +147,9 @@ class Fossil {
   void setResident(bool on);  // installs the FOSSIL on int 14h, or a BIOS that is not one
   bool resident() const { return resident_; }
   void attach(int index, Line* line, Uart* uart);  // index 0 = COM1
+  // Told when the program first initialises an attached port (function 04h), before it
+  // is served: that opens the port.
+  void setOpenHook(void (*hook)(int index)) { openHook_ = hook; }
   void detach(int index);
   FossilPort* port(int index);
   void call(Registers& r);
@@ -153,6 +158,8 @@ class Fossil {
   std::unique_ptr<FossilPort> ports_[fossil::PORTS];
   bool resident_ = true;
   Vector biosEntry_ = nullptr;  // int 14h as it was before the FOSSIL went resident
+  void (*openHook_)(int index) = nullptr;
+  friend class FossilPort;
 };
 
 Fossil& theFossil();

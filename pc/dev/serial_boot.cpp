@@ -86,18 +86,18 @@ bool parseLine(const std::string& value, LineForm& form, std::string& error) {
 
 }  // namespace
 
-std::unique_ptr<Line> openLine(const std::string& value, std::string& error, const WaitNotice& waiting) {
+std::unique_ptr<Line> openLine(const std::string& value, std::string& error) {
   LineForm form;
   if (!parseLine(value, form, error)) return nullptr;
   if (form.backend == "stdio") return openStdioLine(form.options, error);
   if (form.kind == "fd") return openFdLine(form.arg, form.options, error);
   if (form.kind == "connect") return openConnectLine(form.arg, form.options, error);
-  if (form.kind == "listen") return openListenLine(form.arg, form.options, error, waiting);
+  if (form.kind == "listen") return openListenLine(form.arg, form.options, error);
   if (form.kind == "tty") return openTtyLine(form.arg, form.options, error);
 #ifndef QUILRY_WS_MISSING
-  if (form.kind == "ws") return openWsLine(form.arg, form.options, error, waiting);
+  if (form.kind == "ws") return openWsLine(form.arg, form.options, error);
 #endif
-  return openPtyLine(form.arg, form.options, error, waiting);
+  return openPtyLine(form.arg, form.options, error);
 }
 
 }  // namespace serial
@@ -111,21 +111,14 @@ bool serialBoot(const Settings& s, std::string& error) {
   for (int i = 0; i < serial::PORTS; ++i) {
     const std::string& value = s.com[static_cast<std::size_t>(i)];
     if (value.empty()) continue;
-    const std::string name = "DOORPC_COM" + std::to_string(i + 1);
-    bool waited = false;
-    // The sysop sees where the program waits, and how to stop it.
-    auto waiting = [&](const std::string& what) {
-      waited = true;
-      consoleNotice(name + ": waiting for " + what + " (Ctrl-C to stop waiting)");
-    };
     std::string why;
-    std::unique_ptr<Line> line = serial::openLine(value, why, waiting);
-    if (waited) consoleNotice("");
+    // A line that waits for its far side waits when the program opens the port.
+    std::unique_ptr<Line> line = serial::openLine(value, why);
     if (!line) {
-      error = name + ": " + why;
+      error = "DOORPC_COM" + std::to_string(i + 1) + ": " + why;
       return false;
     }
-    serial::wire(i, std::move(line), s.uart);
+    serial::wire(i, std::move(line), s.uart, value);
   }
   return true;
 }

@@ -6,6 +6,7 @@
 #include "pc/dev/serial_wiring.hpp"
 #include "pc/dev/uart8250.hpp"
 #include "pc/hw.hpp"
+#include "pc/host.hpp"
 
 namespace pc::serial {
 namespace {
@@ -23,11 +24,11 @@ void timedService(std::int64_t nowNs) {
 
 }  // namespace
 
-WiredPort::WiredPort(int index, std::unique_ptr<Line> line, UartKind kind)
-    : index_(index), line_(std::move(line)) {
+WiredPort::WiredPort(int index, std::unique_ptr<Line> line, UartKind kind, std::string value)
+    : index_(index), line_(std::move(line)), value_(std::move(value)) {
   uart_ = std::make_unique<Uart>(kind, COM_ADDRESS[index].irq, index, &picPair(), line_.get());
   uart_->presetLine(line_->options().baud);
-  attachIo(COM_ADDRESS[index].base, uart::COUNT, uart_.get());
+  attachIo(COM_ADDRESS[index].base, uart::COUNT, &gate_);
   theFossil().attach(index, line_.get(), uart_.get());
   line_->setListener(onLineChanged, this);
   addIdleWatch(this);
@@ -38,6 +39,7 @@ WiredPort::~WiredPort() {
   removeIdleWatch(this);
   line_->setListener(nullptr, nullptr);
   theFossil().detach(index_);
+  detachIo(&gate_);
   detachIo(uart_.get());
   uart_.reset();
 }
@@ -109,13 +111,61 @@ void WiredPort::shutdown() {
   line_->close();
 }
 
+void WiredPort::firstOpen() {
+  opened_ = true;
+  detachIo(&gate_);
+  attachIo(COM_ADDRESS[index_].base, uart::COUNT, uart_.get());
+  const std::string name = "DOORPC_COM" + std::to_string(index_ + 1);
+  const PortOpening& hear = portOpening();
+  if (!value_.empty() && hear.lineOpened) hear.lineOpened(index_ + 1, value_);
+  if (line_->farSidePending()) {
+    bool waited = false;
+    // The sysop sees where the program waits, and how to stop it.
+    const auto waiting = [&](const std::string& what) {
+      waited = true;
+      detail::consoleNotice(name + ": waiting for " + what + " (Ctrl-C to stop waiting)");
+    };
+    std::string why;
+    const bool came = line_->awaitFarSide(why, waiting);
+    if (waited) detail::consoleNotice("");
+    if (!came) {
+      // The runner ends the program here; without one the line simply stays down.
+      if (hear.waitStopped) hear.waitStopped(name + ": " + why);
+      return;
+    }
+    if (hear.callerCame) hear.callerCame();
+    sync();
+  }
+  if (hear.callerAddress) hear.callerAddress(line_->farAddress());
+}
+
+std::uint8_t WiredPort::OpeningGate::read(std::uint16_t offset) {
+  port.open();
+  return port.uart().read(offset);
+}
+
+void WiredPort::OpeningGate::write(std::uint16_t offset, std::uint8_t value) {
+  port.open();
+  port.uart().write(offset, value);
+}
+
 void WiredPort::onLineChanged(void* self) { static_cast<WiredPort*>(self)->sync(); }
+
+PortOpening& portOpening() {
+  static PortOpening hooks;
+  return hooks;
+}
+
+void setPortOpening(const PortOpening& hooks) { portOpening() = hooks; }
 
 WiredPort* wired(int index) { return index >= 0 && index < PORTS ? ports[index].get() : nullptr; }
 
-WiredPort& wire(int index, std::unique_ptr<Line> line, UartKind kind) {
+WiredPort& wire(int index, std::unique_ptr<Line> line, UartKind kind, std::string value) {
   ports[index].reset();
-  ports[index] = std::make_unique<WiredPort>(index, std::move(line), kind);
+  ports[index] = std::make_unique<WiredPort>(index, std::move(line), kind, std::move(value));
+  theFossil().setOpenHook([](int i) {
+    if (WiredPort* p = wired(i)) p->open();
+  });
   return *ports[index];
 }
 

@@ -29,7 +29,8 @@ constexpr ComAddress COM_ADDRESS[PORTS] = {
 
 class WiredPort : public IdleWatch {
  public:
-  WiredPort(int index, std::unique_ptr<Line> line, UartKind kind);
+  // `value` is the DOORPC_COMn value it was wired from ("" for a test's line).
+  WiredPort(int index, std::unique_ptr<Line> line, UartKind kind, std::string value = {});
   ~WiredPort() override;
 
   int fd() override;
@@ -41,6 +42,12 @@ class WiredPort : public IdleWatch {
   void sync();                       // after the line changed outside a register access
   void tick(std::int64_t nowNs);     // at a delivery point: catch up with the clock
   void shutdown();                   // what is sent goes out; the line closes
+  // The program's first use of the port (a UART register, a FOSSIL call): a line that
+  // waits for its far side waits now; a stop during the wait ends the program (exit
+  // code 1) through its exit chain.
+  void open() {
+    if (!opened_) firstOpen();
+  }
 
   Line& line() { return *line_; }
   Uart& uart() { return *uart_; }
@@ -48,22 +55,46 @@ class WiredPort : public IdleWatch {
 
  private:
   static void onLineChanged(void* self);
+  void firstOpen();
+
+  // The UART's registers until the port is opened: the first access opens it, then the
+  // UART takes the bus itself.
+  struct OpeningGate : IoDevice {
+    explicit OpeningGate(WiredPort& p) : port(p) {}
+    std::uint8_t read(std::uint16_t offset) override;
+    void write(std::uint16_t offset, std::uint8_t value) override;
+    WiredPort& port;
+  };
 
   int index_;
   std::unique_ptr<Line> line_;
   std::unique_ptr<Uart> uart_;
+  std::string value_;
+  OpeningGate gate_{*this};
+  bool opened_ = false;
 };
 
+// What the runner hears of a port's first opening, set by it at boot: the line opened and
+// its setting, the caller's coming (the call's time starts) and address, and a wait that a
+// signal ended, which ends the program.
+struct PortOpening {
+  void (*lineOpened)(int comNumber, const std::string& value) = nullptr;
+  void (*callerCame)() = nullptr;
+  void (*callerAddress)(const std::string& address) = nullptr;
+  void (*waitStopped)(const std::string& message) = nullptr;
+};
+PortOpening& portOpening();
+void setPortOpening(const PortOpening& hooks);
+
 WiredPort* wired(int index);  // 0 = COM1; nullptr when not wired
-WiredPort& wire(int index, std::unique_ptr<Line> line, UartKind kind);
+WiredPort& wire(int index, std::unique_ptr<Line> line, UartKind kind, std::string value = {});
 void unwire(int index);
 void unwireAll();
 
-// Opens the line a DOORPC_COMn value names; a backend that waits for its far side says
-// so to `waiting` first. nullptr and a message without the variable's name when it
-// cannot.
-std::unique_ptr<Line> openLine(const std::string& value, std::string& error,
-                               const WaitNotice& waiting = {});
+// Opens the line a DOORPC_COMn value names (one that waits for its far side is bound,
+// and waits at the port's first use). nullptr and a message without the variable's name
+// when it cannot.
+std::unique_ptr<Line> openLine(const std::string& value, std::string& error);
 
 // The PC's two 8259s on the bus and as the CPU's interrupt source.
 void installPics();

@@ -56,6 +56,11 @@ std::string dosErrorText(std::uint16_t code);
 // folder. On success returns 0 and the path (the last component as given when it does
 // not exist yet); otherwise the DOS error (3 for an unmapped drive or a missing folder).
 std::uint16_t hostPath(std::string_view dosName, std::string& out);
+// The name a DOS program knows a typed path by: a name with a drive letter as it is; a
+// host path as the letter of the DOORPC_DRIVE_x folder that holds it (the closest one)
+// and the rest with backslashes ("/srv/bbs/LORD" under C = /srv/bbs is "C:\LORD").
+// False with a line for the sysop, naming the setting, when no mapped drive holds it.
+bool dosNameOf(std::string_view name, std::string& dosName, std::string& why);
 
 // A file opened for one access, DOS style. Every operation returns 0 or a DOS error
 // number; an operation on a file that is not open returns 103.
@@ -102,6 +107,8 @@ class File {
   // file returns 0 with eof set and an empty line. Any length.
   std::uint16_t readLine(std::string& line, bool& eof);
   std::uint16_t writeLine(std::string_view text);  // text + CR LF
+  // Ends the file where it stands, as DOS does on a write of no bytes.
+  std::uint16_t truncate();
   std::uint16_t close();  // a replacement takes the old file's place here
   bool isOpen() const { return fd_ >= 0; }
 

@@ -278,6 +278,13 @@ std::uint16_t File::reserve(std::uint32_t position, std::uint32_t n) {
   }
 }
 
+std::uint16_t File::truncate() {
+  if (!isOpen()) return doserr::FileNotOpen;
+  const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  if (at < 0 || ::ftruncate(fd_, at) != 0) return fromErrno(errno, doserr::DiskWriteError);
+  return 0;
+}
+
 std::uint16_t File::write(const void* buffer, std::size_t n) {
   if (!isOpen()) return doserr::FileNotOpen;
   if (pendingPos_ < pending_.size()) {

@@ -2,6 +2,8 @@
 #include "pc/host/line.hpp"
 
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -295,6 +297,12 @@ void Line::close() {
 
 FdLine::FdLine(const LineOptions& options, int inFd, int outFd, bool ownsFds)
     : Line(options), inFd_(inFd), outFd_(outFd), ownsFds_(ownsFds) {
+  if (inFd_ >= 0) takeDescriptors(inFd_, outFd_);
+}
+
+void FdLine::takeDescriptors(int inFd, int outFd) {
+  inFd_ = inFd;
+  outFd_ = outFd;
   int type = 0;
   socklen_t len = sizeof type;
   isSocket_ = getsockopt(outFd_, SOL_SOCKET, SO_TYPE, &type, &len) == 0;
@@ -316,7 +324,25 @@ FdLine::~FdLine() {
   }
 }
 
+std::string FdLine::farAddress() const {
+  if (pending_ || !isSocket_) return "";
+  return detail::peerAddress(inFd_);
+}
+
+std::string detail::peerAddress(int fd) {
+  sockaddr_storage a{};
+  socklen_t len = sizeof a;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) return "";
+  char host[NI_MAXHOST], port[NI_MAXSERV];
+  if (a.ss_family != AF_INET && a.ss_family != AF_INET6) return "";
+  if (getnameinfo(reinterpret_cast<sockaddr*>(&a), len, host, sizeof host, port, sizeof port,
+                  NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+    return "";
+  return a.ss_family == AF_INET6 ? "[" + std::string(host) + "]:" + port : std::string(host) + ":" + port;
+}
+
 long FdLine::readSome(std::uint8_t* buf, std::size_t n) {
+  if (pending_) return -1;
   for (;;) {
     const ssize_t r = ::read(inFd_, buf, n);
     if (r > 0) return static_cast<long>(r);
@@ -328,6 +354,7 @@ long FdLine::readSome(std::uint8_t* buf, std::size_t n) {
 }
 
 long FdLine::writeSome(const std::uint8_t* a, std::size_t na, const std::uint8_t* b, std::size_t nb) {
+  if (pending_) return 0;
   iovec iov[2] = {{const_cast<std::uint8_t*>(a), na}, {const_cast<std::uint8_t*>(b), nb}};
   const int count = nb ? 2 : 1;
   for (;;) {
@@ -348,6 +375,7 @@ long FdLine::writeSome(const std::uint8_t* a, std::size_t na, const std::uint8_t
 }
 
 void FdLine::closeTransport(bool hangUp) {
+  if (inFd_ < 0) return;  // the far side never came
   if (hangUp && isSocket_) ::shutdown(outFd_, SHUT_RDWR);  // even if the BBS holds a copy
   if (inFlags_ >= 0) fcntl(inFd_, F_SETFL, inFlags_);
   if (outFd_ != inFd_ && outFlags_ >= 0) fcntl(outFd_, F_SETFL, outFlags_);

@@ -144,6 +144,19 @@ class Line {
 
   void close();  // final: what is queued goes out (briefly), then the descriptor closes
 
+  // A line whose far side comes later (listen:, pty:) is opened at start and waits for it
+  // when the program first uses the port: `awaitFarSide` tells `waiting` what it waits for
+  // and returns once it is there; false when a SIGHUP, SIGTERM or SIGINT ended the wait
+  // (the line is then closed). Other lines are there from the start.
+  virtual bool farSidePending() const { return false; }
+  virtual bool awaitFarSide(std::string& why, const std::function<void(const std::string&)>& waiting) {
+    (void)why;
+    (void)waiting;
+    return true;
+  }
+  // The far side's address where the line has one (a TCP peer: "HOST:PORT"); "" otherwise.
+  virtual std::string farAddress() const { return ""; }
+
   // Told after input arrived or a signal changed outside a register access.
   void setListener(void (*fn)(void*), void* context) {
     listener_ = fn;
@@ -212,16 +225,22 @@ class FdLine : public Line {
  public:
   FdLine(const LineOptions& options, int inFd, int outFd, bool ownsFds);
   ~FdLine() override;
+  bool farSidePending() const override { return pending_; }
+  std::string farAddress() const override;
 
  protected:
   long readSome(std::uint8_t* buf, std::size_t n) override;
   long writeSome(const std::uint8_t* a, std::size_t na, const std::uint8_t* b, std::size_t nb) override;
-  int pollFd() const override { return inFd_; }
+  int pollFd() const override { return pending_ ? -1 : inFd_; }
   bool pollsOutput() const override { return inFd_ == outFd_ || sameFile_; }
   int outputFd() const override { return outFd_; }
   void closeTransport(bool hangUp) override;
   void transportBreak(bool on) override;
   int inFd() const { return inFd_; }
+  // The descriptors, taken over now (a caller accepted after start).
+  void takeDescriptors(int inFd, int outFd);
+  // Waiting for the far side: nothing is read, written or polled yet.
+  bool pending_ = false;
 
  private:
   int inFd_, outFd_;
@@ -234,8 +253,8 @@ class FdLine : public Line {
 // Wires the global signal: SIGHUP sets it (async-signal-safe), lines read it.
 void setCarriersDropped(bool on);
 
-// Told by a backend that is about to wait at start for its far side what it waits for
-// ("a caller on HOST:PORT"), so that the sysop can see it.
+// Told by a backend that is about to wait for its far side what it waits for ("a caller
+// on HOST:PORT"), so that the sysop can see it.
 using WaitNotice = std::function<void(const std::string& what)>;
 
 // ---- backends (one line each: "stdio", "fd:5", "connect:h:p", "listen:h:p", "tty:/dev/x",
@@ -243,11 +262,9 @@ using WaitNotice = std::function<void(const std::string& what)>;
 std::unique_ptr<Line> openStdioLine(const LineOptions& options, std::string& error);
 std::unique_ptr<Line> openFdLine(const std::string& arg, const LineOptions& options, std::string& error);
 std::unique_ptr<Line> openConnectLine(const std::string& arg, const LineOptions& options, std::string& error);
-std::unique_ptr<Line> openListenLine(const std::string& arg, const LineOptions& options, std::string& error,
-                                     const WaitNotice& waiting = {});
+std::unique_ptr<Line> openListenLine(const std::string& arg, const LineOptions& options, std::string& error);
 std::unique_ptr<Line> openTtyLine(const std::string& path, const LineOptions& options, std::string& error);
-std::unique_ptr<Line> openPtyLine(const std::string& path, const LineOptions& options, std::string& error,
-                                  const WaitNotice& waiting = {});
+std::unique_ptr<Line> openPtyLine(const std::string& path, const LineOptions& options, std::string& error);
 // The HOST:PORT of connect: and listen: in form alone; false with a message.
 bool checkHostPort(const std::string& arg, std::string& error);
 // An already connected descriptor (tests): owned by the line from now on.
@@ -258,6 +275,8 @@ namespace detail {
 // a message; and the options a caller's connection gets.
 int listeningSocket(const std::string& arg, int backlog, std::string& error);
 void tuneCallerSocket(int fd);
+// A TCP peer's address as "HOST:PORT" ("[HOST]:PORT" for IPv6); "" for anything else.
+std::string peerAddress(int fd);
 }  // namespace detail
 
 }  // namespace pc

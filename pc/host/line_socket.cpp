@@ -76,10 +76,62 @@ bool waitReadable(int fd) {
     pollfd p{fd, POLLIN, 0};
     const int r = poll(&p, 1, 1000);
     if (r > 0) return true;
-    if (core::signalPending.load()) return false;
+    if (core::signalPending.load()) {
+      if (core::stopRequested()) return false;
+      core::serviceSignals();  // SIGUSR1's screen dump; the wait goes on
+    }
     if (r < 0 && errno != EINTR) return true;  // let the caller see the error
   }
 }
+
+// listen:HOST:PORT: bound and listening from the start, so a port in use is refused at
+// once; the caller is accepted when the program opens the port, and then nobody else
+// can connect.
+class ListenLine : public FdLine {
+ public:
+  ListenLine(const LineOptions& options, int listener, std::string arg)
+      : FdLine(options, -1, -1, true), listener_(listener), arg_(std::move(arg)) {
+    pending_ = true;
+  }
+  ~ListenLine() override { stopListening(); }
+
+  bool awaitFarSide(std::string& why, const std::function<void(const std::string&)>& waiting) override {
+    if (!pending_) return open_;
+    if (waiting) waiting("a caller on " + arg_);
+    int fd = -1;
+    while (fd < 0) {
+      if (!waitReadable(listener_)) {
+        why = "no caller on " + detail::shownValue(arg_) + ": stopped waiting";
+        return giveUp();
+      }
+      fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0 && errno != EINTR && errno != EAGAIN && errno != ECONNABORTED) {
+        why = "cannot accept on " + detail::shownValue(arg_) + ": " + std::strerror(errno);
+        return giveUp();
+      }
+    }
+    stopListening();
+    tuneSocket(fd);
+    takeDescriptors(fd, fd);
+    pending_ = false;
+    return true;
+  }
+
+ private:
+  bool giveUp() {
+    stopListening();
+    pending_ = false;
+    open_ = false;
+    return false;
+  }
+  void stopListening() {
+    if (listener_ >= 0) ::close(listener_);
+    listener_ = -1;
+  }
+
+  int listener_;
+  std::string arg_;
+};
 
 }  // namespace
 
@@ -176,29 +228,10 @@ int detail::listeningSocket(const std::string& arg, int backlog, std::string& er
 
 void detail::tuneCallerSocket(int fd) { tuneSocket(fd); }
 
-std::unique_ptr<Line> openListenLine(const std::string& arg, const LineOptions& options, std::string& error,
-                                     const WaitNotice& waiting) {
+std::unique_ptr<Line> openListenLine(const std::string& arg, const LineOptions& options, std::string& error) {
   const int listener = detail::listeningSocket(arg, 1, error);
   if (listener < 0) return nullptr;
-  if (waiting) waiting("a caller on " + arg);
-  // One caller, then nobody else can connect.
-  int fd = -1;
-  while (fd < 0) {
-    if (!waitReadable(listener)) {
-      close(listener);
-      error = "no caller on " + detail::shownValue(arg) + ": interrupted";
-      return nullptr;
-    }
-    fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0 && errno != EINTR && errno != EAGAIN && errno != ECONNABORTED) {
-      error = "cannot accept on " + detail::shownValue(arg) + ": " + std::strerror(errno);
-      close(listener);
-      return nullptr;
-    }
-  }
-  close(listener);
-  tuneSocket(fd);
-  return std::make_unique<FdLine>(options, fd, fd, true);
+  return std::make_unique<ListenLine>(options, listener, arg);
 }
 
 }  // namespace pc

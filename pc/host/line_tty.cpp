@@ -94,8 +94,34 @@ class TtyLine : public FdLine {
 // terminal program holds the slave, gone when it lets go.
 class PtyLine : public FdLine {
  public:
+  // The slave's name is there from the start; the terminal program is waited for when the
+  // program opens the port.
   PtyLine(const LineOptions& options, int master, std::string link)
-      : FdLine(options, master, master, true), link_(std::move(link)) {}
+      : FdLine(options, master, master, true), link_(std::move(link)) {
+    pending_ = true;
+  }
+
+  bool awaitFarSide(std::string& why, const std::function<void(const std::string&)>& waiting) override {
+    if (!pending_) return open_;
+    if (waiting) waiting("a terminal program to open " + link_);
+    for (;;) {
+      pollfd p{inFd(), POLLIN, 0};
+      poll(&p, 1, 0);
+      if (!(p.revents & POLLHUP)) break;
+      if (core::signalPending.load()) {
+        if (core::stopRequested()) {
+          why = "no terminal opened " + detail::shownValue(link_) + ": stopped waiting";
+          pending_ = false;
+          farHangUp();
+          return false;
+        }
+        core::serviceSignals();  // SIGUSR1's screen dump; the wait goes on
+      }
+      usleep(20'000);
+    }
+    pending_ = false;
+    return true;
+  }
   ~PtyLine() override {
     if (open_) {
       open_ = false;
@@ -106,10 +132,12 @@ class PtyLine : public FdLine {
 
  protected:
   void refreshSignals() override {
+    if (pending_) return;
     pollfd p{inFd(), 0, 0};
     if (poll(&p, 1, 0) == 1 && (p.revents & POLLHUP)) sawHangup_ = true;
   }
   void fillInput() override {
+    if (pending_) return;
     refreshSignals();
     FdLine::fillInput();
     // Everything the terminal wrote before it let go has been read: now it is gone.
@@ -137,8 +165,7 @@ std::unique_ptr<Line> openTtyLine(const std::string& path, const LineOptions& op
   return std::make_unique<TtyLine>(options, fd);
 }
 
-std::unique_ptr<Line> openPtyLine(const std::string& path, const LineOptions& options, std::string& error,
-                                  const WaitNotice& waiting) {
+std::unique_ptr<Line> openPtyLine(const std::string& path, const LineOptions& options, std::string& error) {
   struct stat st {};
   if (lstat(path.c_str(), &st) == 0) {
     if (!S_ISLNK(st.st_mode)) {
@@ -172,20 +199,6 @@ std::unique_ptr<Line> openPtyLine(const std::string& path, const LineOptions& op
     error = "cannot make " + detail::shownValue(path) + ": " + std::strerror(errno);
     close(master);
     return nullptr;
-  }
-  // The caller is the terminal program: wait for it to open the slave.
-  if (waiting) waiting("a terminal program to open " + path);
-  for (;;) {
-    pollfd p{master, POLLIN, 0};
-    poll(&p, 1, 0);
-    if (!(p.revents & POLLHUP)) break;
-    if (core::signalPending.load()) {
-      close(master);
-      unlink(path.c_str());
-      error = "no terminal opened " + detail::shownValue(path) + ": interrupted";
-      return nullptr;
-    }
-    usleep(20'000);
   }
   return std::make_unique<PtyLine>(options, master, path);
 }

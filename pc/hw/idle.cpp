@@ -14,7 +14,6 @@
 #include "pc/hw/clock.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/delivery.hpp"
-#include "pc/hw/idle.hpp"
 #include "pc/hw/memory.hpp"
 #include "pc/hw/signals.hpp"
 

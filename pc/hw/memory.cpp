@@ -10,7 +10,6 @@
 #include "pc/hw/clock.hpp"
 #include "pc/hw/delivery.hpp"
 #include "pc/hw/idle.hpp"
-#include "pc/hw/memory.hpp"
 #include "pc/hw/signals.hpp"
 
 namespace pc {

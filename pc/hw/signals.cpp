@@ -8,7 +8,6 @@
 #include "pc/hw/delivery.hpp"
 #include "pc/hw/idle.hpp"
 #include "pc/hw/memory.hpp"
-#include "pc/hw/signals.hpp"
 
 namespace pc {
 
@@ -57,6 +56,8 @@ void clearPending() {
 }
 
 int signalHolds() { return holds; }
+
+bool stopRequested() { return pending.hangup.load() || pending.terminate.load(); }
 
 }  // namespace core
 

@@ -36,5 +36,6 @@ extern PendingRequests pending;
 void requestInputEnd();       // the program ends at the next delivery point, as on SIGTERM
 void clearPending();          // nothing pending (a fresh PC)
 int signalHolds();            // SignalHolds alive
+bool stopRequested();        // a SIGHUP, SIGTERM or SIGINT not yet acted on
 
 }  // namespace pc::core

@@ -70,6 +70,16 @@ void boot(const Settings& s, std::vector<std::string> argv) {
   core::resetExitChain();
   core::setParams(std::move(argv));
   core::setSignalService(serviceSignals);
+  serial::setPortOpening({
+      .lineOpened = [](int com, const std::string& value) { detail::noteLine(com, value); },
+      .callerCame = [] { detail::noteCallStart(); },
+      .callerAddress = [](const std::string& address) { detail::noteCaller(address); },
+      .waitStopped =
+          [](const std::string& message) {
+            detail::noteWaitStopped(message);
+            halt(1);
+          },
+  });
 }
 
 // Runs the body and the exit chain; with `trap`, an exception that would end the process
@@ -120,16 +130,18 @@ std::string programName(int argc, char** argv) {
 }
 
 // A setting that cannot be honoured: its message, the log's line, exit code 1.
-int refuse(const std::string& error, const std::string& program) {
+int refuse(const std::string& error, const std::string& program, const Settings& s) {
   constexpr int Refused = 1;
   detail::sysopMessage(error);
-  detail::appendRunLog(program, Refused);
+  detail::noteRefusal(error);
+  detail::appendRunLog(program, Refused, s);
   return Refused;
 }
 
 }  // namespace
 
-int runProgram(int argc, char** argv, void (*programMain)()) {
+int runProgram(int argc, char** argv, void (*programMain)(), const ProgramText& text) {
+  if (int code = 0; detail::programText(argc, argv, text, code)) return code;
   // Before a line takes standard output or an inherited descriptor.
   detail::decideSysopStream();
   detail::resetReport();
@@ -140,16 +152,16 @@ int runProgram(int argc, char** argv, void (*programMain)()) {
     std::string ignored;
     if (const char* log = std::getenv("DOORPC_LOG"); log != nullptr && *log != '\0')
       detail::openRunLog(log, ignored);
-    return refuse(error, program);
+    return refuse(error, program, s);
   }
   if (!detail::checkSettingPaths(s, error) || !detail::checkSerialSettings(s, error)) {
     if (!s.log.empty()) {
       std::string ignored;
       detail::openRunLog(s.log, ignored);
     }
-    return refuse(error, program);
+    return refuse(error, program, s);
   }
-  if (!detail::openRunLog(s.log, error)) return refuse(error, program);
+  if (!detail::openRunLog(s.log, error)) return refuse(error, program, s);
   std::vector<std::string> args(argv, argv + argc);
   boot(s, std::move(args));
   core::useRealClock(s.clockStart, s.clockRate);
@@ -157,13 +169,13 @@ int runProgram(int argc, char** argv, void (*programMain)()) {
 
   if (!detail::consoleBoot(detail::chosenConsole(s), s.video, s.keys, error)) {
     detail::consoleShutdown();
-    return refuse(error, program);
+    return refuse(error, program, s);
   }
   if (!detail::serialBoot(s, error)) {
     detail::serialShutdown();
     if (!s.screen.empty()) detail::writeScreenDump(s.screen);
     detail::consoleShutdown();  // first, so the message is readable
-    return refuse(error, program);
+    return refuse(error, program, s);
   }
 
   std::string runtimeError;
@@ -172,11 +184,9 @@ int runProgram(int argc, char** argv, void (*programMain)()) {
   detail::serialShutdown();
   if (!s.screen.empty()) detail::writeScreenDump(s.screen);
   detail::consoleShutdown();
-  if (!runtimeError.empty()) detail::sysopMessage("Runtime error: " + runtimeError);
-  detail::sysopMessage(detail::errorLine());
-  detail::sysopMessage(detail::notWrittenLine());
-  detail::sysopMessage(detail::settingHint(s));
-  detail::appendRunLog(program, code);
+  if (!runtimeError.empty()) detail::noteRuntimeError(runtimeError);
+  for (const std::string& line : detail::sysopLines(s)) detail::sysopMessage(line);
+  detail::appendRunLog(program, code, s);
   return code;
 }
 

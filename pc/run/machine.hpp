@@ -2,6 +2,7 @@
 // Starting, running and resetting the emulated PC.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/config.hpp"
@@ -14,7 +15,14 @@ namespace pc {
 // message naming the variable when one cannot be honoured), boots the PC, runs
 // programMain, halts with 0 when it returns, runs the exit chain, writes DOORPC_SCREEN,
 // puts the host terminal back and returns the exit code for main() to return.
-int runProgram(int argc, char** argv, void (*programMain)());
+// With --help or -h (standard output, exit code 0) it prints `help` and the settings; with
+// --version, `name` and `version`; nothing else runs then.
+struct ProgramText {
+  std::string_view name;     // as the program is installed: "quilry"
+  std::string_view version;
+  std::string_view help;     // what the program is and its arguments, a few lines
+};
+int runProgram(int argc, char** argv, void (*programMain)(), const ProgramText& text = {});
 
 // ---- in-process use (tests) ----
 // A fresh PC: vectors and handlers as at boot, empty exit chain, flag on, console cleared
@@ -27,6 +35,8 @@ void reset(const Settings& s = Settings{});
 int runInProcess(const std::vector<std::string>& args, const std::function<void()>& body);
 
 namespace detail {
+// --help, -h or --version as the first argument: prints the text and gives its exit code.
+bool programText(int argc, char** argv, const ProgramText& text, int& exitCode);
 // The folders and files the settings name, as they stand before anything starts
 // (setting_paths.cpp): every DOORPC_DRIVE_x a folder; DOORPC_SCREEN a device, FIFO or
 // terminal that can be written, or a file (new or regular) in a folder that can be

@@ -1,11 +1,15 @@
 // What the program reported about its run, and the sysop's hint drawn from it.
 #include "pc/run/report.hpp"
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "pc/dos.hpp"
 #include "pc/host.hpp"
+#include "pc/run/machine.hpp"
 #include "pc/run/run_report.hpp"
 
 namespace pc {
@@ -22,6 +26,14 @@ struct Reported {
   std::string unwritten;     // DOS name that could not be written back
   std::uint16_t unwrittenError = 0;
   std::string errorLine;     // CP437; "" when none
+  std::string what;          // the value the ending is about
+  std::string ioFile;        // DOS name of an I/O error ending
+  std::uint16_t ioError = 0;
+  // The machine's own notes.
+  std::string refusal, runtimeError, waitStopped;
+  int lineCom = 0;  // COM number the program opened; 0: none
+  std::string lineValue, caller;
+  std::chrono::steady_clock::time_point callStart = std::chrono::steady_clock::now();
 };
 
 Reported reported;
@@ -58,8 +70,10 @@ std::string lookedFor(std::string_view dosName, const Settings& s, std::string& 
 
 namespace report {
 
-void ending(Ending how) {
-  if (reported.ending == Ending::None) reported.ending = how;
+void ending(Ending how, std::string_view what) {
+  if (reported.ending != Ending::None) return;
+  reported.ending = how;
+  reported.what = what;
 }
 
 void call(std::string_view node, std::string_view player) {
@@ -79,6 +93,11 @@ void notWritten(std::string_view dosName, std::uint16_t dosError) {
 void errorLine(std::string_view line) {
   if (reported.errorLine.empty()) reported.errorLine = line;
 }
+void ioError(std::string_view dosName, std::uint16_t dosError) {
+  if (!reported.ioFile.empty()) return;
+  reported.ioFile = dosName;
+  reported.ioError = dosError;
+}
 
 }  // namespace report
 
@@ -86,24 +105,86 @@ namespace detail {
 
 void resetReport() { reported = Reported{}; }
 
-std::string settingHint(const Settings& s) {
-  using report::Ending;
-  if (reported.ending == Ending::PortNotOpened && reported.port >= 1 && reported.port <= 8 &&
-      s.com[static_cast<std::size_t>(reported.port - 1)].empty()) {
-    const std::string com = std::to_string(reported.port);
-    return "COM" + com + ": the drop file names this port, but DOORPC_COM" + com +
-           " is not set (e.g. DOORPC_COM" + com + "=stdio)";
-  }
-  if (reported.ending == Ending::NoDropFile && !reported.file.empty()) {
-    std::string driveHint;
-    const std::string path = lookedFor(reported.file, s, driveHint);
-    const std::string head = reported.file + ": the drop file could not be read";
-    return driveHint.empty() ? head + " (looked for " + path + ")" : head + ": " + driveHint;
-  }
-  return "";
+void noteRefusal(const std::string& message) { reported.refusal = message; }
+void noteRuntimeError(const std::string& message) { reported.runtimeError = message; }
+void noteLine(int comNumber, const std::string& value) {
+  if (reported.lineCom != 0) return;
+  reported.lineCom = comNumber;
+  reported.lineValue = value;
+}
+void noteCaller(const std::string& address) { reported.caller = address; }
+void noteCallStart() { reported.callStart = std::chrono::steady_clock::now(); }
+void noteWaitStopped(const std::string& message) {
+  report::ending(report::Ending::WaitStopped);
+  reported.waitStopped = message;
 }
 
-std::string errorLine() { return cp437ToUtf8(reported.errorLine); }
+namespace {
+
+// The line on the likely cause of the ending; "" when none.
+std::string causeLine(const Settings& s) {
+  using report::Ending;
+  switch (reported.ending) {
+    case Ending::PortNotOpened: {
+      if (reported.port < 1 || reported.port > 8) return "";
+      const std::string com = std::to_string(reported.port);
+      const std::string& value = s.com[static_cast<std::size_t>(reported.port - 1)];
+      if (value.empty())
+        return "COM" + com + ": the drop file names this port, but DOORPC_COM" + com +
+               " is not set (e.g. DOORPC_COM" + com + "=stdio)";
+      if (reported.what == "FOSSIL" && !s.fossil)
+        return "COM" + com + ": the drop file asks for the FOSSIL driver, but DOORPC_FOSSIL=off";
+      return "COM" + com + ": the port did not open" +
+             (reported.what.empty() ? std::string() : " with the " + reported.what + " driver") +
+             " (DOORPC_COM" + com + "=" + shownValue(value) + ")";
+    }
+    case Ending::NoDropFile: {
+      if (reported.file.empty()) return "";
+      std::string driveHint;
+      const std::string path = lookedFor(reported.file, s, driveHint);
+      const std::string head = reported.file + ": the drop file could not be read";
+      return driveHint.empty() ? head + " (looked for " + path + ")" : head + ": " + driveHint;
+    }
+    case Ending::BadNode:
+      return shownValue(cp437ToUtf8(reported.what)) +
+             ": the node, the first argument, is not a number (the arguments are NODE and "
+             "LORD's directory, as in: 1 C:\\LORD)";
+    case Ending::BadPort:
+      return "the drop file names port " + shownValue(reported.what) +
+             " on line 9: 0 is a local call, 1 to 8 are COM1 to COM8";
+    case Ending::WaitStopped: return reported.waitStopped;
+    default: return "";
+  }
+}
+
+// The error line as the sysop reads it: with the host path its DOS name stands for.
+std::string sysopErrorLine(const Settings& s) {
+  std::string line = cp437ToUtf8(reported.errorLine);
+  if (line.empty() || reported.ioFile.empty()) return line;
+  std::string driveHint;
+  const std::string path = lookedFor(reported.ioFile, s, driveHint);
+  if (!driveHint.empty()) return line + ": " + driveHint;
+  return path == reported.ioFile ? line : line + " (" + path + ")";
+}
+
+// One field of the log: no tab or line end may break the line.
+std::string field(std::string text) {
+  if (text.empty()) return "-";
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> sysopLines(const Settings& s) {
+  std::vector<std::string> lines;
+  if (!reported.runtimeError.empty()) lines.push_back("Runtime error: " + reported.runtimeError);
+  if (std::string e = sysopErrorLine(s); !e.empty()) lines.push_back(std::move(e));
+  if (std::string w = notWrittenLine(); !w.empty()) lines.push_back(std::move(w));
+  if (std::string c = causeLine(s); !c.empty()) lines.push_back(std::move(c));
+  return lines;
+}
 
 std::string notWrittenLine() {
   if (reported.unwritten.empty()) return "";
@@ -120,6 +201,7 @@ namespace {
 
 std::string callEnding(int exitCode) {
   using report::Ending;
+  if (reported.ending == Ending::WaitStopped) return "stopped waiting";
   if (exitCode == 1) return "setting refused";
   if (exitCode == 255) return "runtime error";
   if (exitCode != 0) return "I/O error " + std::to_string(exitCode);
@@ -138,6 +220,7 @@ std::string callEnding(int exitCode) {
     case Ending::SysopKickOff: return "F10";
     case Ending::Signal: return "signal";
     case Ending::InputEnded: return "console input ended";
+    case Ending::WaitStopped: return "stopped waiting";
   }
   return "done";
 }
@@ -152,11 +235,12 @@ std::string endingText(int exitCode) {
   return text;
 }
 
-// The log's fields of the call: node, player, minutes left ("-" where not known).
-// Tab-separated: when, program, node, player, ending, minutes left; "-" where not known.
+// The run's line: when, program, node, player, ending, minutes left, then the line, the
+// caller, the call's seconds and a detail, tab-separated, "-" where not known.
 // CP437 becomes UTF-8 with every control byte as its glyph, so no tab or line end in a
 // player's name can break the line.
-std::string logLine(std::string_view when, std::string_view program, int exitCode) {
+std::string logLine(std::string_view when, std::string_view program, int exitCode,
+                    const Settings& s) {
   const bool known = reported.callKnown;
   std::string out(when);
   out += '\t';
@@ -169,6 +253,26 @@ std::string logLine(std::string_view when, std::string_view program, int exitCod
   out += endingText(exitCode);
   out += '\t';
   out += reported.minutesLeft >= 0 ? std::to_string(reported.minutesLeft) : "-";
+  out += '\t';
+  out += reported.lineCom != 0
+             ? field("COM" + std::to_string(reported.lineCom) + " " + shownValue(reported.lineValue))
+             : "-";
+  out += '\t';
+  out += field(reported.caller);
+  out += '\t';
+  const std::chrono::duration<double> lasted = std::chrono::steady_clock::now() - reported.callStart;
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f", lasted.count());
+  out += seconds;
+  out += '\t';
+  // What failed: the machine's refusal or stop first, then what the program showed, then
+  // the cause the machine sees.
+  std::string detail = !reported.refusal.empty()        ? reported.refusal
+                       : !reported.runtimeError.empty() ? reported.runtimeError
+                       : !reported.waitStopped.empty()  ? reported.waitStopped
+                                                        : sysopErrorLine(s);
+  if (detail.empty()) detail = causeLine(s);
+  out += field(detail);
   out += '\n';
   return out;
 }

@@ -24,9 +24,13 @@ enum class Ending : std::uint8_t {
   SysopKickOff,     // the sysop's F10
   Signal,           // SIGTERM or SIGINT (the machine notes it)
   InputEnded,       // the console's keys ended on a call without a line (the machine)
+  WaitStopped,      // stopped while a line waited for its caller (the machine)
 };
 
-void ending(Ending how);  // the first ending said stands
+// The first ending said stands. `what` is the value it is about, for the sysop's line:
+// the node text of BadNode, the port number of BadPort, the driver ("FOSSIL", "UART") of
+// PortNotOpened.
+void ending(Ending how, std::string_view what = {});
 void call(std::string_view node, std::string_view player);  // player in CP437
 void minutesLeft(int minutes);
 void portSought(int comNumber);             // 1..8, the port that would not open
@@ -37,5 +41,7 @@ void notWritten(std::string_view dosName, std::uint16_t dosError);
 // The line an error ending showed on the console (CP437). The door's shutdown clears the
 // console after it, so the machine repeats it for the sysop once the console is down.
 void errorLine(std::string_view line);
+// The file and DOS error of an I/O error ending; the sysop's line adds the host path.
+void ioError(std::string_view dosName, std::uint16_t dosError);
 
 }  // namespace pc::report

@@ -33,13 +33,13 @@ bool openRunLog(const std::string& path, std::string& error) {
   return true;
 }
 
-void appendRunLog(std::string_view program, int exitCode) {
+void appendRunLog(std::string_view program, int exitCode, const Settings& s) {
   if (logFd < 0) return;
   char when[32] = "-";
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   if (localtime_r(&now, &local) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
-  const std::string line = logLine(when, program, exitCode);
+  const std::string line = logLine(when, program, exitCode, s);
   // One write on an O_APPEND descriptor: lines of runs on other nodes never interleave.
   ssize_t n;
   do n = ::write(logFd, line.data(), line.size());

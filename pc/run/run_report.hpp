@@ -3,6 +3,7 @@
 // line on standard error and the DOORPC_LOG line (not for the system's code).
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/config.hpp"
 #include "pc/run/report.hpp"
@@ -11,25 +12,37 @@ namespace pc::detail {
 
 void resetReport();
 
-// One line for the sysop about a setting that likely caused the ending; "" when none.
-std::string settingHint(const Settings& s);
+// What the machine itself saw of the run, for the sysop's lines and the log's detail.
+void noteRefusal(const std::string& message);       // a setting refused before the start
+void noteRuntimeError(const std::string& message);  // "Runtime error: ..." was the ending
+void noteLine(int comNumber, const std::string& value);  // the port the program opened
+void noteCaller(const std::string& address);        // the far side's address, as it names it
+void noteCallStart();                               // the caller came: the call's time starts
+void noteWaitStopped(const std::string& message);   // a signal ended the wait for a caller
 
-// The error line the program reported, as UTF-8; "" when none.
-std::string errorLine();
 // The file the program could not write back, its host path and why; "" when none.
 std::string notWrittenLine();
+// The sysop's lines once the console is down, in order: the error line the program showed
+// (with the host path of its file), a file that could not be written back, then a line on
+// the likely cause of the ending, where one of the machine's settings or the command line
+// is it. Empty lines left out.
+std::vector<std::string> sysopLines(const Settings& s);
 
 // How the run ended, as the log says it: the exit code where it tells more than the
 // program's word (an I/O error, a refused setting, a run-time error).
 std::string endingText(int exitCode);
-// The run's line: when, program, node, player, ending, minutes left, tab-separated, "-"
-// where not known, ending in a line feed.
-std::string logLine(std::string_view when, std::string_view program, int exitCode);
+// The run's line, tab-separated, "-" where not known, ending in a line feed: when,
+// program, node, player, ending, minutes left, line (the COM port the program opened and
+// its DOORPC_COMn value), caller (the far side's address), seconds of the call (from the
+// start, or from the caller's coming where the line waited for one), detail (what failed:
+// the setting refused, the file looked for, the port, the file and its DOS error).
+std::string logLine(std::string_view when, std::string_view program, int exitCode,
+                    const Settings& s);
 
 // DOORPC_LOG: opened for appending at start (false with a message when it cannot be);
 // the run's line is appended at the end.
 bool openRunLog(const std::string& path, std::string& error);
-void appendRunLog(std::string_view program, int exitCode);
+void appendRunLog(std::string_view program, int exitCode, const Settings& s);
 void closeRunLog();
 
 

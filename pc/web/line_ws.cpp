@@ -25,11 +25,69 @@ constexpr std::int64_t PING_NS = 30'000'000'000;
 constexpr std::uint64_t MAX_MESSAGE = 1 << 20;
 constexpr std::uint8_t Del = 0x7F, Backspace = 0x08;
 
+// Serving from the start, so a port in use is refused at once; the browser that opens
+// the WebSocket first, once the program opens the port, is the caller.
 class WsLine : public Line {
  public:
-  WsLine(const LineOptions& options, std::unique_ptr<ws::Server> server)
-      : Line(options), server_(std::move(server)), sock_(server_->caller()),
-        early_(server_->takeEarlyBytes()) {
+  WsLine(const LineOptions& options, std::unique_ptr<ws::Server> server, std::string arg)
+      : Line(options), server_(std::move(server)), arg_(std::move(arg)) {}
+  ~WsLine() override {
+    if (open_) {
+      open_ = false;
+      closeTransport(false);
+    }
+  }
+
+  bool farSidePending() const override { return waitingForCaller_; }
+
+  bool awaitFarSide(std::string& why, const std::function<void(const std::string&)>& waiting) override {
+    if (!waitingForCaller_) return open_;
+    if (waiting) waiting("a browser on http://" + arg_ + "/");
+    while (!server_->hasCaller()) {
+      const std::int64_t now = monotonicNs();
+      const std::int64_t due = server_->deadlineNs();
+      int ms = 1000;  // a signal for the program is looked at once a second at least
+      if (due != 0) ms = static_cast<int>(std::clamp<std::int64_t>((due - now) / 1'000'000 + 1, 0, 1000));
+      pollfd p{server_->pollFd(), POLLIN, 0};
+      const int r = poll(&p, 1, ms);
+      if (core::signalPending.load()) {
+        if (core::stopRequested()) {
+          why = "no browser on " + detail::shownValue(arg_) + ": stopped waiting";
+          return giveUp();
+        }
+        core::serviceSignals();  // SIGUSR1's screen dump; the wait goes on
+      }
+      if (r < 0 && errno != EINTR) {
+        why = "cannot wait on " + detail::shownValue(arg_) + ": " + std::strerror(errno);
+        return giveUp();
+      }
+      server_->step(monotonicNs());
+    }
+    startCall();
+    return true;
+  }
+
+  std::string farAddress() const override { return waitingForCaller_ ? "" : detail::peerAddress(sock_); }
+
+  std::int64_t deadlineNs() const override {
+    if (waitingForCaller_) return 0;
+    const std::int64_t http = server_->deadlineNs();
+    return http != 0 && http < nextPingNs_ ? http : nextPingNs_;
+  }
+
+ private:
+  bool giveUp() {
+    waitingForCaller_ = false;
+    open_ = false;
+    server_->close();
+    return false;
+  }
+
+  // The caller's socket from the server, framed by wslay from now on.
+  void startCall() {
+    waitingForCaller_ = false;
+    sock_ = server_->caller();
+    early_ = server_->takeEarlyBytes();
     detail::tuneCallerSocket(sock_);
     wslay_event_callbacks cb{};
     cb.recv_callback = &WsLine::onRecv;
@@ -40,20 +98,10 @@ class WsLine : public Line {
     wslay_event_config_set_max_recv_msg_length(ctx_, MAX_MESSAGE);
     nextPingNs_ = monotonicNs() + PING_NS;
   }
-  ~WsLine() override {
-    if (open_) {
-      open_ = false;
-      closeTransport(false);
-    }
-  }
-
-  std::int64_t deadlineNs() const override {
-    const std::int64_t http = server_->deadlineNs();
-    return http != 0 && http < nextPingNs_ ? http : nextPingNs_;
-  }
 
  protected:
   long readSome(std::uint8_t* buf, std::size_t n) override {
+    if (waitingForCaller_) return -1;
     if (!ctx_) return 0;
     const std::int64_t now = monotonicNs();
     server_->step(now);  // other browsers: the page, or "busy" for an upgrade
@@ -75,6 +123,7 @@ class WsLine : public Line {
   }
 
   long writeSome(const std::uint8_t* a, std::size_t na, const std::uint8_t* b, std::size_t nb) override {
+    if (waitingForCaller_) return 0;
     if (!ctx_ || gone_) return -1;
     // A frame partly sent stays with wslay and is finished first, as the socket takes it.
     if (wslay_event_get_queued_msg_count(ctx_) != 0 && !sendQueued()) return gone_ ? -1 : 0;
@@ -86,7 +135,7 @@ class WsLine : public Line {
     return gone_ ? -1 : static_cast<long>(na + nb);
   }
 
-  int pollFd() const override { return server_->pollFd(); }
+  int pollFd() const override { return waitingForCaller_ ? -1 : server_->pollFd(); }
   bool pollsOutput() const override { return false; }  // the epoll set says so by POLLIN
   int outputFd() const override { return sock_; }
 
@@ -183,7 +232,9 @@ class WsLine : public Line {
   }
 
   std::unique_ptr<ws::Server> server_;
-  int sock_;
+  std::string arg_;
+  bool waitingForCaller_ = true;
+  int sock_ = -1;
   std::string early_;  // bytes that came with the upgrade request
   wslay_event_context_ptr ctx_ = nullptr;
   std::vector<std::uint8_t> pending_, frame_;
@@ -195,30 +246,10 @@ class WsLine : public Line {
 
 }  // namespace
 
-std::unique_ptr<Line> openWsLine(const std::string& arg, const LineOptions& options, std::string& error,
-                                 const WaitNotice& waiting) {
+std::unique_ptr<Line> openWsLine(const std::string& arg, const LineOptions& options, std::string& error) {
   const int listener = detail::listeningSocket(arg, 64, error);
   if (listener < 0) return nullptr;
-  auto server = std::make_unique<ws::Server>(listener);
-  if (waiting) waiting("a browser on http://" + arg + "/");
-  while (!server->hasCaller()) {
-    const std::int64_t now = monotonicNs();
-    const std::int64_t due = server->deadlineNs();
-    int ms = 1000;  // a signal for the program is looked at once a second at least
-    if (due != 0) ms = static_cast<int>(std::clamp<std::int64_t>((due - now) / 1'000'000 + 1, 0, 1000));
-    pollfd p{server->pollFd(), POLLIN, 0};
-    const int r = poll(&p, 1, ms);
-    if (core::signalPending.load()) {
-      error = "no browser on " + detail::shownValue(arg) + ": interrupted";
-      return nullptr;
-    }
-    if (r < 0 && errno != EINTR) {
-      error = "cannot wait on " + detail::shownValue(arg) + ": " + std::strerror(errno);
-      return nullptr;
-    }
-    server->step(monotonicNs());
-  }
-  return std::make_unique<WsLine>(options, std::move(server));
+  return std::make_unique<WsLine>(options, std::make_unique<ws::Server>(listener), arg);
 }
 
 }  // namespace pc

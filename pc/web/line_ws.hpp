@@ -7,9 +7,9 @@
 
 namespace pc {
 
-// "ws:h:p": serves the caller's page there and waits for its WebSocket. On failure nullptr
-// and a message without the variable's name.
-std::unique_ptr<Line> openWsLine(const std::string& arg, const LineOptions& options, std::string& error,
-                                 const WaitNotice& waiting = {});
+// "ws:h:p": serves the caller's page there from now on; the caller is the first browser
+// that opens its WebSocket once the program opens the port (Line::awaitFarSide). On
+// failure nullptr and a message without the variable's name.
+std::unique_ptr<Line> openWsLine(const std::string& arg, const LineOptions& options, std::string& error);
 
 }  // namespace pc

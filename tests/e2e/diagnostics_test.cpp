@@ -7,8 +7,10 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "e2e/e2e_fixture.hpp"
+#include "support/sockets.hpp"
 
 namespace e2e {
 namespace {
@@ -97,45 +99,80 @@ TEST(Diagnostics, NothingForTheSysopGoesOntoAStdioCallersConnection) {
 
 // ---- DOORPC_LOG: a line per run ----
 
+// The log's ten fields.
+enum Field { kWhen, kProgram, kNode, kPlayer, kEnding, kMinutes, kLine, kCaller, kSeconds, kDetail };
+constexpr std::size_t kFields = 10;
+
+void expectSeconds(const std::string& f) {
+  EXPECT_TRUE(f.size() >= 3 && f[f.size() - 2] == '.' &&
+              f.find_first_not_of("0123456789.") == std::string::npos)
+      << "seconds with one decimal: " << f;
+}
+
 struct Ending {
   const char* name;
-  std::function<void(Call&)> setUp;                       // before the start
-  std::function<void(Call&, DoorProcess&, KeysFifo&)> play;  // at "Shall you enter?"
-  int exitCode;
+  std::function<void(Call&)> setUp = nullptr;                       // before the start
+  std::vector<std::string> args = {"1", "C:\\LORD"};
+  bool atTheDoor = true;  // the call reaches "Shall you enter?", where `play` plays
+  std::function<void(Call&, DoorProcess&, KeysFifo&)> play = nullptr;
+  int exitCode = 0;
   const char* logged;
-  const char* minutes;  // nullptr: any number
+  const char* minutes = nullptr;  // nullptr: any number; "-": none
+  const char* line = "COM1 fd:3";
+  const char* detail = "-";       // "<drive>" stands for the scratch drive
 };
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
 
 const Ending kEndings[] = {
-    {.name = "VisitDone", .setUp = nullptr,
+    {.name = "VisitDone",
      .play =
          [](Call&, DoorProcess& d, KeysFifo&) {
            d.send("n");
            ASSERT_TRUE(d.waitCaller(kMore));
            d.send(" ");
          },
-     .exitCode = 0, .logged = "visit done", .minutes = nullptr},
-    {.name = "CarrierLost", .setUp = nullptr,
-     .play = [](Call&, DoorProcess& d, KeysFifo&) { d.hangUp(); }, .exitCode = 0,
-     .logged = "carrier lost", .minutes = nullptr},
-    {.name = "TimeLimit", .setUp = [](Call& c) { c.drop.minutes = "1"; }, .play = nullptr,
-     .exitCode = 0, .logged = "time limit", .minutes = "0"},
-    {.name = "KeyboardTimeout", .setUp = nullptr, .play = nullptr, .exitCode = 0,
-     .logged = "keyboard timeout", .minutes = nullptr},
-    {.name = "F10", .setUp = nullptr,
-     .play = [](Call&, DoorProcess&, KeysFifo& k) { k.send("\x1b[21~"); }, .exitCode = 0,
-     .logged = "F10", .minutes = nullptr},
-    {.name = "Signal", .setUp = nullptr,
-     .play = [](Call&, DoorProcess& d, KeysFifo&) { kill(d.pid(), SIGTERM); }, .exitCode = 0,
-     .logged = "signal", .minutes = nullptr},
-    {.name = "IoError", .setUp = [](Call& c) { c.drop.record = "5"; }, .play = nullptr,
-     .exitCode = 100, .logged = "I/O error 100", .minutes = nullptr},
+     .logged = "visit done"},
+    {.name = "CarrierLost", .play = [](Call&, DoorProcess& d, KeysFifo&) { d.hangUp(); },
+     .logged = "carrier lost"},
+    {.name = "TimeLimit", .setUp = [](Call& c) { c.drop.minutes = "1"; }, .logged = "time limit",
+     .minutes = "0"},
+    {.name = "KeyboardTimeout", .logged = "keyboard timeout"},
+    {.name = "F10", .play = [](Call&, DoorProcess&, KeysFifo& k) { k.send("\x1b[21~"); }, .logged = "F10"},
+    {.name = "Signal", .play = [](Call&, DoorProcess& d, KeysFifo&) { kill(d.pid(), SIGTERM); },
+     .logged = "signal"},
+    {.name = "IoError", .setUp = [](Call& c) { c.drop.record = "5"; }, .atTheDoor = false,
+     .exitCode = 100, .logged = "I/O error 100",
+     .detail = "I/O error 100 (Disk read error) on C:\\LORD\\PLAYER.DAT (<drive>/LORD/PLAYER.DAT)"},
+    {.name = "NoDropFile", .setUp = [](Call& c) { c.writeDrop = false; }, .atTheDoor = false,
+     .logged = "no drop file", .minutes = "-", .line = "-",
+     .detail = "C:\\LORD\\INFO.1: the drop file could not be read (looked for <drive>/LORD/INFO.1)"},
+    {.name = "BadNode", .args = {"C:\\LORD", "1"}, .atTheDoor = false, .logged = "bad node",
+     .minutes = "-", .line = "-",
+     .detail = "C:\\LORD: the node, the first argument, is not a number (the arguments are NODE and "
+               "LORD's directory, as in: 1 C:\\LORD)"},
+    {.name = "BadPort", .setUp = [](Call& c) { c.drop.port = "9"; c.wiredCom = "1"; },
+     .atTheDoor = false, .logged = "bad port", .line = "-",
+     .detail = "the drop file names port 9 on line 9: 0 is a local call, 1 to 8 are COM1 to COM8"},
+    {.name = "PortNotWired", .setUp = [](Call& c) { c.drop.port = "2"; c.wiredCom = "1"; },
+     .atTheDoor = false, .logged = "port not opened", .line = "-",
+     .detail = "COM2: the drop file names this port, but DOORPC_COM2 is not set (e.g. DOORPC_COM2=stdio)"},
+    {.name = "PortNotOpened", .setUp = [](Call& c) { c.extraEnv["DOORPC_FOSSIL"] = "off"; },
+     .atTheDoor = false, .logged = "port not opened", .line = "-",
+     .detail = "COM1: the drop file asks for the FOSSIL driver, but DOORPC_FOSSIL=off"},
+    {.name = "SettingRefused", .setUp = [](Call& c) { c.extraEnv["DOORPC_UART"] = "8251"; },
+     .atTheDoor = false, .exitCode = 1, .logged = "setting refused", .minutes = "-", .line = "-",
+     .detail = "DOORPC_UART: unknown chip '8251' (16550a, 16550, 16450, 8250b)"},
 };
+
+std::string withDrive(std::string text, const Call& call) {
+  if (const auto at = text.find("<drive>"); at != std::string::npos)
+    text.replace(at, 7, call.folder.drive().string());
+  return text;
+}
 
 class LogLine : public testing::TestWithParam<Ending> {};
 
-TEST_P(LogLine, SaysHowTheCallEnded) {
+TEST_P(LogLine, SaysHowTheCallEndedAndWhy) {
   const Ending& e = GetParam();
   Call call;
   call.drop.record = std::to_string(kRich);
@@ -143,9 +180,11 @@ TEST_P(LogLine, SaysHowTheCallEnded) {
   const std::filesystem::path log = call.folder.drive() / "calls.log";
   KeysFifo keys;
   // At x100 the keyboard timeout (3 minutes) and a one-minute limit come within seconds.
-  DoorProcess& door = call.start(
-      {{"DOORPC_LOG", log.string()}, {"DOORPC_KEYS", keys.path()}, {"DOORPC_CLOCK", ",x100"}});
-  if (e.exitCode == 0) {
+  std::map<std::string, std::string> env = {
+      {"DOORPC_LOG", log.string()}, {"DOORPC_KEYS", keys.path()}, {"DOORPC_CLOCK", ",x100"}};
+  env.insert(call.extraEnv.begin(), call.extraEnv.end());
+  DoorProcess& door = call.start(env, e.args);
+  if (e.atTheDoor) {
     ASSERT_TRUE(keys.open());
     ASSERT_TRUE(door.waitCaller(kEnter));
     if (e.play) e.play(call, door, keys);
@@ -154,22 +193,85 @@ TEST_P(LogLine, SaysHowTheCallEnded) {
   const std::vector<std::string> lines = logLines(log);
   ASSERT_EQ(lines.size(), 1u);
   const std::vector<std::string> f = splitTabs(lines[0]);
-  ASSERT_EQ(f.size(), 6u) << lines[0];
-  EXPECT_EQ(f[0].size(), 19u) << "YYYY-MM-DD HH:MM:SS: " << f[0];
-  EXPECT_EQ(f[1], "quilry");
-  EXPECT_EQ(f[2], "1");
-  EXPECT_EQ(f[3], "Lady Ink");
-  EXPECT_EQ(f[4], e.logged);
+  ASSERT_EQ(f.size(), kFields) << lines[0];
+  EXPECT_EQ(f[kWhen].size(), 19u) << "YYYY-MM-DD HH:MM:SS: " << f[kWhen];
+  EXPECT_EQ(f[kProgram], "quilry");
+  const bool callKnown = std::string(e.minutes == nullptr ? "" : e.minutes) != "-";
+  EXPECT_EQ(f[kNode], callKnown ? "1" : "-");
+  EXPECT_EQ(f[kPlayer], callKnown ? "Lady Ink" : "-");
+  EXPECT_EQ(f[kEnding], e.logged);
   if (e.minutes != nullptr) {
-    EXPECT_EQ(f[5], e.minutes);
+    EXPECT_EQ(f[kMinutes], e.minutes);
   } else {
-    EXPECT_FALSE(f[5].empty());
-    EXPECT_EQ(f[5].find_first_not_of("0123456789"), std::string::npos) << f[5];
+    EXPECT_FALSE(f[kMinutes].empty());
+    EXPECT_EQ(f[kMinutes].find_first_not_of("0123456789"), std::string::npos) << f[kMinutes];
   }
+  EXPECT_EQ(f[kLine], e.line);
+  EXPECT_EQ(f[kCaller], "-") << "a socketpair has no address";
+  expectSeconds(f[kSeconds]);
+  EXPECT_EQ(f[kDetail], withDrive(e.detail, call));
 }
 
 INSTANTIATE_TEST_SUITE_P(Diagnostics, LogLine, testing::ValuesIn(kEndings),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A caller who came to listen: has an address and a call that lasts from their coming; a
+// stop while the line waits is an ending of its own, exit code 1 as before.
+TEST(Diagnostics, AListenCallLogsTheCallerAndAStoppedWaitItsOwnEnding) {
+  struct Case {
+    bool comes;
+    const char* driver;  // the drop file's: the FOSSIL's init or the UART's registers open it
+  };
+  for (const Case& c : {Case{.comes = true, .driver = "FOSSIL"}, Case{.comes = true, .driver = "INTERNAL"},
+                        Case{.comes = false, .driver = "FOSSIL"}}) {
+    const bool comes = c.comes;
+    SCOPED_TRACE(std::string(comes ? "a caller comes, " : "stopped waiting, ") + c.driver);
+    Call call;
+    call.drop.record = std::to_string(kRich);
+    call.drop.driver = c.driver;
+    const std::filesystem::path log = call.folder.drive() / "calls.log";
+    const int port = freeLoopbackPort();
+    const std::string value = "listen:127.0.0.1:" + std::to_string(port) + ",telnet";
+    DoorProcess& door = call.start({{"DOORPC_LOG", log.string()}, {"DOORPC_COM1", value}});
+    ASSERT_TRUE(door.waitConsole("")) << "started";
+    const auto waitFor = [&](const std::string& text) {
+      for (int i = 0; i < 500; ++i) {
+        if (door.errors().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(10ms);
+        door.running();
+      }
+      return false;
+    };
+    ASSERT_TRUE(waitFor("waiting for a caller")) << door.errors();
+    int caller = -1;
+    if (comes) {
+      caller = connectLoopback(port);
+      ASSERT_GE(caller, 0);
+      std::this_thread::sleep_for(200ms);
+      close(caller);  // hangs up at once: carrier lost
+    } else {
+      kill(door.pid(), SIGINT);
+    }
+    EXPECT_EQ(door.wait(), comes ? 0 : 1);
+    const std::vector<std::string> lines = logLines(log);
+    ASSERT_EQ(lines.size(), 1u);
+    const std::vector<std::string> f = splitTabs(lines[0]);
+    ASSERT_EQ(f.size(), kFields) << lines[0];
+    EXPECT_EQ(f[kLine], "COM1 " + value);
+    expectSeconds(f[kSeconds]);
+    if (comes) {
+      EXPECT_EQ(f[kEnding], "carrier lost");
+      EXPECT_EQ(f[kCaller].rfind("127.0.0.1:", 0), 0u) << f[kCaller];
+      EXPECT_EQ(f[kDetail], "-");
+    } else {
+      EXPECT_EQ(f[kEnding], "stopped waiting");
+      EXPECT_EQ(f[kCaller], "-");
+      EXPECT_EQ(f[kDetail], "DOORPC_COM1: no caller on 127.0.0.1:" + std::to_string(port) +
+                                ": stopped waiting");
+      EXPECT_NE(door.errors().find(f[kDetail] + "\n"), std::string::npos) << door.errors();
+    }
+  }
+}
 
 TEST(Diagnostics, RefusedSettingsAndQuilinstRunsAreLoggedAndAppended) {
   Call call;
@@ -181,9 +283,9 @@ TEST(Diagnostics, RefusedSettingsAndQuilinstRunsAreLoggedAndAppended) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "earlier line");
   const std::vector<std::string> f = splitTabs(lines[1]);
-  ASSERT_EQ(f.size(), 6u) << lines[1];
-  EXPECT_EQ(std::vector<std::string>(f.begin() + 1, f.end()),
-            (std::vector<std::string>{"quilry", "-", "-", "setting refused", "-"}));
+  ASSERT_EQ(f.size(), kFields) << lines[1];
+  EXPECT_EQ(std::vector<std::string>(f.begin() + 1, f.begin() + kSeconds),
+            (std::vector<std::string>{"quilry", "-", "-", "setting refused", "-", "-", "-"}));
 
   // QUILINST has no call: its line says only that it is done.
   DoorOptions o;
@@ -198,9 +300,45 @@ TEST(Diagnostics, RefusedSettingsAndQuilinstRunsAreLoggedAndAppended) {
   const std::vector<std::string> after = logLines(log);
   ASSERT_EQ(after.size(), 3u);
   const std::vector<std::string> g = splitTabs(after[2]);
-  ASSERT_EQ(g.size(), 6u) << after[2];
-  EXPECT_EQ(std::vector<std::string>(g.begin() + 1, g.end()),
-            (std::vector<std::string>{"quilinst", "-", "-", "done", "-"}));
+  ASSERT_EQ(g.size(), kFields) << after[2];
+  EXPECT_EQ(std::vector<std::string>(g.begin() + 1, g.begin() + kSeconds),
+            (std::vector<std::string>{"quilinst", "-", "-", "done", "-", "-", "-"}));
+  EXPECT_EQ(g[kDetail], "-");
+}
+
+// --help and --version answer on standard output and run nothing, whatever the settings
+// say; QUILRY's usage text without arguments stays the DOS one.
+TEST(Diagnostics, HelpAndVersionForBothPrograms) {
+  struct Case {
+    std::string program;
+    std::string arg;
+    std::vector<std::string> shown;  // each must be in standard output
+  };
+  const Case cases[] = {
+      {.program = quilryProgram(), .arg = "--help",
+       .shown = {"quilry: the Quillery", "Usage: quilry NODE LORD-DIRECTORY", "DOORPC_COM1..DOORPC_COM8",
+                 "DOORPC_DRIVE_C..DOORPC_DRIVE_Z", "DOORPC_LOG", "quilry(1)"}},
+      {.program = quilryProgram(), .arg = "-h", .shown = {"Usage: quilry NODE LORD-DIRECTORY"}},
+      {.program = quilryProgram(), .arg = "--version", .shown = {"quilry 1.15\n"}},
+      {.program = quilinstProgram(), .arg = "--help",
+       .shown = {"quilinst: adds the Quillery's entry", "Usage: quilinst", "DOORPC_DRIVE_C..DOORPC_DRIVE_Z",
+                 "quilinst(1)"}},
+      {.program = quilinstProgram(), .arg = "--version", .shown = {"quilinst 1.0\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program + " " + c.arg);
+    // A misspelt setting would stop a run: help is not a run.
+    const RunResult r = spawnProgram(c.program, {c.arg}, {{"DOORPC_CMO1", "stdio"}}, "I\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    for (const std::string& text : c.shown) EXPECT_NE(r.out.find(text), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Enter Choice"), std::string::npos) << "no dialogue";
+  }
+  const RunResult usage = spawnProgram(quilryProgram(), {}, {{"DOORPC_CONSOLE", "stream"}}, "");
+  EXPECT_EQ(usage.exitCode, 0);
+  EXPECT_NE(usage.out.find("**** One or more of the required param strings are missing!!!! ****"),
+            std::string::npos)
+      << usage.out;
 }
 
 TEST(Diagnostics, ALogThatCannotBeOpenedOrIsAFifoNobodyReadsCostsOneLine) {

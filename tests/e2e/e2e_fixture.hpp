@@ -65,6 +65,13 @@ class Call {
     if (com != "0") env["DOORPC_COM" + com] = "fd:3";
     for (const auto& [k, v] : extraEnv) env[k] = v;
     DoorOptions options;
+    if (!wrapper.empty()) {
+      options.program = wrapper.front();
+      std::vector<std::string> all(wrapper.begin() + 1, wrapper.end());
+      all.push_back(quilryProgram());
+      all.insert(all.end(), args.begin(), args.end());
+      args = std::move(all);
+    }
     options.args = std::move(args);
     options.env = env;
     options.cwd = cwd.empty() ? folder.lord() : cwd;
@@ -82,6 +89,10 @@ class Call {
   std::filesystem::path cwd;  // empty: the LORD folder
   std::string consoleKeys;    // on standard input
   std::string wiredCom;  // the COM number the caller is wired to; empty: line 9's
+  // A program QUILRY is started through, with its arguments before QUILRY's path (setpriv
+  // for another user); empty: QUILRY itself.
+  std::vector<std::string> wrapper;
+  std::map<std::string, std::string> extraEnv;  // settings a test case adds
   std::unique_ptr<DoorProcess> door;
 
  private:

@@ -71,7 +71,8 @@ TEST_P(LastScreen, StaysAboveThePromptWithTheTerminalAsBefore) {
   EXPECT_TRUE(std::any_of(screen.begin(), screen.end(),
                           [&](const std::string& row) { return row.rfind(e.shown, 0) == 0; }))
       << e.shown;
-  EXPECT_TRUE(sysopshell::endsWithScreenAndPrompt(tmux.history("door"), screen, e.after));
+  EXPECT_TRUE(sysopshell::endsWithScreenAndPrompt(tmux.history("door"), screen,
+                                                  sysopshell::terminalRows(e.after, folder.drive())));
   EXPECT_NE(shell.sttyBefore(), "");
   EXPECT_EQ(shell.sttyAfter(), shell.sttyBefore());
 }
@@ -89,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{.name = "MissingPlayerFile", .args = Door, .term = "",
                .prepare = [](LordFolder& f) { f.remove("PLAYER.DAT"); }, .play = noKeys,
                .exitCode = 2, .shown = StatusLine,
-               .after = {"I/O error 2 (File not found) on C:\\LORD\\PLAYER.DAT"}},
+               .after = {"I/O error 2 (File not found) on C:\\LORD\\PLAYER.DAT "
+                         "(<drive>/LORD/PLAYER.DAT)"}},
         Ending{.name = "KickedOffWithF10", .args = Door, .term = "", .prepare = none,
                .play = kickOff, .exitCode = 0, .shown = StatusLine},
         Ending{.name = "AVisit", .args = Door, .term = "", .prepare = none, .play = leaveAtTheDoor,

@@ -1,13 +1,17 @@
-// While a line waits at start for its far side (listen: for a caller, pty: for a terminal
-// program), the sysop's terminal says where and how to stop waiting: in place of the
-// console on a tty console, on standard error otherwise, and never where a caller is.
+// While a line waits for its far side (listen: for a caller, pty: for a terminal program)
+// the sysop's terminal says where and how to stop waiting: in place of the console on a
+// tty console, on standard error otherwise, and never where a caller is. The wait begins
+// when the door opens the port, after its drop file: a call that never opens it never
+// takes a caller.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -107,9 +111,48 @@ TEST_F(WaitingLine, PtyShowsTheSlavesPathAndCtrlCStopsTheWait) {
   tmux_->keys("door", {"C-c"});
   EXPECT_EQ(shell_.exitCode(), 1);
   ASSERT_TRUE(tmux_->waitFor("door", sysopshell::Prompt));
-  EXPECT_TRUE(waitForWrapped(*tmux_, "DOORPC_COM1: no terminal opened " + link + ": interrupted"))
+  EXPECT_TRUE(waitForWrapped(*tmux_, "DOORPC_COM1: no terminal opened " + link + ": stopped waiting"))
       << joined(*tmux_);
   EXPECT_FALSE(std::filesystem::is_symlink(link));
+}
+
+// The drop file names COM2 while COM1 waits on listen: the call ends at the port's
+// opening and the caller who dialled in is never accepted: the connection is reset
+// unanswered, not taken and dropped.
+TEST(WaitingLineOpen, AListenOnAPortTheDropFileDoesNotNameTakesNoCaller) {
+  LordFolder folder;
+  folder.write("PLAYER.DAT", makePlayerFile(samplePlayers()));
+  // The drop file is a FIFO the program reads once the caller is in the listener's
+  // backlog; it is written back into the current folder, the drive.
+  const std::filesystem::path fifo = folder.lord() / "INFO.1";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int port = freeLoopbackPort();
+  DoorOptions options;
+  options.caller = false;
+  options.cwd = folder.drive();
+  options.args = {"1", "C:\\LORD"};
+  options.env = {{"DOORPC_DRIVE_C", folder.drive().string()}, {"DOORPC_CONSOLE", "stream"},
+                 {"DOORPC_COM1", "listen:127.0.0.1:" + std::to_string(port)}};
+  DoorProcess door(options);
+  int caller = -1;
+  for (int i = 0; i < 500 && caller < 0; ++i) {
+    caller = connectLoopback(port);
+    if (caller < 0) std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_GE(caller, 0) << "bound from the start";
+  DropFile drop;
+  drop.port = "2";
+  {
+    std::ofstream(fifo) << drop.text();
+  }
+  EXPECT_EQ(door.wait(), 0);
+  EXPECT_NE(door.console().find("Async Structure was NOT initialized properly!"), std::string::npos);
+  EXPECT_EQ(door.errors(),
+            "COM2: the drop file names this port, but DOORPC_COM2 is not set (e.g. DOORPC_COM2=stdio)\n");
+  char c;
+  EXPECT_EQ(read(caller, &c, 1), -1);
+  EXPECT_EQ(errno, ECONNRESET) << "never accepted";
+  close(caller);
 }
 
 // Without a tty console the line goes to standard error, unless that is where a caller is.
@@ -125,7 +168,9 @@ TEST_P(WaitingLineOnStderr, GoesWhereNoCallerIs) {
   const Case& c = GetParam();
   LordFolder folder;
   folder.write("PLAYER.DAT", makePlayerFile(samplePlayers()));
-  folder.write("INFO.1", DropFile{}.text());
+  DropFile drop;
+  drop.port = "2";  // the wait begins when the door opens COM2
+  folder.write("INFO.1", drop.text());
   const std::string link = (folder.drive() / "caller-tty").string();
   DoorOptions options;
   options.caller = false;

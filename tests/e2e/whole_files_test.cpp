@@ -1,7 +1,10 @@
 // The drop file is replaced whole or not at all: killed at any write, on a full disk, as a
 // symbolic link, under another case, with its permission bits. And a PLAYER.DAT that
 // cannot be written ends the call with its DOS error after a shutdown that still runs.
+#include <unistd.h>
+
 #include <fstream>
+#include <functional>
 
 #include "e2e/local_call.hpp"
 #include "support/strace.hpp"
@@ -125,38 +128,101 @@ INSTANTIATE_TEST_SUITE_P(WholeDropFile, DropFileStanding,
                            return "";
                          });
 
-// A PLAYER.DAT that can be read but not written: the error once, exit 5, and everything
-// else of the shutdown, on both drivers with a caller on the line.
-class ReadOnlyPlayerFile : public testing::TestWithParam<const char*> {};
+// A PLAYER.DAT that can be read but not written stops the call at the read, before the
+// first screen, as on DOS, where a file of records is opened for reading and writing:
+// error 5, the caller has seen the start-up lines only, the shutdown still runs. Run as a
+// second user (numeric ids, no account needed) where a mode bit is what refuses it.
+constexpr uid_t kOtherUser = 65534;
 
-TEST_P(ReadOnlyPlayerFile, EndsWithErrorFiveAfterTheWholeShutdown) {
+struct ReadOnlyCase {
+  const char* name;
+  const char* driver;
+  // How PLAYER.DAT is made read-only; false with a reason to skip.
+  std::function<bool(Call&, std::unique_ptr<support::ReadOnlyFile>&, std::string&)> makeReadOnly;
+  bool asOtherUser;
+};
+void PrintTo(const ReadOnlyCase& c, std::ostream* os) { *os << c.name; }
+
+// The scratch drive and the LORD folder given to the other user, so that only the mode
+// bits the case sets stand in its way.
+void giveToOtherUser(Call& call) {
+  for (const fs::path& p : {call.folder.drive(), call.folder.lord()})
+    if (::chown(p.c_str(), kOtherUser, kOtherUser) != 0) throw std::runtime_error("chown");
+  for (const auto& e : fs::directory_iterator(call.folder.lord()))
+    if (::chown(e.path().c_str(), kOtherUser, kOtherUser) != 0) throw std::runtime_error("chown");
+}
+
+const ReadOnlyCase kReadOnly[] = {
+    {.name = "FileWithoutWriteBit", .driver = "FOSSIL",
+     .makeReadOnly =
+         [](Call& call, std::unique_ptr<support::ReadOnlyFile>&, std::string&) {
+           giveToOtherUser(call);
+           fs::permissions(call.folder.lord() / "PLAYER.DAT", fs::perms::owner_read | fs::perms::group_read |
+                                                                  fs::perms::others_read);
+           return true;
+         },
+     .asOtherUser = true},
+    {.name = "FolderAndFileOfAnotherUser", .driver = "INTERNAL",
+     .makeReadOnly =
+         [](Call& call, std::unique_ptr<support::ReadOnlyFile>&, std::string&) {
+           // The drive is the other user's (the drop file goes back into the current
+           // folder there); LORD's folder and its files are root's, read-only to others.
+           if (::chown(call.folder.drive().c_str(), kOtherUser, kOtherUser) != 0) return false;
+           fs::permissions(call.folder.lord(), fs::perms::owner_all | fs::perms::group_read |
+                                                   fs::perms::group_exec | fs::perms::others_read |
+                                                   fs::perms::others_exec);
+           return true;
+         },
+     .asOtherUser = true},
+    {.name = "ReadOnlyMount", .driver = "INTERNAL",
+     .makeReadOnly =
+         [](Call& call, std::unique_ptr<support::ReadOnlyFile>& readOnly, std::string& why) {
+           readOnly = std::make_unique<support::ReadOnlyFile>(call.folder.lord() / "PLAYER.DAT");
+           why = readOnly->why();
+           return readOnly->ready();
+         },
+     .asOtherUser = false},
+};
+
+class ReadOnlyPlayerFile : public testing::TestWithParam<ReadOnlyCase> {};
+
+TEST_P(ReadOnlyPlayerFile, EndsAtTheReadBeforeTheFirstScreen) {
+  const ReadOnlyCase& c = GetParam();
+  if (c.asOtherUser && ::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
   Call call;
   call.drop.record = std::to_string(kRich);
   call.drop.speed = "019200";
-  call.drop.driver = GetParam();
-  support::ReadOnlyFile readOnly(call.folder.lord() / "PLAYER.DAT");
-  if (!readOnly.ready()) GTEST_SKIP() << readOnly.why();
+  call.drop.driver = c.driver;
+  call.folder.write("INFO.1", call.drop.text());
+  std::unique_ptr<support::ReadOnlyFile> readOnly;  // let go before the folder goes
+  std::string why;
+  if (!c.makeReadOnly(call, readOnly, why)) GTEST_SKIP() << why;
+  call.writeDrop = false;
+  // The drop file goes back into a folder the user may write.
+  call.cwd = call.folder.drive();
+  if (c.asOtherUser) {
+    const std::string id = std::to_string(kOtherUser);
+    call.wrapper = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--"};
+  }
   DoorProcess& door = call.start();
-  ASSERT_TRUE(walkToMore(door, declineAtTheDoor()));
-  door.send(" ");
   EXPECT_EQ(door.wait(), 5);
-  const std::string& out = door.console();
   const std::string message = "I/O error 5 (File access denied) on C:\\LORD\\PLAYER.DAT";
+  const std::string& out = door.console();
   const std::size_t error = out.find(message);
   ASSERT_NE(error, std::string::npos) << out;
   EXPECT_EQ(out.find("PLAYER.DAT", error + message.size()), std::string::npos) << "shown once: " << out;
-  const std::size_t deinit = out.find("De-initializing Async Handler!", error);
-  ASSERT_NE(deinit, std::string::npos) << out;
-  // The port put back and closed, then the window cleared: the shutdown's last step.
-  EXPECT_NE(out.find('\f', deinit), std::string::npos) << out.substr(deinit);
-  EXPECT_EQ(dropLines(call.folder.read("INFO.1")).at(9), "19200") << "written back";
+  EXPECT_NE(out.find("De-initializing Async Handler!", error), std::string::npos) << "the shutdown ran";
+  EXPECT_EQ(door.errors(), message + " (" + (call.folder.lord() / "PLAYER.DAT").string() + ")\n");
+  // The caller saw the start-up and nothing of the Quillery.
+  EXPECT_NE(door.caller().find("Compiled using"), std::string::npos) << door.caller();
+  EXPECT_EQ(door.caller().find("Quill"), std::string::npos) << door.caller();
+  EXPECT_EQ(door.caller().find("Shall you enter?"), std::string::npos) << door.caller();
+  EXPECT_EQ(dropLines(call.folder.read("../INFO.1")).at(9), "19200") << "written back";
   EXPECT_EQ(call.playersAfter(), call.playersBefore());
 }
 
-INSTANTIATE_TEST_SUITE_P(WholeDropFile, ReadOnlyPlayerFile, testing::Values("FOSSIL", "INTERNAL"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param) == "FOSSIL" ? "Fossil" : "Uart";
-                         });
+INSTANTIATE_TEST_SUITE_P(WholeDropFile, ReadOnlyPlayerFile, testing::ValuesIn(kReadOnly),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e

@@ -67,9 +67,18 @@ void uninstallOnce(const std::string& before) {
   if (after != joined(lines)) fuzz::fail("uninstalling keeps every line it does not remove", fuzz::show(after));
 }
 
-void installOnce(const std::string& before) {
+// The text an install appends to: up to the first Ctrl-Z in the last 128 bytes, which
+// DOS's append writes over.
+std::string textBeforeEndMark(const std::string& file) {
+  const std::size_t window = file.size() > 128 ? file.size() - 128 : 0;
+  const std::size_t z = file.find('\x1a', window);
+  return z == std::string::npos ? file : file.substr(0, z);
+}
+
+void installOnce(const std::string& file) {
   if (!quilinst("I\rC:\\LORD\rC:\\LORD\\QUIL\r")) fuzz::fail("installing ends with exit code 0", pc::test::consoleOutput());
   const std::string after = readFile();
+  const std::string before = textBeforeEndMark(file);
   // The last line's CR LF completed first, where it lacks one.
   std::string lineEnd = "\r\n";
   if (before.empty() || before.back() == '\n') lineEnd = "";

@@ -20,6 +20,7 @@ struct Ending {
   bool lordFolder;    // false: C:\LORD does not exist
   int exitCode;
   std::string shown;  // a row of the last screen
+  std::vector<std::string> after = {};  // the sysop's lines below it ("<drive>": the drive)
 };
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
 
@@ -58,7 +59,8 @@ TEST_P(QuilinstLastScreen, StaysAboveThePromptWithTheTerminalAsBefore) {
 
   const std::vector<std::string> screen = sysopshell::screenRows(dump);
   EXPECT_NE(std::find(screen.begin(), screen.end(), e.shown), screen.end()) << e.shown;
-  EXPECT_TRUE(sysopshell::endsWithScreenAndPrompt(rows(term.screen()), screen));
+  EXPECT_TRUE(sysopshell::endsWithScreenAndPrompt(rows(term.screen()), screen,
+                                                  sysopshell::terminalRows(e.after, folder.drive())));
   EXPECT_NE(shell.sttyBefore(), "");
   EXPECT_EQ(shell.sttyAfter(), shell.sttyBefore());
 }
@@ -68,7 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Ending{.name = "Installed", .lordFolder = true, .exitCode = 0,
                            .shown = "Quillery Successfully Installed!"},
                     Ending{.name = "NoLordFolder", .lordFolder = false, .exitCode = 3,
-                           .shown = "I/O error 3 (Path not found): C:\\LORD\\3rdparty.dat"}),
+                           .shown = "I/O error 3 (Path not found): C:\\LORD\\3rdparty.dat",
+                           .after = {"I/O error 3 (Path not found): C:\\LORD\\3rdparty.dat "
+                                     "(<drive>/LORD/3rdparty.dat)"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -95,11 +96,86 @@ INSTANTIATE_TEST_SUITE_P(
         // A CR LF cut after its CR is completed, not followed by a second CR.
         InstallCase{.name = "LastLineEndedByCrOnly", .before = OtherA + "`0B`2ard\r",
                     .moduleDir = "C:\\LORD\\QUIL", .after = OtherA + "`0B`2ard\r\n" + Ours},
+        // A DOS editor's Ctrl-Z end mark in the last 128 bytes is written over, with what
+        // follows it, as DOS's append does; one further back is text like any other.
+        InstallCase{.name = "CtrlZAtTheEnd", .before = OtherA + "\x1A", .moduleDir = "C:\\LORD\\QUIL",
+                    .after = OtherA + Ours},
+        InstallCase{.name = "CtrlZThenJunk", .before = OtherA + "\x1A" + std::string(100, '\0'),
+                    .moduleDir = "C:\\LORD\\QUIL", .after = OtherA + Ours},
+        InstallCase{.name = "CtrlZAfterAnUnendedLine", .before = "`0B`2ard\x1A",
+                    .moduleDir = "C:\\LORD\\QUIL", .after = "`0B`2ard\r\n" + Ours},
+        InstallCase{.name = "CtrlZBeforeTheLast128Bytes",
+                    .before = "\x1A" + std::string(128, 'x') + "\r\n", .moduleDir = "C:\\LORD\\QUIL",
+                    .after = "\x1A" + std::string(128, 'x') + "\r\n" + Ours},
         // Not checked, and written whole though the command line passes 255 characters.
         InstallCase{.name = "LongMissingModuleDirectory", .before = OtherA,
                     .moduleDir = LongModuleDir,
                     .after =
                         OtherA + LongModuleDir + "\\QUILRY.EXE * C:\\LORD\r\n`0Q`2uillery\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Host paths typed for either directory go into the entry as their DOS names, under the
+// closest DOORPC_DRIVE_x that holds them, since LORD runs the command line; one that no
+// mapping holds is refused before the file is touched, with a line naming the setting.
+struct HostPathCase {
+  const char* name;
+  std::map<std::string, std::string> drives = {};  // "<drive>" stands for the scratch drive
+  std::string lordDir = "", moduleDir = "";         // typed; "<drive>" the same
+  int exitCode = 0;
+  std::string entry = "";  // the command line written; "" when refused
+  std::string err = "";    // standard error
+};
+void PrintTo(const HostPathCase& c, std::ostream* os) { *os << c.name; }
+
+std::string atDrive(std::string text, const LordFolder& folder) {
+  for (std::size_t at; (at = text.find("<drive>")) != std::string::npos;)
+    text.replace(at, 7, folder.drive().string());
+  return text;
+}
+
+class QuilinstHostPaths : public ::testing::TestWithParam<HostPathCase> {};
+
+TEST_P(QuilinstHostPaths, GoIntoTheEntryAsDosNames) {
+  const HostPathCase& c = GetParam();
+  LordFolder folder;
+  folder.writeList(OtherA);
+  std::map<std::string, std::string> env{{"DOORPC_CONSOLE", "stream"}};
+  for (const auto& [k, v] : c.drives) env[k] = atDrive(v, folder);
+  std::filesystem::create_directories(folder.drive() / "other");
+  const RunResult r = spawnProgram(
+      Program, {}, env, "I\n" + atDrive(c.lordDir, folder) + "\n" + atDrive(c.moduleDir, folder) + "\n");
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, c.exitCode);
+  EXPECT_EQ(r.err, atDrive(c.err, folder));
+  EXPECT_EQ(folder.readList(), c.entry.empty() ? OtherA : OtherA + c.entry + "\r\n`0Q`2uillery\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, QuilinstHostPaths,
+    ::testing::Values(
+        HostPathCase{.name = "UnderDriveC", .drives = {{"DOORPC_DRIVE_C", "<drive>"}},
+                     .lordDir = "<drive>/LORD", .moduleDir = "<drive>/LORD/QUIL/", .exitCode = 0,
+                     .entry = "C:\\LORD\\QUIL\\QUILRY.EXE * C:\\LORD"},
+        HostPathCase{.name = "OneHostOneDos", .drives = {{"DOORPC_DRIVE_C", "<drive>"}},
+                     .lordDir = "<drive>/./other/../LORD", .moduleDir = "D:\\QUIL", .exitCode = 0,
+                     .entry = "D:\\QUIL\\QUILRY.EXE * C:\\LORD"},
+        HostPathCase{.name = "TheClosestDrive",
+                     .drives = {{"DOORPC_DRIVE_C", "<drive>"}, {"DOORPC_DRIVE_L", "<drive>/LORD"}},
+                     .lordDir = "<drive>/LORD", .moduleDir = "<drive>/LORD/QUIL", .exitCode = 0,
+                     .entry = "L:\\QUIL\\QUILRY.EXE * L:\\"},
+        HostPathCase{.name = "NoDriveHoldsIt", .drives = {{"DOORPC_DRIVE_C", "<drive>/other"}},
+                     .lordDir = "<drive>/LORD", .moduleDir = "<drive>/LORD/QUIL", .exitCode = 1,
+                     .err = "<drive>/LORD: no DOORPC_DRIVE_x holds this folder; LORD needs its DOS "
+                            "name (set one to a folder above it)\n"},
+        HostPathCase{.name = "NoDriveMapped", .drives = {}, .lordDir = "<drive>/LORD",
+                     .moduleDir = "<drive>/LORD/QUIL", .exitCode = 1,
+                     .err = "<drive>/LORD: no drive is mapped; LORD needs its DOS name (set "
+                            "DOORPC_DRIVE_C, e.g. DOORPC_DRIVE_C=<drive>)\n"},
+        // A DOS path on a drive nobody mapped: the I/O error, and for the sysop the setting.
+        HostPathCase{.name = "DosPathWithoutItsDrive", .drives = {}, .lordDir = "C:\\LORD",
+                     .moduleDir = "C:\\LORD\\QUIL", .exitCode = 3,
+                     .err = "I/O error 3 (Path not found): C:\\LORD\\3rdparty.dat: drive C: is not "
+                            "mapped (set DOORPC_DRIVE_C)\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QuilinstInstallAgain, TwiceGivesTwoEntries) {

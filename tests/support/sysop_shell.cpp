@@ -59,6 +59,16 @@ std::vector<std::string> screenRows(const std::filesystem::path& dump) {
   return rows;
 }
 
+std::vector<std::string> terminalRows(const std::vector<std::string>& lines,
+                                      const std::filesystem::path& drive) {
+  std::vector<std::string> rows;
+  for (std::string line : lines) {
+    if (const auto at = line.find("<drive>"); at != std::string::npos) line.replace(at, 7, drive.string());
+    for (std::size_t i = 0; i < line.size(); i += 80) rows.push_back(line.substr(i, 80));
+  }
+  return rows;
+}
+
 testing::AssertionResult endsWithScreenAndPrompt(const std::vector<std::string>& terminal,
                                                  const std::vector<std::string>& screen,
                                                  const std::vector<std::string>& after) {

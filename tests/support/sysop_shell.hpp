@@ -30,6 +30,11 @@ class Command {
 // The text rows of a DOORPC_SCREEN file, trailing blanks and blank rows at the end dropped.
 std::vector<std::string> screenRows(const std::filesystem::path& dump);
 
+// The sysop's lines as an 80-column terminal shows them, each wrapped at the edge, with
+// "<drive>" standing for `drive` (a scratch folder's path).
+std::vector<std::string> terminalRows(const std::vector<std::string>& lines,
+                                      const std::filesystem::path& drive);
+
 // The terminal's rows (its history first) end with `screen`, the program's lines for the
 // sysop after it (`after`, written once the console was down), and the prompt below them.
 testing::AssertionResult endsWithScreenAndPrompt(const std::vector<std::string>& terminal,

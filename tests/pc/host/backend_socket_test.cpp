@@ -154,23 +154,22 @@ TEST_F(Backend, ConnectToATcpPeerAndDtrHangsUp) {
   close(l);
 }
 
-TEST_F(Backend, ListenTakesOneCallerThenStopsListening) {
+// Bound at start, so a port in use is refused before anything; the caller is accepted
+// when the program first touches the port, and then nobody else can connect.
+TEST_F(Backend, ListenIsBoundAtStartAndTakesOneCallerWhenThePortIsOpened) {
   const int port = support::freeLoopbackPort();
-  int caller = -1;
-  std::thread dial([&] {
-    for (int i = 0; i < 500 && caller < 0; ++i) {
-      caller = support::connectLoopback(port);
-      if (caller < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  });
+  const std::string value = "listen:127.0.0.1:" + std::to_string(port);
   std::string error;
-  const bool ok = pc::test::wireSetting(1, "listen:127.0.0.1:" + std::to_string(port), pc::UartKind::U16550A, error);
-  dial.join();
-  ASSERT_TRUE(ok) << error;
+  ASSERT_TRUE(pc::test::wireSetting(1, value, pc::UartKind::U16550A, error)) << error;
+  std::string busy;
+  EXPECT_FALSE(pc::test::wireSetting(2, value, pc::UartKind::U16550A, busy));
+  EXPECT_EQ(busy, "DOORPC_COM2: cannot listen on 127.0.0.1:" + std::to_string(port) +
+                      ": Address already in use");
+  const int caller = support::connectLoopback(port);  // waits in the backlog
   ASSERT_GE(caller, 0);
-  EXPECT_LT(support::connectLoopback(port), 0) << "a second caller finds nobody listening";
   ASSERT_EQ(write(caller, "ring", 4), 4);
   EXPECT_EQ(uartReadFor(4), "ring");
+  EXPECT_LT(support::connectLoopback(port), 0) << "a second caller finds nobody listening";
   close(caller);
   EXPECT_TRUE(pumpUntil([] { return !carrier(); }));
 }

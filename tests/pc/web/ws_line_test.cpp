@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "pc/hw.hpp"
+#include "pc/dev.hpp"
 #include "pc/host/line.hpp"
 #include "pc/web.hpp"
 #include "pc/run/machine.hpp"
@@ -51,6 +52,8 @@ class WsLine : public ::testing::Test {
     std::thread far(browsers);
     std::string error;
     const bool ok = pc::test::wireSetting(1, "ws:127.0.0.1:" + std::to_string(port_), pc::UartKind::U16550A, error);
+    // The program opens the port: the wait for the browser that becomes the caller.
+    if (ok) pc::serial::wired(0)->open();
     far.join();
     ASSERT_TRUE(ok) << error;
     ASSERT_GE(caller_, 0);

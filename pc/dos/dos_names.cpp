@@ -1,0 +1,82 @@
+// The DOS name of a typed host path, under the drive letter whose folder holds it.
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "pc/dos.hpp"
+#include "pc/config.hpp"
+
+namespace pc {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool hasDriveLetter(std::string_view name) {
+  return name.size() >= 2 && name[1] == ':' &&
+         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+}
+
+// The path as the host resolves it (links of the part that exists followed, "." and ".."
+// taken out), without a trailing separator.
+fs::path resolved(std::string text) {
+  for (char& c : text)
+    if (c == '\\') c = '/';
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  std::error_code ec;
+  fs::path p = fs::absolute(fs::path(text), ec);
+  if (ec) return fs::path(text).lexically_normal();
+  fs::path w = fs::weakly_canonical(p, ec);
+  return (ec ? p : w).lexically_normal();
+}
+
+// The components of `path` below `root`; false when it is not at or under root.
+bool below(const fs::path& root, const fs::path& path, std::string& rest) {
+  auto r = root.begin(), p = path.begin();
+  for (; r != root.end(); ++r, ++p) {
+    if (r->empty()) continue;  // a trailing separator of the root
+    if (p == path.end() || *r != *p) return false;
+  }
+  rest.clear();
+  for (; p != path.end(); ++p) {
+    if (p->empty()) continue;
+    if (!rest.empty()) rest += '\\';
+    rest += p->string();
+  }
+  return true;
+}
+
+}  // namespace
+
+bool dosNameOf(std::string_view name, std::string& dosName, std::string& why) {
+  if (hasDriveLetter(name) || name.empty()) {
+    dosName = name;
+    return true;
+  }
+  const fs::path path = resolved(std::string(name));
+  const Settings& s = settings();
+  std::size_t bestDepth = 0;
+  bool found = false, anyMapped = false;
+  for (char letter = 'C'; letter <= 'Z'; ++letter) {
+    const std::string& folder = s.drive[static_cast<std::size_t>(letter - 'A')];
+    if (folder.empty()) continue;
+    anyMapped = true;
+    const fs::path root = resolved(folder);
+    std::string rest;
+    if (!below(root, path, rest)) continue;
+    const auto depth = static_cast<std::size_t>(std::distance(root.begin(), root.end()));
+    if (found && depth <= bestDepth) continue;  // the closest folder wins
+    found = true;
+    bestDepth = depth;
+    dosName = std::string(1, letter) + ":\\" + rest;
+  }
+  if (found) return true;
+  const std::string shown = detail::shownValue(name);
+  const std::string parent = path.has_parent_path() ? path.parent_path().string() : "/";
+  why = anyMapped ? shown + ": no DOORPC_DRIVE_x holds this folder; LORD needs its DOS name "
+                            "(set one to a folder above it)"
+                  : shown + ": no drive is mapped; LORD needs its DOS name (set DOORPC_DRIVE_C, e.g. "
+                            "DOORPC_DRIVE_C=" + detail::shownValue(parent) + ")";
+  return false;
+}
+
+}  // namespace pc
