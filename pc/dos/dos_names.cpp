@@ -3,7 +3,7 @@
 #include <string>
 #include <system_error>
 
-#include "pc/dos.hpp"
+#include "pc/dos/dos.hpp"
 #include "pc/config.hpp"
 
 namespace pc {

@@ -106,6 +106,10 @@ std::vector<std::string> wrongIncludes(const std::map<std::string, std::vector<I
   std::vector<std::string> wrong;
   for (const auto& [folder, includes] : graph)
     for (const Include& i : includes) {
+      // Inside a floor its files include one another; its face is for the floors above.
+      if (i.folder == folder && !i.pastFace && folder.rfind("pc/", 0) == 0 &&
+          i.file != folder + ".hpp")
+        wrong.push_back(i.file + " includes its own floor's face");
       if (i.folder == folder) continue;
       if (layers.count(i.folder) == 0 || layers.at(folder).count(i.folder) == 0)
         wrong.push_back(i.file + " includes " + i.folder + "/");
@@ -242,12 +246,14 @@ TEST_F(ScratchTree, PcFloorsAreReachedDownwardsThroughTheirFaces) {
   write("pc/dos/files.cpp", "#include \"pc/run/report.hpp\"\n");
   write("door/startup.cpp", "#include \"pc/hw/cpu.hpp\"\n");
   write("pc/stray.cpp", "\n");
+  write("pc/run/machine.cpp", "#include \"pc/run.hpp\"\n");
   graph = readIncludes(root_);
   EXPECT_EQ(wrongIncludes(graph), (std::vector<std::string>{
                                       "door/startup.cpp passes the face of pc/hw/",
                                       "pc/dev/uart.cpp passes the face of pc/host/",
                                       "pc/dos/files.cpp includes pc/run/",
                                       "pc/hw/idle.cpp includes pc/host/",
+                                      "pc/run/machine.cpp includes its own floor's face",
                                   }));
   EXPECT_EQ(findCircle(graph), "pc/host -> pc/hw -> pc/host");
   EXPECT_EQ(strayPcFiles(root_), std::vector<std::string>{"pc/stray.cpp"});
