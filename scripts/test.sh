@@ -20,5 +20,5 @@ ctest --preset sanitize -j "$jobs" || status=1
  ctest --test-dir build-fuzz --output-on-failure -j "$jobs") || status=1
 cmake --preset nobench >/dev/null
 cmake --build --preset nobench -j "$jobs" --target quilry quilinst install_tests
-ctest --preset nobench -R '^install\.InstalledTree\.' || status=1
+ctest --preset nobench --no-tests=error -R '^install\.Installed\.' || status=1
 exit $status
