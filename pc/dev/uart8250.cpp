@@ -39,19 +39,20 @@ std::int64_t Uart::charTimeNs() const {
   return halfBits * divisor * 1'000'000'000LL / (2LL * uart::CLOCK_RATE);
 }
 
-int Uart::triggerLevel() const {
-  switch (fcr_ & fcr::TRIGGER_MASK) {
-    case fcr::TRIGGER_1: return 1;
-    case fcr::TRIGGER_4: return 4;
-    case fcr::TRIGGER_8: return 8;
-    default: return 14;
+void Uart::setFifoState() {
+  FifoState f;
+  if (fifoEnabled()) f.iirBits = kind_ == UartKind::U16550A ? iir::FIFO_16550A : iir::FIFO_16550;
+  f.works = fifoEnabled() && kind_ == UartKind::U16550A;
+  f.capacity = f.works ? uart::FIFO_SIZE : 1;
+  if (f.works) {
+    switch (fcr_ & fcr::TRIGGER_MASK) {
+      case fcr::TRIGGER_1: f.trigger = 1; break;
+      case fcr::TRIGGER_4: f.trigger = 4; break;
+      case fcr::TRIGGER_8: f.trigger = 8; break;
+      default: f.trigger = 14; break;
+    }
   }
-}
-
-bool Uart::rxAllowed() const { return line_ && rxInUse_ && !heldByFossil_ && !loopback(); }
-
-bool Uart::timed() const {
-  return tsrFull_ || (fifoWorks() && rxCount_ > 0 && !timeoutPending_);
+  fifo_ = f;
 }
 
 bool Uart::rxWaiting() const {
@@ -266,6 +267,13 @@ void Uart::writeIer(std::uint8_t value) {
   }
   // The same value again, nothing taken in: the interrupt state stands as it was.
   if (ier_ == old && rxCount_ == count) return;
+  // Nothing pending, and no source enabled that was not before (an interrupt service
+  // turning the transmitter's off, or all of them for a fresh edge): IIR and the IRQ line
+  // stay as they are; only what waits on the clock is noted again.
+  if ((iir_ & iir::NO_INT) && (ier_ & ~old) == 0 && rxCount_ == count) {
+    noteDeadline();
+    return;
+  }
   updateIrq();
 }
 
@@ -345,6 +353,7 @@ void Uart::writeFcr(std::uint8_t value) {
   const bool wasEnabled = fifoEnabled();
   const bool enable = (value & fcr::ENABLE) != 0;
   fcr_ = enable ? static_cast<std::uint8_t>(value & (fcr::ENABLE | fcr::DMA | fcr::TRIGGER_MASK)) : 0;
+  setFifoState();
   if (enable != wasEnabled || (value & fcr::RX_RESET)) clearRx();
   if (enable != wasEnabled || (value & fcr::TX_RESET)) {
     txHead_ = txCount_ = 0;
@@ -495,24 +504,29 @@ void Uart::refreshModem() {
 
 void Uart::updateIrq() {
   std::uint8_t id = iir::NO_INT;
-  if ((ier_ & ier::ELSI) && (lsrErrors_ & lsr::RLS_BITS)) {
-    id = iir::RLSI;
-  } else if ((ier_ & ier::ERBFI) && rxCount_ > 0 && (!fifoWorks() || rxCount_ >= triggerLevel())) {
-    id = iir::RDI;
-  } else if ((ier_ & ier::ERBFI) && timeoutPending_) {
-    id = iir::CTI;
-  } else if ((ier_ & ier::ETBEI) && thrIpending_) {
-    id = iir::THRI;
-  } else if ((ier_ & ier::EDSSI) && (msr_ & msr::DELTAS)) {
-    id = iir::MSI;
+  const std::uint8_t enabled = ier_;
+  if (enabled != 0) {  // with every source disabled nothing is pending
+    if ((enabled & ier::ELSI) && (lsrErrors_ & lsr::RLS_BITS)) {
+      id = iir::RLSI;
+    } else if ((enabled & ier::ERBFI) && rxCount_ >= fifo_.trigger) {
+      id = iir::RDI;  // without a working FIFO the trigger is one character
+    } else if ((enabled & ier::ERBFI) && timeoutPending_) {
+      id = iir::CTI;
+    } else if ((enabled & ier::ETBEI) && thrIpending_) {
+      id = iir::THRI;
+    } else if ((enabled & ier::EDSSI) && (msr_ & msr::DELTAS)) {
+      id = iir::MSI;
+    }
   }
-  std::uint8_t fifoBits = 0;
-  if (fifoEnabled()) fifoBits = kind_ == UartKind::U16550A ? iir::FIFO_16550A : iir::FIFO_16550;
-  iir_ = static_cast<std::uint8_t>(id | fifoBits);
+  iir_ = static_cast<std::uint8_t>(id | fifo_.iirBits);
   const bool line = id != iir::NO_INT && (mcr_ & mcr::OUT2);
   if (line != irqOut_ && pics_) pics_->setIrq(irq_, source_, line);
   irqOut_ = line;
-  // What waits on the clock is due at a delivery point, even with no port touched.
+  noteDeadline();
+}
+
+// What waits on the clock is due at a delivery point, even with no port touched.
+void Uart::noteDeadline() {
   if (timed() || (line_ && line_->inputWaiting() > 0)) core::noteDeviceDeadline(deadlineNs());
 }
 

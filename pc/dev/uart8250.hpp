@@ -44,14 +44,15 @@ class Uart : public IoDevice {
 
  private:
   bool fifoEnabled() const { return (fcr_ & fcr::ENABLE) != 0; }
-  bool fifoWorks() const { return fifoEnabled() && kind_ == UartKind::U16550A; }
+  bool fifoWorks() const { return fifo_.works; }
   bool loopback() const { return (mcr_ & mcr::LOOP) != 0; }
-  int rxCapacity() const { return fifoWorks() ? uart::FIFO_SIZE : 1; }
-  int txCapacity() const { return fifoWorks() ? uart::FIFO_SIZE : 1; }
-  int triggerLevel() const;
+  int rxCapacity() const { return fifo_.capacity; }
+  int txCapacity() const { return fifo_.capacity; }
+  int triggerLevel() const { return fifo_.trigger; }
   bool thrEmpty() const { return txCount_ == 0; }
-  bool rxAllowed() const;
-  bool timed() const;                  // something waits on the clock
+  bool rxAllowed() const { return line_ && rxInUse_ && !heldByFossil_ && !loopback(); }
+  // Something waits on the clock.
+  bool timed() const { return tsrFull_ || (fifo_.works && rxCount_ > 0 && !timeoutPending_); }
   bool rxWaiting() const;              // a character on the line the receiver has room for
   bool serviceTakesInput() const;      // a received character raises the IRQ line
   std::int64_t rxDueNs() const;        // when the next character is through, 0 = none
@@ -80,7 +81,9 @@ class Uart : public IoDevice {
   void loadShiftRegister(std::int64_t startNs);
   void refreshModem();
   void clearRx();
+  void setFifoState();                 // what FCR and the kind make of the FIFO
   void updateIrq();                    // rebuilds IIR and the IRQ line from the state
+  void noteDeadline();                 // tells the CPU when the timed work is next due
 
   const UartKind kind_;
   const int irq_;
@@ -99,6 +102,16 @@ class Uart : public IoDevice {
   std::uint8_t msr_ = 0;
   std::uint8_t scr_ = 0;
   std::uint8_t dll_ = 0x0C, dlm_ = 0;  // 9600 until programmed
+
+  // The FIFO as FCR and the kind make it, kept with FCR (setFifoState): read on every
+  // register access.
+  struct FifoState {
+    bool works = false;          // enabled on a chip whose FIFO works
+    int capacity = 1;            // characters the receiver and the transmitter hold
+    int trigger = 1;             // received characters that raise the interrupt (1 without it)
+    std::uint8_t iirBits = 0;    // IIR bits 7..6
+  };
+  FifoState fifo_;
 
   // Receiver: RBR, or the receive FIFO when it works.
   RxChar rx_[uart::FIFO_SIZE];

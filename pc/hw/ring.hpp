@@ -22,7 +22,7 @@ class Ring {
 
   bool push(const T& v) {
     if (full()) return false;
-    buf_[(head_ + count_) % capacity_] = v;
+    buf_[wrap(head_ + count_)] = v;
     ++count_;
     return true;
   }
@@ -35,7 +35,7 @@ class Ring {
   }
   void drop(std::size_t n) {
     if (n > count_) n = count_;
-    head_ = (head_ + n) % capacity_;
+    head_ = wrap(head_ + n);
     count_ -= n;
     if (count_ == 0) head_ = 0;
   }
@@ -54,6 +54,10 @@ class Ring {
   }
 
  private:
+  // An index less than twice the capacity (head and count are each at most one): a
+  // compare where a division would cost tens of cycles on every byte.
+  std::size_t wrap(std::size_t i) const { return i >= capacity_ ? i - capacity_ : i; }
+
   std::unique_ptr<T[]> buf_;
   std::size_t capacity_;
   std::size_t head_ = 0;
