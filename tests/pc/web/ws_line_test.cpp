@@ -69,11 +69,14 @@ class WsLine : public ::testing::Test {
     afterHandshake_ = got.substr(got.find("\r\n\r\n") + 4);
   }
   // What the PC sent, as the payloads of the server's frames, until `want` bytes came.
+  // It looks before it idles: the test's clock stands, so once the line has sent all it
+  // had, idle sleeps until the line's next deadline (an idle connection's time limit, or
+  // the ping) with nothing to wake it.
   std::string received(std::size_t want, std::uint8_t* lastOpcode = nullptr) {
     std::string payload, bytes = afterHandshake_;
     afterHandshake_.clear();
-    pumpUntil([&] {
-      pc::test::flushLines();  // idle would sleep on: what is out comes back to nobody
+    const auto came = [&] {
+      pc::test::flushLines();  // what idle does before it blocks
       bytes += readFor(caller_, 1, 20);
       ws_client::Frame f;
       while (ws_client::nextFrame(bytes, f)) {
@@ -81,7 +84,8 @@ class WsLine : public ::testing::Test {
         if (f.opcode == 2) payload += f.payload;
       }
       return payload.size() >= want || (lastOpcode && *lastOpcode == 8);
-    });
+    };
+    if (!came()) pumpUntil(came);
     return payload;
   }
 
