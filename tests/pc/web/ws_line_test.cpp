@@ -19,7 +19,7 @@
 #include "support/serial_helpers.hpp"
 #include "support/sockets.hpp"
 #include "support/process.hpp"
-#include "ws_client.hpp"
+#include "support/ws_client.hpp"
 
 namespace {
 
