@@ -141,6 +141,9 @@ class WsLine : public Line {
 
   void refreshSignals() override {
     const std::int64_t now = monotonicNs();
+    // A browser's connection whose time is up goes now: its end is the deadline idle just
+    // woke for, and would wake it again at once.
+    if (const std::int64_t http = server_->deadlineNs(); http != 0 && now >= http) server_->step(now);
     if (now < nextPingNs_ || !ctx_) return;
     if (pinged_ && !heard_) {
       gone_ = true;  // no answer to the last ping in a whole interval
