@@ -1,7 +1,7 @@
 // The ws: line: a browser caller over a WebSocket (RFC 6455, framing by libwslay) on a
 // socket the line's own HTTP server handed over. Binary frames out; masked frames in,
 // text or binary, whole or in fragments. An unmasked frame, a message over 1 MiB, a close
-// or a socket gone ends the call as a hang-up. A ping goes out every PING_NS of quiet and
+// or a socket gone ends the call as a hang-up. A ping goes out every PING_NS and
 // a browser that has not answered by the next one is taken as gone.
 #include "pc/web/line_ws.hpp"
 
