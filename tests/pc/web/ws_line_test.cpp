@@ -126,6 +126,8 @@ TEST_F(WsLine, ConnectionsThatSendNothingOrHalfARequestDoNotStopTheUpgrade) {
 
 TEST_F(WsLine, AWrongOriginIsRefusedAndTheLineWaitsOn) {
   open([&] {
+    int first = connectWhenListening(port_);  // the line may not be there yet
+    support::closeFd(first);
     EXPECT_EQ(ws_client::answerTo(port_, ws_client::upgradeRequest(port_, "http://elsewhere.example")),
               "HTTP/1.1 403 Forbidden");
     EXPECT_EQ(ws_client::answerTo(port_, "GET / HTTP/1.1\r\nHost: x\r\n\r\n"), "HTTP/1.1 200 OK");
