@@ -1,8 +1,10 @@
-// The delay from a caller's key to its echo, over a socketpair: the sysop opens the chat
-// (F2 on the keyboard FIFO), where every key the caller types comes straight back.
+// The delay from a caller's key to its echo, over a socketpair, and over TCP on listen: and
+// through a browser's WebSocket on ws:: the sysop opens the chat (F2 on the keyboard
+// FIFO), where every key the caller types comes straight back.
 // Goal: p50 0.1 ms, p99 0.5 ms.
 #include <benchmark/benchmark.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,22 +13,26 @@
 #include <thread>
 
 #include "delays.hpp"
+#include "process_figures.hpp"
 #include "quilry_harness.hpp"
 
 namespace quilrybench {
 namespace {
 
-void BM_ChatEcho(benchmark::State& state) {
-  const Line line = static_cast<Line>(state.range(0));
-  state.SetLabel(lineName(line));
+// The chat's echo of 'x', `via` the given way; 'x' is in no sequence the chat sends, so
+// its arrival is the echo.
+void chatEcho(benchmark::State& state, Line line, Via via) {
   LordScratch folder(line);
   KeysFifo keys;
-  Door door(line, folder, {"DOORPC_KEYS=" + keys.path()});
+  Door door(line, via, folder, {"DOORPC_KEYS=" + keys.path()});
+  if (!door.connected()) {
+    state.SkipWithError((std::string("no ") + viaName(via) + ": line").c_str());
+    return;
+  }
   if (!enterChat(state, door, keys)) return;
 
   Delays delays;
   for (auto _ : state) {
-    // 'x' is in no sequence the chat sends, so its arrival is the echo.
     const std::size_t from = door.received().size();
     delays.start();
     door.send("x");
@@ -39,8 +45,29 @@ void BM_ChatEcho(benchmark::State& state) {
   delays.report(state, true);
 }
 
+void BM_ChatEcho(benchmark::State& state) {
+  const Line line = static_cast<Line>(state.range(0));
+  state.SetLabel(lineName(line));
+  chatEcho(state, line, Via::Pair);
+}
+
 BENCHMARK(BM_ChatEcho)
     ->Apply(remoteLines)
+    ->Iterations(2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The same over TCP: a caller's terminal program on listen:, a browser's key through the
+// WebSocket on ws: (one masked frame a key, the echo in the line's binary frame).
+void BM_ChatEchoOverTcp(benchmark::State& state) {
+  const Line line = static_cast<Line>(state.range(0));
+  const Via via = static_cast<Via>(state.range(1));
+  state.SetLabel(std::string(lineName(line)) + " " + viaName(via));
+  chatEcho(state, line, via);
+}
+
+BENCHMARK(BM_ChatEchoOverTcp)
+    ->Apply(tcpLines)
     ->Iterations(2000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
@@ -116,6 +143,49 @@ void BM_RawRoundTrip(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RawRoundTrip)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The floor under the TCP figures: the same round trip to a C program that takes the call
+// on a listening socket and writes back what comes (listen:), or, for ws:, unmasks each
+// frame and sends it back as a binary frame, through the same client as the door's.
+void BM_FloorSocketEcho(benchmark::State& state) {
+  const Via via = static_cast<Via>(state.range(0));
+  state.SetLabel(viaName(via));
+  int port = 0;
+  const int listener = support::loopbackListener(port);
+  std::vector<std::string> argv{BUILD_DIR "/floor_socket_echo"};
+  if (via == Via::Ws) argv.emplace_back("ws");
+  const pid_t child = spawn(argv, {{3, listener}});
+  close(listener);
+  {
+    TcpCaller caller(port, via == Via::Ws);
+    std::string got;
+    Delays delays;
+    for (auto _ : state) {
+      const std::size_t from = got.size();
+      delays.start();
+      caller.send("x");
+      while (got.size() == from) {
+        pollfd p{caller.fd(), POLLIN, 0};
+        if (poll(&p, 1, 2000) <= 0 || !caller.take(got)) break;
+      }
+      if (got.size() == from) {
+        state.SkipWithError("no echo");
+        break;
+      }
+      delays.stop(state);
+    }
+    delays.report(state);
+  }
+  waitpid(child, nullptr, 0);
+}
+
+BENCHMARK(BM_FloorSocketEcho)
+    ->ArgName("via")
+    ->Arg(static_cast<int>(Via::Listen))
+    ->Arg(static_cast<int>(Via::Ws))
+    ->Iterations(2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quilrybench

@@ -1,7 +1,7 @@
 #pragma once
 // QUILRY as LORD runs it, for the benchmarks: a scratch LORD folder, the caller on a
-// socketpair handed over as descriptor 3 (or no caller for a local call), the console
-// discarded, the sysop's keys on a FIFO. Every wait has a limit.
+// socketpair handed over as descriptor 3 or over TCP (or no caller for a local call), the
+// console discarded, the sysop's keys on a FIFO. Every wait has a limit.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,13 +21,16 @@
 #include <iterator>
 #include <stdexcept>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/lord_folder.hpp"
 #include "support/process.hpp"
+#include "support/sockets.hpp"
 #include "support/visit.hpp"
+#include "tcp_caller.hpp"
 
 namespace quilrybench {
 
@@ -39,6 +42,13 @@ inline const char* lineName(Line l) {
   return l == Line::Uart ? "uart" : l == Line::Fossil ? "fossil" : "local";
 }
 
+// How a remote caller reaches the program: on a socketpair handed over as descriptor 3
+// (`fd:3`, as a BBS hands a call over), or over TCP to a `listen:` line or, as a browser
+// does, over a WebSocket to a `ws:` line, both on 127.0.0.1.
+enum class Via { Pair, Listen, Ws };
+
+inline const char* viaName(Via v) { return v == Via::Pair ? "fd" : v == Via::Listen ? "listen" : "ws"; }
+
 // Benchmark arguments (->Apply): a caller on the UART and on the FOSSIL, and a local call.
 inline void remoteLines(benchmark::internal::Benchmark* b) {
   b->ArgName("line")->Arg(static_cast<int>(Line::Uart))->Arg(static_cast<int>(Line::Fossil));
@@ -46,6 +56,12 @@ inline void remoteLines(benchmark::internal::Benchmark* b) {
 inline void allLines(benchmark::internal::Benchmark* b) {
   remoteLines(b);
   b->Arg(static_cast<int>(Line::Local));
+}
+// Each remote line's caller over TCP: listen: and ws: on the UART and on the FOSSIL.
+inline void tcpLines(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"line", "via"})
+      ->ArgsProduct({{static_cast<int>(Line::Uart), static_cast<int>(Line::Fossil)},
+                     {static_cast<int>(Via::Listen), static_cast<int>(Via::Ws)}});
 }
 
 // PLAYER.DAT of three players, a drop file for node 1 naming the driver.
@@ -117,10 +133,21 @@ class Door {
   // QUILRY (its path first, then its arguments).
   Door(Line line, const LordScratch& folder, const std::vector<std::string>& extraEnv = {},
        const std::vector<std::string>& wrapper = {})
+      : Door(line, Via::Pair, folder, extraEnv, wrapper) {}
+  // A remote caller `via` the given way; for TCP, connected() says whether the line was
+  // there to take the call.
+  Door(Line line, Via via, const LordScratch& folder, const std::vector<std::string>& extraEnv = {},
+       const std::vector<std::string>& wrapper = {})
       : line_(line) {
     signal(SIGPIPE, SIG_IGN);
+    std::vector<std::string> env = extraEnv;
+    int port = 0;
+    if (via != Via::Pair) {
+      port = support::freeLoopbackPort();
+      env.push_back(std::string("DOORPC_COM1=") + viaName(via) + ":127.0.0.1:" + std::to_string(port));
+    }
     int pair[2] = {-1, -1};
-    if (line != Line::Local && socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) {
+    if (line != Line::Local && via == Via::Pair && socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) {
       throw std::runtime_error("socketpair");
     }
     int in[2], out[2];
@@ -133,21 +160,22 @@ class Door {
     for (std::string a : {quilryProgram(), std::string("1"), std::string("C:\\LORD")}) {
       start.argv.push_back(a);
     }
-    start.envp = doorEnvironment(line, folder, extraEnv);
+    start.envp = doorEnvironment(line, folder, env);
     start.cwd = folder.lord();
     start.fds = {{0, in[0]}, {1, out[1]}};  // standard error to /dev/null
-    if (line != Line::Local) start.fds.emplace_back(3, pair[1]);
+    if (pair[1] >= 0) start.fds.emplace_back(3, pair[1]);
     pid_ = support::startChild(start);
     close(in[0]);
     close(out[1]);
     keysIn_ = in[1];
     console_ = out[0];
     fcntl(console_, F_SETFL, O_NONBLOCK);
-    if (line != Line::Local) {
+    if (pair[1] >= 0) {
       close(pair[1]);
       sock_ = pair[0];
       fcntl(sock_, F_SETFL, O_NONBLOCK);
     }
+    if (via != Via::Pair) tcp_ = std::make_unique<TcpCaller>(port, via == Via::Ws);
   }
   ~Door() {
     if (pid_ > 0) {
@@ -160,7 +188,8 @@ class Door {
   }
 
   // The caller's side, or the console for a local call.
-  int output() const { return line_ == Line::Local ? console_ : sock_; }
+  int output() const { return line_ == Line::Local ? console_ : tcp_ ? tcp_->fd() : sock_; }
+  bool connected() const { return output() >= 0; }
   const std::string& received() const { return received_; }
 
   bool waitFor(const std::string& text, std::size_t from = 0,
@@ -180,7 +209,9 @@ class Door {
     const int n = poll(fds, line_ == Line::Local ? 1 : 2, timeoutMs);
     if (n <= 0) return;
     char buf[8192];
-    if (fds[0].revents != 0) {
+    if (fds[0].revents != 0 && tcp_) {
+      if (!tcp_->take(received_)) throw std::runtime_error("the program hung up");
+    } else if (fds[0].revents != 0) {
       const ssize_t r = read(fds[0].fd, buf, sizeof buf);
       if (r > 0) received_.append(buf, static_cast<std::size_t>(r));
       if (r == 0) throw std::runtime_error("the program hung up");
@@ -194,6 +225,10 @@ class Door {
   }
   // The caller types (for a local call, the console keyboard on standard input).
   void send(const std::string& bytes) {
+    if (tcp_) {
+      tcp_->send(bytes);
+      return;
+    }
     const int fd = line_ == Line::Local ? keysIn_ : sock_;
     if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
       throw std::runtime_error("send");
@@ -221,6 +256,7 @@ class Door {
   Line line_;
   pid_t pid_ = -1;
   int sock_ = -1, console_ = -1, keysIn_ = -1;
+  std::unique_ptr<TcpCaller> tcp_;
   std::string received_;
 };
 

@@ -1,4 +1,5 @@
-// What QUILRY costs while it waits at "Shall you enter?" with nobody typing, each figure
+// What QUILRY costs while it waits at "Shall you enter?" with nobody typing (the caller on
+// a socketpair, over TCP on listen:, or in a browser on ws:), each figure
 // beside the same figure of the floor, a C loop waiting one tick at a time in ppoll(),
 // measured in the same run:
 // - the share of one core it uses and how often it wakes up, from the scheduler's
@@ -53,6 +54,31 @@ void BM_IdleAtPrompt(benchmark::State& state) {
 
 BENCHMARK(BM_IdleAtPrompt)
     ->Apply(allLines)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same with the caller over TCP: on a listen: line, and in a browser on a ws: line
+// (a WebSocket client of the benchmark's own, which sends nothing while it waits).
+void BM_IdleAtPromptOverTcp(benchmark::State& state) {
+  const Line line = static_cast<Line>(state.range(0));
+  const Via via = static_cast<Via>(state.range(1));
+  LordScratch folder(line);
+  Door door(line, via, folder);
+  if (!door.connected()) {
+    state.SkipWithError((std::string("no ") + viaName(via) + ": line").c_str());
+    return;
+  }
+  if (!door.waitFor(support::visit::kEnter)) {
+    state.SkipWithError("no prompt");
+    return;
+  }
+  std::this_thread::sleep_for(300ms);
+  measureIdle(state, door.pid(), std::string(lineName(line)) + " " + viaName(via));
+}
+
+BENCHMARK(BM_IdleAtPromptOverTcp)
+    ->Apply(tcpLines)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

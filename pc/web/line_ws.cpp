@@ -1,7 +1,7 @@
 // The ws: line: a browser caller over a WebSocket (RFC 6455, framing by libwslay) on a
 // socket the line's own HTTP server handed over. Binary frames out; masked frames in,
 // text or binary, whole or in fragments. An unmasked frame, a message over 1 MiB, a close
-// or a socket gone ends the call as a hang-up. A ping goes out every PING_NS of quiet and
+// or a socket gone ends the call as a hang-up. A ping goes out every PING_NS and
 // a browser that has not answered by the next one is taken as gone.
 #include "pc/web/line_ws.hpp"
 
@@ -141,6 +141,9 @@ class WsLine : public Line {
 
   void refreshSignals() override {
     const std::int64_t now = monotonicNs();
+    // A browser's connection whose time is up goes now: its end is the deadline idle just
+    // woke for, and would wake it again at once.
+    if (const std::int64_t http = server_->deadlineNs(); http != 0 && now >= http) server_->step(now);
     if (now < nextPingNs_ || !ctx_) return;
     if (pinged_ && !heard_) {
       gone_ = true;  // no answer to the last ping in a whole interval

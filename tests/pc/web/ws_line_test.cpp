@@ -2,6 +2,7 @@
 // connections, refusals, the frames that end a call, and frames in pieces both ways.
 #if QUILRY_WS
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,12 +15,13 @@
 #include "pc/dev.hpp"
 #include "pc/host/line.hpp"
 #include "pc/web.hpp"
+#include "pc/web/server.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/serial.hpp"
 #include "support/serial_helpers.hpp"
 #include "support/sockets.hpp"
 #include "support/process.hpp"
-#include "ws_client.hpp"
+#include "support/ws_client.hpp"
 
 namespace {
 
@@ -69,11 +71,14 @@ class WsLine : public ::testing::Test {
     afterHandshake_ = got.substr(got.find("\r\n\r\n") + 4);
   }
   // What the PC sent, as the payloads of the server's frames, until `want` bytes came.
+  // It looks before it idles: the test's clock stands, so once the line has sent all it
+  // had, idle sleeps until the line's next deadline (an idle connection's time limit, or
+  // the ping) with nothing to wake it.
   std::string received(std::size_t want, std::uint8_t* lastOpcode = nullptr) {
     std::string payload, bytes = afterHandshake_;
     afterHandshake_.clear();
-    pumpUntil([&] {
-      pc::test::flushLines();  // idle would sleep on: what is out comes back to nobody
+    const auto came = [&] {
+      pc::test::flushLines();  // what idle does before it blocks
       bytes += readFor(caller_, 1, 20);
       ws_client::Frame f;
       while (ws_client::nextFrame(bytes, f)) {
@@ -81,7 +86,8 @@ class WsLine : public ::testing::Test {
         if (f.opcode == 2) payload += f.payload;
       }
       return payload.size() >= want || (lastOpcode && *lastOpcode == 8);
-    });
+    };
+    if (!came()) pumpUntil(came);
     return payload;
   }
 
@@ -120,6 +126,8 @@ TEST_F(WsLine, ConnectionsThatSendNothingOrHalfARequestDoNotStopTheUpgrade) {
 
 TEST_F(WsLine, AWrongOriginIsRefusedAndTheLineWaitsOn) {
   open([&] {
+    int first = connectWhenListening(port_);  // the line may not be there yet
+    support::closeFd(first);
     EXPECT_EQ(ws_client::answerTo(port_, ws_client::upgradeRequest(port_, "http://elsewhere.example")),
               "HTTP/1.1 403 Forbidden");
     EXPECT_EQ(ws_client::answerTo(port_, "GET / HTTP/1.1\r\nHost: x\r\n\r\n"), "HTTP/1.1 200 OK");
@@ -143,6 +151,57 @@ TEST_F(WsLine, ASecondUpgradeIsRefusedWhileThePageIsStillServed) {
   EXPECT_EQ(busy, "HTTP/1.1 503 Service Unavailable");
   EXPECT_EQ(page, "HTTP/1.1 200 OK");
   EXPECT_TRUE(carrier()) << "the caller stays";
+}
+
+// In the line's clock run as virtual time (idle moves it on to the next deadline rather
+// than sleeping): a connection that sends nothing is let go at its time limit during the
+// call, a quiet call is pinged every 30 s and stays while the browser answers, and one
+// that leaves a ping unanswered until the next is due ends as a hang-up.
+TEST_F(WsLine, AQuietCallIsPingedAndAConnectionOverItsTimeIsLetGo) {
+  constexpr std::int64_t Ping = 30'000'000'000;
+  int idle = -1;
+  const std::int64_t start = pc::monotonicNs();  // before the call and the connection
+  open([&] {
+    idle = connectWhenListening(port_);
+    upgrade();
+  });
+  pc::core::useVirtualTime(pc::monotonicNs(), 1.0);
+  std::string bytes = afterHandshake_;
+  std::int64_t pingAt = 0;
+  // Idles until the browser has a ping (answered or not), or the line closed.
+  const auto nextPing = [&](bool answer) {
+    pingAt = 0;
+    return pumpUntil(
+        [&] {
+          bytes += readFor(caller_, 1, 0);
+          ws_client::Frame f;
+          while (ws_client::nextFrame(bytes, f)) {
+            if (f.opcode == 9 && pingAt == 0) pingAt = pc::monotonicNs() - start;
+            if (f.opcode == 9 && answer) ws_client::sendAll(caller_, ws_client::frame(10, f.payload));
+          }
+          return pingAt != 0 || !carrier();
+        },
+        10000);
+  };
+
+  std::int64_t letGoAt = 0;
+  EXPECT_TRUE(pumpUntil([&] {
+    pollfd p{idle, POLLIN, 0};  // nothing is sent to it: readable is its end
+    if (poll(&p, 1, 0) == 1) letGoAt = pc::monotonicNs() - start;
+    return letGoAt != 0;
+  }, 10000)) << "the idle connection is still open";
+  EXPECT_LE(letGoAt, pc::ws::Server::REQUEST_TIME_NS + 100'000'000);
+
+  ASSERT_TRUE(nextPing(true));
+  EXPECT_TRUE(carrier());
+  EXPECT_GE(pingAt, Ping);
+  EXPECT_LE(pingAt, Ping + 100'000'000);
+  ASSERT_TRUE(nextPing(false));
+  EXPECT_TRUE(carrier()) << "the first ping was answered";
+  EXPECT_GE(pingAt, 2 * Ping);
+  EXPECT_TRUE(pumpUntil([] { return !carrier(); }, 10000));
+  EXPECT_GE(pc::monotonicNs() - start, 3 * Ping);
+  support::closeFd(idle);
 }
 
 struct Ending {
