@@ -51,7 +51,13 @@ pid_t startChild(const ChildStart& start) {
   std::vector<std::pair<int, int>> moved(start.fds.size());
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
-  if (pid != 0) return pid;
+  if (pid != 0) {
+    setpgid(pid, pid);  // as the child does: no race over which runs first
+    return pid;
+  }
+  // A group of its own, so that ending it also ends what it started (strace's tracee,
+  // the program under setpriv).
+  setpgid(0, 0);
   if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
   // Each descriptor first moves above every target, so that no dup2 overwrites a source
   // still to come.
@@ -114,7 +120,7 @@ DoorProcess::DoorProcess(const DoorOptions& options) {
 }
 DoorProcess::~DoorProcess() {
   if (!exited_ && pid_ > 0) {
-    kill(pid_, SIGKILL);
+    kill(-pid_, SIGKILL);  // the group: a wrapper's child (strace's tracee) goes too
     waitpid(pid_, &status_, 0);
   }
   closeFd(sock_);
@@ -204,7 +210,7 @@ int DoorProcess::wait(std::chrono::milliseconds limit) {
     }
     if (std::chrono::steady_clock::now() >= deadline) {
       timedOut_ = true;
-      kill(pid_, SIGKILL);
+      kill(-pid_, SIGKILL);
       waitpid(pid_, &status_, 0);
       exited_ = true;
       return -1;
