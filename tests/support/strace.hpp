@@ -34,5 +34,8 @@ pid_t tracedChild(pid_t stracePid);
 std::string asanOptionsUnderTrace();
 // How many calls of each kind a log of traceArgs holds.
 std::map<std::string, int> syscallCounts(const std::filesystem::path& log);
+// The polls in a log that were to sleep (a poll with no time to wait only looks): each
+// one a wake-up when it ends.
+int sleepingPolls(const std::filesystem::path& log);
 
 }  // namespace support
