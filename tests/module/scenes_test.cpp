@@ -130,9 +130,7 @@ class YesNo : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    FakePort::install();
-    startTimers();
-    session.dropInfo.graphicsMode = 3;
+    startCall();
   }
 };
 
