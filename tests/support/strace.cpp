@@ -1,5 +1,6 @@
 #include "support/strace.hpp"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -46,6 +47,10 @@ pid_t tracedChild(pid_t stracePid) {
   long child = -1;
   if (!(in >> child)) return -1;
   return static_cast<pid_t>(child);
+}
+
+TracedChildEnd::~TracedChildEnd() {
+  if (const pid_t child = tracedChild(strace_); child > 0) kill(child, SIGKILL);
 }
 
 std::map<std::string, int> syscallCounts(const std::filesystem::path& log) {
