@@ -359,7 +359,7 @@ TEST_F(FrontEnd, IsPS2MachineReadsTheConfigurationTable) {
 
 TEST_F(FrontEnd, IsPS2MachineTrustsAModelByteAboveFCNot) {
   pc::setIntVec(0x15, scriptedInt15);
-  ps2Case = {0xFA, 0x00, false, false, true};
+  ps2Case = {.model = 0xFA, .subModel = 0x00, .carry = false, .nullTable = false, .ps2 = true};
   pc::pokeb(0xF000, 0xFFFE, 0xFE);  // an XT
   EXPECT_FALSE(IsPS2Machine());
 }

@@ -18,9 +18,7 @@ class Chat : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    FakePort::install();
-    startTimers();
-    session.dropInfo.graphicsMode = 3;
+    startCall();
     environment.environmentKind = envkind::Dos;
     ScriptedIdle::install(0x28);
     statusTick();  // the first refresh: the console window is rows 1 to 23 from now on

@@ -13,9 +13,7 @@ class StatusLineDisplay : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    FakePort::install();
-    startTimers();
-    session.dropInfo.graphicsMode = 3;
+    startCall();
     session.dropInfo.nameFirst = "Sir";
     session.dropInfo.nameLast = "Quill";
     session.programName = "Quillery";

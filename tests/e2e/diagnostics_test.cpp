@@ -351,9 +351,7 @@ TEST(Diagnostics, ALogThatCannotBeOpenedOrIsAFifoNobodyReadsCostsOneLine) {
       ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
     }
     DoorProcess& door = call.start({{"DOORPC_LOG", log.string()}});
-    ASSERT_TRUE(door.waitCaller("Shall you enter?"));
-    door.send("n");
-    ASSERT_TRUE(door.waitCaller("MORE"));
+    ASSERT_TRUE(walkToMore(door, declineAtTheDoor()));
     door.send(" ");
     EXPECT_EQ(door.wait(), 0);
     EXPECT_EQ(door.errors().rfind("DOORPC_LOG: cannot open " + log.string() + ": ", 0), 0u) << door.errors();
@@ -374,7 +372,7 @@ TEST(ConsoleInput, ALocalCallEndsWhenItsPipedKeysEnd) {
   // Nothing wired; a 30-minute limit at x10 would take three minutes to run out.
   DoorProcess& door = call.start({{"DOORPC_COM1", ""}, {"DOORPC_LOG", log.string()}});
   EXPECT_EQ(door.wait(20s), 0);
-  EXPECT_NE(door.console().find("Can i help You?"), std::string::npos) << door.console();
+  EXPECT_NE(door.console().find(kMenu), std::string::npos) << door.console();
   EXPECT_NE(door.console().find("De-initializing Async Handler!"), std::string::npos)
       << "the normal shutdown ran";
   EXPECT_EQ(dropLines(call.folder.read("INFO.1")).at(4), "29")

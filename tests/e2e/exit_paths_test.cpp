@@ -269,7 +269,7 @@ TEST(LocalCall, PlaysOnTheConsoleAndSendsNothingToAPort) {
   EXPECT_EQ(door.wait(), 0);
   EXPECT_EQ(door.caller(), "");
   EXPECT_NE(door.console().find("Node 1 Local"), std::string::npos);
-  EXPECT_NE(door.console().find("Sell him a kid? [N]: Y\r\n"), std::string::npos) << door.console();
+  EXPECT_NE(door.console().find(std::string(kSellRow) + " Y\r\n"), std::string::npos) << door.console();
   EXPECT_NE(door.console().find(kMoreRow), std::string::npos);
   EXPECT_EQ(door.console().find("\x1b["), std::string::npos) << "no sequences are built";
   const std::string after = call.playersAfter();

@@ -4,7 +4,6 @@
 #include <sys/socket.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -13,16 +12,6 @@
 
 namespace e2e {
 namespace {
-
-// The polls that were to sleep (a poll with no time to wait only looks), each one a
-// wake-up when it ends.
-int pollsIn(const std::filesystem::path& log) {
-  std::ifstream in(log);
-  int n = 0;
-  for (std::string line; std::getline(in, line);)
-    n += line.find("poll(") != std::string::npos && line.find("{tv_sec=0, tv_nsec=0}") == std::string::npos;
-  return n;
-}
 
 TEST(HungUpLine, ALocalCallSleepsAfterItsWiredLineHungUpWithAFullInput) {
   if (!support::haveStrace()) GTEST_SKIP() << "strace is not installed (scripts/setup.sh)";
@@ -39,19 +28,20 @@ TEST(HungUpLine, ALocalCallSleepsAfterItsWiredLineHungUpWithAFullInput) {
            {"ASAN_OPTIONS", support::asanOptionsUnderTrace()}};
   o.cwd = call.folder.lord();
   DoorProcess door(o);
+  const support::TracedChildEnd end(door.pid());
   ASSERT_TRUE(keys.open());
   std::this_thread::sleep_for(1s);  // at the door's first prompt
-  const int start = pollsIn(log);
+  const int start = support::sleepingPolls(log);
   std::this_thread::sleep_for(2s);
-  const int idle = pollsIn(log) - start;
+  const int idle = support::sleepingPolls(log) - start;
   const std::string burst(4 * 4096, 'x');
   ASSERT_EQ(::send(door.callerFd(), burst.data(), burst.size(), MSG_NOSIGNAL),
             static_cast<ssize_t>(burst.size()));
   door.hangUp();
   std::this_thread::sleep_for(500ms);
-  const int before = pollsIn(log);
+  const int before = support::sleepingPolls(log);
   std::this_thread::sleep_for(2s);
-  const int during = pollsIn(log) - before;
+  const int during = support::sleepingPolls(log) - before;
   ASSERT_TRUE(door.running()) << door.errors();
   // As many wake-ups as the two seconds at idle before, and a few for the hang-up itself.
   EXPECT_LE(during, idle + 3) << "wake-ups in two seconds, at idle " << idle;

@@ -70,25 +70,25 @@ class ShortTerminal : public testing::Test {
 };
 
 TEST_F(ShortTerminal, AWholeVisitAtEightyByTwentyFour) {
-  ASSERT_NO_FATAL_FAILURE(callerSees("Shall you enter? [N]:"));
-  ASSERT_NO_FATAL_FAILURE(expectPrompt("Shall you enter? [N]:"));
+  ASSERT_NO_FATAL_FAILURE(callerSees(kEnterRow));
+  ASSERT_NO_FATAL_FAILURE(expectPrompt(kEnterRow));
   EXPECT_EQ(tmux_.lines("door").at(0), "Quillery v1.15 By Orrinfeld") << "the top line shown";
 
   // Alt-C, as the terminal sends it (Esc and "c" at once), is neither Esc nor "c".
   tmux_.keys("door", {"M-c"});
   std::this_thread::sleep_for(500ms);
-  ASSERT_NO_FATAL_FAILURE(expectPrompt("Shall you enter? [N]:"));
+  ASSERT_NO_FATAL_FAILURE(expectPrompt(kEnterRow));
   const std::vector<std::string> door = tmux_.lines("door");
-  EXPECT_EQ(door.at(static_cast<std::size_t>(tmux_.cursorRow("door"))), "Shall you enter? [N]:")
+  EXPECT_EQ(door.at(static_cast<std::size_t>(tmux_.cursorRow("door"))), kEnterRow)
       << "nothing answered the prompt";
   EXPECT_FALSE(tmux_.waitFor("caller", "You turn, and run back", 200ms));
 
   tmux_.keys("caller", {"y"});
-  ASSERT_NO_FATAL_FAILURE(callerSees("Can i help You? [F]:"));
-  ASSERT_NO_FATAL_FAILURE(expectPrompt("Can i help You? [F]:"));
+  ASSERT_NO_FATAL_FAILURE(callerSees(kMenuRow));
+  ASSERT_NO_FATAL_FAILURE(expectPrompt(kMenuRow));
   tmux_.keys("caller", {"a"});
-  ASSERT_NO_FATAL_FAILURE(callerSees("Fork over the money? [N]:"));
-  ASSERT_NO_FATAL_FAILURE(expectPrompt("Fork over the money? [N]:"));
+  ASSERT_NO_FATAL_FAILURE(callerSees(kAdoptRow));
+  ASSERT_NO_FATAL_FAILURE(expectPrompt(kAdoptRow));
 
   // The chat: the caller types two letters and Backspace, which telnet sends as DEL.
   tmux_.keys("door", {"F2"});
@@ -111,7 +111,7 @@ TEST_F(ShortTerminal, AWholeVisitAtEightyByTwentyFour) {
   // Esc ends the chat; the prompt takes it as no.
   tmux_.keys("door", {"Escape"});
   ASSERT_NO_FATAL_FAILURE(callerSees("You decide its a waste of money"));
-  ASSERT_NO_FATAL_FAILURE(expectPrompt("<MORE>"));
+  ASSERT_NO_FATAL_FAILURE(expectPrompt(kMoreRow));
   tmux_.keys("caller", {"Space"});
   EXPECT_EQ(shell_.exitCode(), 0);
   EXPECT_EQ(childrenOf(folder_.read("PLAYER.DAT"), kRich), 5);

@@ -146,11 +146,11 @@ TEST_F(TerminalFit, TooSmallShowsTheSizeNeededUntilMadeLarger) {
   tmux_.resize("door", 80, 24);
   ASSERT_TRUE(statusAtTheBottom(24)) << rows.back();
   EXPECT_EQ(rows[0], "Quillery v1.15 By Orrinfeld");
-  EXPECT_EQ(rows[12], "Shall you enter? [N]:");
+  EXPECT_EQ(rows[12], kEnterRow);
   tmux_.resize("door", 80, 25);
   ASSERT_TRUE(statusAtTheBottom(25)) << rows.back();
   EXPECT_EQ(rows[0], "Quillery v1.15 By Orrinfeld");
-  EXPECT_EQ(rows[12], "Shall you enter? [N]:");
+  EXPECT_EQ(rows[12], kEnterRow);
   ASSERT_NO_FATAL_FAILURE(leave());
 }
 

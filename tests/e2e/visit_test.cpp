@@ -125,8 +125,8 @@ TEST_P(Scene, PlaysAndChangesOnlyGoldAndChildren) {
     EXPECT_NE(found, std::string::npos) << "missing: " << text << "\n--- caller saw:\n" << shown;
     if (found != std::string::npos) at = found + text.size();
   }
-  // The pause is the last thing the caller gets: nothing follows "<MORE>".
-  EXPECT_EQ(shown.substr(shown.size() - 6), "<MORE>");
+  // The pause is the last thing the caller gets: nothing follows it.
+  EXPECT_TRUE(shown.ends_with(kMoreRow)) << shown;
 
   const std::string after = call.playersAfter();
   EXPECT_EQ(goldOf(after, scene.record), scene.goldAfter);

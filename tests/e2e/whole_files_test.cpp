@@ -216,7 +216,7 @@ TEST_P(ReadOnlyPlayerFile, EndsAtTheReadBeforeTheFirstScreen) {
   // The caller saw the start-up and nothing of the Quillery.
   EXPECT_NE(door.caller().find("Compiled using"), std::string::npos) << door.caller();
   EXPECT_EQ(door.caller().find("Quill"), std::string::npos) << door.caller();
-  EXPECT_EQ(door.caller().find("Shall you enter?"), std::string::npos) << door.caller();
+  EXPECT_EQ(door.caller().find(kEnter), std::string::npos) << door.caller();
   EXPECT_EQ(dropLines(call.folder.read("../INFO.1")).at(9), "19200") << "written back";
   EXPECT_EQ(call.playersAfter(), call.playersBefore());
 }

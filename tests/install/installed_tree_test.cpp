@@ -21,6 +21,7 @@
 #include "support/lord_folder.hpp"
 #include "support/process.hpp"
 #include "support/sockets.hpp"
+#include "support/visit.hpp"
 
 namespace insttest {
 using namespace support;
@@ -90,7 +91,7 @@ TEST_F(Installed, HoldsWorkingProgramsTheManualPagesTheSampleAndTheExamples) {
       env, "yaY ");
   EXPECT_EQ(visit.exitCode, 0) << visit.err;
   EXPECT_NE(visit.out.find("Quillery v1.15"), std::string::npos) << visit.out;
-  EXPECT_NE(visit.out.find("<MORE>"), std::string::npos) << visit.out;
+  EXPECT_NE(visit.out.find(support::visit::kMoreRow), std::string::npos) << visit.out;
 }
 
 // The shipped programs hold none of the PC layer's test access, and still their symbols.
@@ -170,7 +171,7 @@ TEST_F(Installed, TheReadmesCommandsWorkFromThePrefix) {
   const RunResult r = spawnProgram("/bin/sh", {"-ec", "cd \"$0\"\n" + block, prefix_.string()}, {}, "");
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("C:\\LORD\\QUIL\\QUILRY.EXE * C:\\LORD"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("<MORE>"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(visit::kMoreRow), std::string::npos) << r.out;
 }
 
 // The examples are the ones the source README shows, as blocks of their own; the
@@ -321,13 +322,10 @@ TEST_P(Wrapper, ServesATelnetCallerAVisit) {
   DoorProcess server(o);
   TelnetCaller caller(port);
   ASSERT_TRUE(caller.connected());
-  ASSERT_TRUE(caller.waitFor("Shall you enter?")) << caller.got();
-  caller.send("y");
-  ASSERT_TRUE(caller.waitFor("Can i help You?")) << caller.got();
-  caller.send("a");
-  ASSERT_TRUE(caller.waitFor("Fork over the money?")) << caller.got();
-  caller.send("Y");
-  ASSERT_TRUE(caller.waitFor("MORE")) << caller.got();
+  const visit::Walked walked = visit::walkToMore(
+      visit::adoptAChild(), [&](const std::string& text) { return caller.waitFor(text); },
+      [&](const std::string& key) { caller.send(key); });
+  ASSERT_TRUE(walked) << walked.missed << " did not come: " << caller.got();
   caller.send(" ");
   EXPECT_TRUE(caller.waitClosed()) << "the door ends the call";
   kill(server.pid(), SIGTERM);  // the server, if it is still listening

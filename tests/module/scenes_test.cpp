@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/door_fixture.hpp"
+#include "support/visit.hpp"
 #include "module/program.hpp"
 #include "module/scenes.hpp"
 #include "pc/host/keyboard.hpp"
@@ -51,7 +52,7 @@ TEST_P(Visit, ChangesOnlyGoldAndChildren) {
   EXPECT_EQ(readFileBytes(lord / "PLAYER.DAT").size(), 3 * PlayerRecord::size);
   const std::string out = pc::test::consoleOutput();
   EXPECT_NE(out.find(v.shown), std::string::npos) << out;
-  EXPECT_NE(out.find("<MORE>"), std::string::npos);
+  EXPECT_NE(out.find(support::visit::kMoreRow), std::string::npos);
   EXPECT_NE(out.find("De-initializing Async Handler!"), std::string::npos);
   EXPECT_FALSE(pc::keyboard::keyPressed()) << "keys left over";
 }
@@ -130,9 +131,7 @@ class YesNo : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    FakePort::install();
-    startTimers();
-    session.dropInfo.graphicsMode = 3;
+    startCall();
   }
 };
 

@@ -215,6 +215,14 @@ class DoorTest : public ::testing::Test {
     SetTimerSecs(session.keyboardTimer, 180);
   }
 
+  // A caller on the scripted port, in the middle of a call with those timers running; the
+  // caller's terminal takes ANSI unless told otherwise.
+  static void startCall(std::uint8_t graphicsMode = 3) {
+    FakePort::install();
+    startTimers();
+    session.dropInfo.graphicsMode = graphicsMode;
+  }
+
   static int run(const std::vector<std::string>& args, const std::function<void()>& body) {
     return pc::runInProcess(args, body);
   }

@@ -101,7 +101,10 @@ DoorProcess::DoorProcess(const DoorOptions& options) {
     if (fd >= 0) fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
   start.fds = {{0, in[0]}, {1, out[1]}, {2, err[1]}};
-  if (options.caller) start.fds.emplace_back(3, pair[1]);
+  if (options.caller)
+    start.fds.emplace_back(3, pair[1]);
+  else if (options.line >= 0)
+    start.fds.emplace_back(3, options.line);
   pid_ = startChild(start);
   close(in[0]);
   close(out[1]);
@@ -240,9 +243,19 @@ bool KeysFifo::open(std::chrono::milliseconds limit) {
   return fd_ >= 0;
 }
 
-void KeysFifo::send(const std::string& keys) {
-  if (!open() || write(fd_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
-    throw std::runtime_error("keys fifo write");
+void KeysFifo::send(const std::string& keys, std::chrono::milliseconds limit) {
+  if (!open()) throw std::runtime_error("keys fifo open");
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (std::size_t done = 0; done < keys.size();) {
+    const ssize_t n = write(fd_, keys.data() + done, keys.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if ((n < 0 && errno != EAGAIN) || std::chrono::steady_clock::now() >= deadline)
+      throw std::runtime_error("keys fifo write");
+    pollfd p{fd_, POLLOUT, 0};
+    poll(&p, 1, 100);  // more than the FIFO holds: as the program reads them
   }
 }
 

@@ -45,6 +45,7 @@ struct DoorOptions {
   std::map<std::string, std::string> env;
   std::filesystem::path cwd;
   bool caller = true;      // a socketpair end as descriptor 3
+  int line = -1;           // else a descriptor of the test's own as 3 (the test keeps its copy)
   std::string stdinBytes;  // console keys when no DOORPC_KEYS is set
 };
 
@@ -111,8 +112,9 @@ class KeysFifo {
   KeysFifo& operator=(const KeysFifo&) = delete;
   const std::string& path() const { return path_; }
   bool open(std::chrono::milliseconds limit = 10s);
-  // Writes the keys, opening the FIFO first if need be; throws when it cannot.
-  void send(const std::string& keys);
+  // Writes the keys, opening the FIFO first if need be, and waiting for room while the
+  // program reads what the FIFO holds; throws when it cannot within the limit.
+  void send(const std::string& keys, std::chrono::milliseconds limit = 10s);
 
  private:
   ScratchFolder dir_{"quilry-keys"};

@@ -56,4 +56,27 @@ int connectLoopback(int port) {
   return s;
 }
 
+LoopbackPair::~LoopbackPair() {
+  if (caller >= 0) close(caller);
+  if (door >= 0) close(door);
+}
+
+LoopbackPair::LoopbackPair(bool tight) {
+  int port = 0;
+  const int listener = loopbackListener(port);
+  caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int least = 1;  // the kernel raises it to its floor
+  // Before the connection: the window offered in the handshake follows it.
+  if (tight) setsockopt(caller, SOL_SOCKET, SO_RCVBUF, &least, sizeof least);
+  const sockaddr_in a = loopback(port);
+  if (caller >= 0 && connect(caller, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0)
+    door = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  close(listener);
+  if (door < 0) {
+    if (caller >= 0) close(caller);
+    throw std::runtime_error("a loopback connection");
+  }
+  if (tight) setsockopt(door, SOL_SOCKET, SO_SNDBUF, &least, sizeof least);
+}
+
 }  // namespace support

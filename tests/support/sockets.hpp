@@ -7,4 +7,16 @@ int loopbackListener(int& port);  // the same, listening for one caller
 int freeLoopbackPort();           // a port that was free a moment ago and nothing listens on
 int connectLoopback(int port);    // a connection to the port, or -1 when refused
 
+// Both ends of one TCP connection over 127.0.0.1 (not inherited by children). With `tight`
+// the caller's receive buffer and the door's send buffer are as small as the kernel
+// allows, so a caller that never reads stops the door's output after a few kilobytes.
+struct LoopbackPair {
+  explicit LoopbackPair(bool tight);
+  ~LoopbackPair();
+  LoopbackPair(const LoopbackPair&) = delete;
+  LoopbackPair& operator=(const LoopbackPair&) = delete;
+  int caller = -1;
+  int door = -1;
+};
+
 }  // namespace support

@@ -1,5 +1,6 @@
 #include "support/strace.hpp"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -48,6 +49,10 @@ pid_t tracedChild(pid_t stracePid) {
   return static_cast<pid_t>(child);
 }
 
+TracedChildEnd::~TracedChildEnd() {
+  if (const pid_t child = tracedChild(strace_); child > 0) kill(child, SIGKILL);
+}
+
 std::map<std::string, int> syscallCounts(const std::filesystem::path& log) {
   std::map<std::string, int> counts;
   std::ifstream in(log);
@@ -63,6 +68,22 @@ std::map<std::string, int> syscallCounts(const std::filesystem::path& log) {
     ++counts[name];
   }
   return counts;
+}
+
+int sleepingPolls(const std::filesystem::path& log) {
+  std::ifstream in(log);
+  int n = 0;
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t call = line.find("poll(");
+    if (call == std::string::npos) continue;
+    const std::size_t end = line.rfind(") = ");
+    const std::string args = line.substr(call, end == std::string::npos ? std::string::npos : end - call);
+    // ppoll's time-out is a timespec, poll's in milliseconds.
+    const bool ppoll = call > 0 && line[call - 1] == 'p';
+    const bool looks = ppoll ? args.find("{tv_sec=0, tv_nsec=0}") != std::string::npos : args.ends_with(", 0");
+    n += !looks;
+  }
+  return n;
 }
 
 }  // namespace support

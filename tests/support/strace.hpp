@@ -29,10 +29,25 @@ std::vector<std::string> delayArgs(const std::filesystem::path& log, const std::
                                    long micros, const std::filesystem::path& only);
 // The process a traced run's strace started (its first child), or -1 when none is there yet.
 pid_t tracedChild(pid_t stracePid);
+// Kills, when it goes, the process a traced run's strace started: strace killed alone (as
+// a run's end kills it) leaves the program running on its own.
+class TracedChildEnd {
+ public:
+  explicit TracedChildEnd(pid_t stracePid) : strace_(stracePid) {}
+  ~TracedChildEnd();
+  TracedChildEnd(const TracedChildEnd&) = delete;
+  TracedChildEnd& operator=(const TracedChildEnd&) = delete;
+
+ private:
+  pid_t strace_;
+};
 // The sanitizers' settings for a traced program: as the test's own, but without the leak
 // check, which cannot run under a tracer. Set as ASAN_OPTIONS in the program's environment.
 std::string asanOptionsUnderTrace();
 // How many calls of each kind a log of traceArgs holds.
 std::map<std::string, int> syscallCounts(const std::filesystem::path& log);
+// The polls in a log that were to sleep (a poll with no time to wait only looks): each
+// one a wake-up when it ends.
+int sleepingPolls(const std::filesystem::path& log);
 
 }  // namespace support

@@ -22,6 +22,7 @@ inline constexpr char kEnterAnsi[] = "Shall you enter? [\x1b[0;35mN\x1b[0;32m]:\
 inline constexpr char kMenu[] = "Can i help";
 inline constexpr char kMenuRow[] = "Can i help You? [F]:";
 inline constexpr char kAdopt[] = "Fork over";
+inline constexpr char kAdoptRow[] = "Fork over the money? [N]:";
 inline constexpr char kSell[] = "Sell him";
 inline constexpr char kSellRow[] = "Sell him a kid? [N]:";
 // The pause that ends every visit: its word in whatever colours, the whole of it as an

@@ -16,9 +16,7 @@ class KeyWait : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    FakePort::install();
-    startTimers();
-    session.dropInfo.graphicsMode = 3;
+    startCall();
     writePlayers({makePlayer(1000, 1, 0), makePlayer(2000, 2, 50)});
     session.playerFileName = "C:\\LORD\\PLAYER.DAT";
     session.dropInfo.recordNumber = 1;

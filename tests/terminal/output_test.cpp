@@ -15,9 +15,7 @@ class Output : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    FakePort::install();
-    startTimers();
-    session.dropInfo.graphicsMode = 2;  // the console shows the characters as they are
+    startCall(2);  // the console shows the characters as they are
   }
 };
 

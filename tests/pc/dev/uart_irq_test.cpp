@@ -62,6 +62,19 @@ class UartIrq : public ::testing::Test {
     line->send("a");
     pc::outb(BASE + pc::uart::IER, 0x03);  // received data and THRE: two sources at once
   }
+  // COM1 on a socket, not a scripted line, its received data served by the looping
+  // service; the far end, which the test closes.
+  static int openOnSocket() {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return -1;
+    pc::test::wireSocket(1, sv[0]);
+    pc::disableInterrupts();
+    pc::setIntVec(0x0C, serviceLooping);
+    pc::outb(0x21, pc::inb(0x21) & ~0x10);
+    pc::outb(BASE + pc::uart::IER, 0x01);
+    pc::enableInterrupts();
+    return sv[1];
+  }
 };
 
 TEST_F(UartIrq, ServiceThatDoesNotLoopLosesInterrupts) {
@@ -92,37 +105,25 @@ TEST_F(UartIrq, ServiceThatLoopsOnIirGetsEverything) {
 
 TEST_F(UartIrq, IdleDeliversWhatArrivesOnASocket) {
   // Not a scripted line: bytes come through idle's poll.
-  int sv[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-  pc::test::wireSocket(1, sv[0]);
-  pc::disableInterrupts();
-  pc::setIntVec(0x0C, serviceLooping);
-  pc::outb(0x21, pc::inb(0x21) & ~0x10);
-  pc::outb(BASE + pc::uart::IER, 0x01);
-  pc::enableInterrupts();
-  ASSERT_EQ(write(sv[1], "xyz", 3), 3);
+  const int far = openOnSocket();
+  ASSERT_GE(far, 0);
+  ASSERT_EQ(write(far, "xyz", 3), 3);
   for (int i = 0; i < 100 && received.size() < 3; ++i) pc::idle();
   EXPECT_EQ(received, "xyz");
-  close(sv[1]);
+  close(far);
 }
 
 TEST_F(UartIrq, ArrivalsReachTheServiceAtDeliveryPointsWithoutIdle) {
   // A program that watches only its own ring and reads the clock: no idle, no UART access.
-  int sv[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-  pc::test::wireSocket(1, sv[0]);
-  pc::disableInterrupts();
-  pc::setIntVec(0x0C, serviceLooping);
-  pc::outb(0x21, pc::inb(0x21) & ~0x10);
-  pc::outb(BASE + pc::uart::IER, 0x01);
-  pc::enableInterrupts();
-  ASSERT_EQ(write(sv[1], "late", 4), 4);
+  const int far = openOnSocket();
+  ASSERT_GE(far, 0);
+  ASSERT_EQ(write(far, "late", 4), 4);
   for (int i = 0; i < 1000 && received.size() < 4; ++i) {
     pc::tickCount();
     usleep(1000);
   }
   EXPECT_EQ(received, "late");
-  close(sv[1]);
+  close(far);
 }
 
 }  // namespace

@@ -47,10 +47,10 @@ TEST(Uart, FifoControlAndIirFifoBits) {
     UartKind kind;
     int iirWithFifo;
   } cases[] = {
-      {UartKind::U8250B, 0x01},   // no FCR: the write is ignored
-      {UartKind::U16450, 0x01},
-      {UartKind::U16550, 0x81},   // FIFO bits read 10
-      {UartKind::U16550A, 0xC1},  // FIFO bits read 11
+      {.kind = UartKind::U8250B, .iirWithFifo = 0x01},   // no FCR: the write is ignored
+      {.kind = UartKind::U16450, .iirWithFifo = 0x01},
+      {.kind = UartKind::U16550, .iirWithFifo = 0x81},   // FIFO bits read 10
+      {.kind = UartKind::U16550A, .iirWithFifo = 0xC1},  // FIFO bits read 11
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.kind));

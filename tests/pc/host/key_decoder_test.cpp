@@ -136,13 +136,20 @@ TEST(KeyDecoder, Utf8CharactersBecomeTheirCp437Byte) {
 // with the letter in a later read, is the two keys.
 TEST(KeyDecoder, EscAndALetterInOneReadIsThePcAltKey) {
   const std::vector<Case> cases = {
-      {"\x1b" "c", ext(46)},          {"\x1b" "C", ext(46)},  // Alt-Shift-C is Alt-C
-      {"\x1bq", ext(16)},          {"\x1bp", ext(25)},          {"\x1b" "a", ext(30)},
-      {"\x1bl", ext(38)},          {"\x1bz", ext(44)},          {"\x1bm", ext(50)},
-      {"\x1b" "1", ext(120)},      {"\x1b" "9", ext(128)},      {"\x1b" "0", ext(129)},
-      {"y\x1bny", {'y', 0, 49, 'y'}},
-      {"\x1b\x1b" "c", {27, 0, 46}},  // Esc, then Alt-C
-      {"\x1bOP", ext(scan::F1)},    // still a function key, not Alt-O
+      {.bytes = "\x1b" "c", .keys = ext(46)},
+      {.bytes = "\x1b" "C", .keys = ext(46)},  // Alt-Shift-C is Alt-C
+      {.bytes = "\x1bq", .keys = ext(16)},
+      {.bytes = "\x1bp", .keys = ext(25)},
+      {.bytes = "\x1b" "a", .keys = ext(30)},
+      {.bytes = "\x1bl", .keys = ext(38)},
+      {.bytes = "\x1bz", .keys = ext(44)},
+      {.bytes = "\x1bm", .keys = ext(50)},
+      {.bytes = "\x1b" "1", .keys = ext(120)},
+      {.bytes = "\x1b" "9", .keys = ext(128)},
+      {.bytes = "\x1b" "0", .keys = ext(129)},
+      {.bytes = "y\x1bny", .keys = {'y', 0, 49, 'y'}},
+      {.bytes = "\x1b\x1b" "c", .keys = {27, 0, 46}},  // Esc, then Alt-C
+      {.bytes = "\x1bOP", .keys = ext(scan::F1)},       // still a function key, not Alt-O
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
