@@ -28,7 +28,6 @@ TEST(HungUpLine, ALocalCallSleepsAfterItsWiredLineHungUpWithAFullInput) {
            {"ASAN_OPTIONS", support::asanOptionsUnderTrace()}};
   o.cwd = call.folder.lord();
   DoorProcess door(o);
-  const support::TracedChildEnd end(door.pid());
   ASSERT_TRUE(keys.open());
   std::this_thread::sleep_for(1s);  // at the door's first prompt
   const int start = support::sleepingPolls(log);

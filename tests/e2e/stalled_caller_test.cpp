@@ -43,7 +43,6 @@ TEST_P(StalledCaller, TheDoorSleepsAtItsPromptAsAtIdle) {
   o.caller = false;
   o.line = line.door;
   DoorProcess door(o);
-  const support::TracedChildEnd end(door.pid());
   ASSERT_TRUE(door.waitConsole(kEnter)) << door.errors();
   std::this_thread::sleep_for(500ms);  // the prompt's screen sent and taken by the kernel
   const int start = support::sleepingPolls(log);

@@ -49,10 +49,6 @@ pid_t tracedChild(pid_t stracePid) {
   return static_cast<pid_t>(child);
 }
 
-TracedChildEnd::~TracedChildEnd() {
-  if (const pid_t child = tracedChild(strace_); child > 0) kill(child, SIGKILL);
-}
-
 std::map<std::string, int> syscallCounts(const std::filesystem::path& log) {
   std::map<std::string, int> counts;
   std::ifstream in(log);

@@ -29,18 +29,6 @@ std::vector<std::string> delayArgs(const std::filesystem::path& log, const std::
                                    long micros, const std::filesystem::path& only);
 // The process a traced run's strace started (its first child), or -1 when none is there yet.
 pid_t tracedChild(pid_t stracePid);
-// Kills, when it goes, the process a traced run's strace started: strace killed alone (as
-// a run's end kills it) leaves the program running on its own.
-class TracedChildEnd {
- public:
-  explicit TracedChildEnd(pid_t stracePid) : strace_(stracePid) {}
-  ~TracedChildEnd();
-  TracedChildEnd(const TracedChildEnd&) = delete;
-  TracedChildEnd& operator=(const TracedChildEnd&) = delete;
-
- private:
-  pid_t strace_;
-};
 // The sanitizers' settings for a traced program: as the test's own, but without the leak
 // check, which cannot run under a tracer. Set as ASAN_OPTIONS in the program's environment.
 std::string asanOptionsUnderTrace();
