@@ -28,7 +28,8 @@ struct Job {
   const char* name;
   std::string keys;
 };
-const Job kJobs[] = {{"Install", "I\nC:\\LORD\nC:\\LORD\\QUIL\n"}, {"Uninstall", "U\nC:\\LORD\n \n"}};
+const Job kJobs[] = {{.name = "Install", .keys = "I\nC:\\LORD\nC:\\LORD\\QUIL\n"},
+                     {.name = "Uninstall", .keys = "U\nC:\\LORD\n \n"}};
 
 std::map<std::string, std::string> plainEnv(const LordFolder& folder) {
   return {{"DOORPC_CONSOLE", "stream"}, {"DOORPC_DRIVE_C", folder.drive().string()}};
@@ -43,15 +44,19 @@ struct Refused {
 void PrintTo(const Refused& r, std::ostream* os) { *os << r.name; }
 
 const Refused kRefused[] = {
-    {"LinkedToDevZero", [](const LordFolder& f) { fs::create_symlink("/dev/zero", f.list()); }, 5,
-     "I/O error 5 (File access denied): C:\\LORD\\3rdparty.dat is not a file\r\n"},
-    {"TwoMebibytes",
-     [](const LordFolder& f) {
-       std::string big = OtherA;
-       while (big.size() < 2 * 1024 * 1024) big += OtherB;
-       f.writeList(big + Ours);
-     },
-     8, "I/O error 8 (Not enough memory): C:\\LORD\\3rdparty.dat is larger than 1 MiB\r\n"},
+    {.name = "LinkedToDevZero",
+     .setUp = [](const LordFolder& f) { fs::create_symlink("/dev/zero", f.list()); },
+     .exitCode = 5,
+     .line = "I/O error 5 (File access denied): C:\\LORD\\3rdparty.dat is not a file\r\n"},
+    {.name = "TwoMebibytes",
+     .setUp =
+         [](const LordFolder& f) {
+           std::string big = OtherA;
+           while (big.size() < 2 * 1024 * 1024) big += OtherB;
+           f.writeList(big + Ours);
+         },
+     .exitCode = 8,
+     .line = "I/O error 8 (Not enough memory): C:\\LORD\\3rdparty.dat is larger than 1 MiB\r\n"},
 };
 
 class NoLordList : public ::testing::TestWithParam<Refused> {};
