@@ -25,14 +25,28 @@ endif()
 if(NOT ZLIB_FOUND)
   list(APPEND ws_missing "zlib (apt-get install zlib1g-dev)")
 endif()
+# The page's parts are pinned: xterm.js by pc/web/page/package-lock.json (the version
+# installed must be the one locked), the font by the SHA-256 of fonts-pc 1.0-2's file.
+file(READ ${ws_dir}/page/package-lock.json ws_lock)
+string(JSON ws_xterm_locked GET "${ws_lock}" packages node_modules/@xterm/xterm version)
+set(ws_xterm_found "")
+if(EXISTS ${ws_xterm}/package.json)
+  file(READ ${ws_xterm}/package.json ws_xterm_package)
+  string(JSON ws_xterm_found ERROR_VARIABLE ws_json_error GET "${ws_xterm_package}" version)
+endif()
 foreach(f ${ws_xterm}/lib/xterm.js ${ws_xterm}/css/xterm.css ${ws_xterm}/LICENSE)
-  if(NOT EXISTS ${f})
-    list(APPEND ws_missing "xterm.js (npm ci in pc/web/page, or scripts/setup.sh)")
+  if(NOT EXISTS ${f} OR NOT ws_xterm_found STREQUAL ws_xterm_locked)
+    list(APPEND ws_missing "xterm.js ${ws_xterm_locked} (npm ci in pc/web/page, or scripts/setup.sh)")
     break()
   endif()
 endforeach()
-if(NOT EXISTS ${QUILRY_WS_FONT} OR NOT EXISTS ${QUILRY_WS_FONT_LICENCE})
-  list(APPEND ws_missing "the VGA font Px_IBM_VGA9.ttf (apt-get install fonts-pc)")
+set(ws_font_sha256 004890704267bc3d61e858d004fdc32ecfc3786b352eb9c68d346249f7318c4c)
+set(ws_font_found "")
+if(EXISTS ${QUILRY_WS_FONT})
+  file(SHA256 ${QUILRY_WS_FONT} ws_font_found)
+endif()
+if(NOT ws_font_found STREQUAL ws_font_sha256 OR NOT EXISTS ${QUILRY_WS_FONT_LICENCE})
+  list(APPEND ws_missing "the VGA font Px_IBM_VGA9.ttf of fonts-pc 1.0-2 (apt-get install fonts-pc)")
 endif()
 
 if(ws_missing)
@@ -43,6 +57,12 @@ if(ws_missing)
   return()
 endif()
 set(QUILRY_WS ON PARENT_SCOPE)
+
+# What the program carries of others' work, with its licence, beside the README.
+install(FILES ${ws_xterm}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/quilry/licences
+        RENAME xterm.js-LICENSE)
+install(FILES ${QUILRY_WS_FONT_LICENCE} DESTINATION ${CMAKE_INSTALL_DATADIR}/quilry/licences
+        RENAME fonts-pc-copyright)
 
 # The page's files go into the binary as they are (.incbin), so quilry alone serves them.
 set(ws_embedded ${CMAKE_CURRENT_BINARY_DIR}/ws_embedded.cpp)

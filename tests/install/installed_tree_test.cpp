@@ -70,6 +70,11 @@ TEST_F(Installed, HoldsWorkingProgramsTheManualPagesTheSampleAndTheExamples) {
                            "share/quilry/examples/quilry.socket", "share/quilry/examples/quilry@.service",
                            "share/quilry/examples/inetd.conf"})
     EXPECT_TRUE(fs::is_regular_file(prefix_ / file)) << file;
+#if QUILRY_WS
+  // The browser page's parts come with their licences.
+  for (const char* file : {"share/quilry/licences/xterm.js-LICENSE", "share/quilry/licences/fonts-pc-copyright"})
+    EXPECT_TRUE(fs::is_regular_file(prefix_ / file)) << file;
+#endif
   LordFolder folder;
   const fs::path sample = prefix_ / "share/quilry/LORD";
   for (const char* file : {"PLAYER.DAT", "INFO.1", "3RDPARTY.DAT"})
