@@ -42,7 +42,7 @@ AppendPoint appendPoint(const std::string& list, const std::string& fileName) {
     checkIo(file.read(block, sizeof block, got), fileName);
     if (got == 0) break;
     size += static_cast<std::uint32_t>(got);
-    if (size > MaxListBytes) checkIo(pc::doserr::NotEnoughMemory, fileName, "is larger than 1 MiB");
+    checkListSize(size, fileName);  // grown since it was opened
     tail.append(reinterpret_cast<const char*>(block), got);
     if (tail.size() > CtrlZWindow + 1) tail.erase(0, tail.size() - (CtrlZWindow + 1));
   }

@@ -19,6 +19,10 @@ void openModuleList(pc::File& file, const std::string& list, const std::string& 
   bool regular = false;
   checkIo(file.size(bytes, regular), fileName);
   if (!regular) checkIo(pc::doserr::AccessDenied, fileName, "is not a file");
+  checkListSize(bytes, fileName);
+}
+
+void checkListSize(std::uint64_t bytes, const std::string& fileName) {
   if (bytes > MaxListBytes) checkIo(pc::doserr::NotEnoughMemory, fileName, "is larger than 1 MiB");
 }
 

@@ -2,6 +2,7 @@
 // LORD's 3RDPARTY.DAT as one run of the installer finds it: its name looked up once, so
 // every later open names the same file, and opened for reading only when it is what a
 // LORD list can be.
+#include <cstdint>
 #include <string>
 
 #include "pc/dos.hpp"
@@ -16,5 +17,7 @@ std::string findModuleList(const std::string& fileName);
 // Opens the list found for reading; a device, FIFO or terminal (error 5) or a file larger
 // than MaxListBytes (error 8) ends the program with a line that says so.
 void openModuleList(pc::File& file, const std::string& list, const std::string& fileName);
+// Ends the program (error 8) when `bytes` of the list are more than MaxListBytes.
+void checkListSize(std::uint64_t bytes, const std::string& fileName);
 
 }  // namespace install

@@ -149,19 +149,12 @@ int runProgram(int argc, char** argv, void (*programMain)(), const ProgramText& 
   Settings s;
   std::string error;
   if (!readSettings(s, error)) {
-    std::string ignored;
-    if (const char* log = std::getenv("DOORPC_LOG"); log != nullptr && *log != '\0')
-      detail::openRunLog(log, ignored);
+    if (const char* log = std::getenv("DOORPC_LOG"); log != nullptr) detail::openRunLog(log);
     return refuse(error, program, s);
   }
-  if (!detail::checkSettingPaths(s, error) || !detail::checkSerialSettings(s, error)) {
-    if (!s.log.empty()) {
-      std::string ignored;
-      detail::openRunLog(s.log, ignored);
-    }
+  detail::openRunLog(s.log);
+  if (!detail::checkSettingPaths(s, error) || !detail::checkSerialSettings(s, error))
     return refuse(error, program, s);
-  }
-  if (!detail::openRunLog(s.log, error)) return refuse(error, program, s);
   std::vector<std::string> args(argv, argv + argc);
   boot(s, std::move(args));
   core::useRealClock(s.clockStart, s.clockRate);

@@ -19,18 +19,15 @@ int logFd = -1;
 
 }  // namespace
 
-bool openRunLog(const std::string& path, std::string& error) {
+void openRunLog(const std::string& path) {
   closeRunLog();
-  if (path.empty()) return true;
+  if (path.empty()) return;
   // Never waited for: a FIFO nobody reads fails at once (and a reader that goes away
   // later costs the line, not the run), and so does a log that cannot be opened; the run
   // goes on without it.
   logFd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
-  if (logFd < 0) {
-    error = "DOORPC_LOG: cannot open " + path + ": " + std::strerror(errno) + " (the run goes on without it)";
-    sysopMessage(error);
-  }
-  return true;
+  if (logFd < 0)
+    sysopMessage("DOORPC_LOG: cannot open " + path + ": " + std::strerror(errno) + " (the run goes on without it)");
 }
 
 void appendRunLog(std::string_view program, int exitCode, const Settings& s) {

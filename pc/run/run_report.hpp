@@ -39,9 +39,9 @@ std::string endingText(int exitCode);
 std::string logLine(std::string_view when, std::string_view program, int exitCode,
                     const Settings& s);
 
-// DOORPC_LOG: opened for appending at start (false with a message when it cannot be);
-// the run's line is appended at the end.
-bool openRunLog(const std::string& path, std::string& error);
+// DOORPC_LOG: opened for appending at start (a sysop line when it cannot be, and the run
+// goes on without it); the run's line is appended at the end.
+void openRunLog(const std::string& path);
 void appendRunLog(std::string_view program, int exitCode, const Settings& s);
 void closeRunLog();
 

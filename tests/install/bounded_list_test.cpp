@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "install/texts.hpp"
+#include "install/traced_run.hpp"
 #include "support/lord_folder.hpp"
 #include "support/other_user.hpp"
 #include "support/process.hpp"
@@ -28,8 +29,8 @@ struct Job {
   const char* name;
   std::string keys;
 };
-const Job kJobs[] = {{.name = "Install", .keys = "I\nC:\\LORD\nC:\\LORD\\QUIL\n"},
-                     {.name = "Uninstall", .keys = "U\nC:\\LORD\n \n"}};
+const Job kJobs[] = {{.name = "Install", .keys = InstallKeys},
+                     {.name = "Uninstall", .keys = UninstallKeys}};
 
 std::map<std::string, std::string> plainEnv(const LordFolder& folder) {
   return {{"DOORPC_CONSOLE", "stream"}, {"DOORPC_DRIVE_C", folder.drive().string()}};
@@ -84,18 +85,6 @@ TEST_P(NoLordList, IsRefusedWithALineAndLeftAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Lists, NoLordList, ::testing::ValuesIn(kRefused),
                          [](const auto& info) { return std::string(info.param.name); });
 
-RunResult runTraced(const LordFolder& folder, const Job& job, std::vector<std::string> straceArgs) {
-  const fs::path keys = folder.drive() / "keys";
-  std::ofstream(keys, std::ios::binary) << job.keys;
-  straceArgs.push_back(Program);
-  return spawnProgram(stracePath(), straceArgs,
-                      {{"DOORPC_CONSOLE", "none"},
-                       {"DOORPC_KEYS", keys.string()},
-                       {"DOORPC_DRIVE_C", folder.drive().string()},
-                       {"ASAN_OPTIONS", asanOptionsUnderTrace()}},
-                      "");
-}
-
 // The list's last line has no line end, so an install that took a failed read for the
 // end of the file would run our entry on into it.
 TEST(ReadError, AtAnyReadEndsWithItsErrorAndTheListAsItWas) {
@@ -108,7 +97,7 @@ TEST(ReadError, AtAnyReadEndsWithItsErrorAndTheListAsItWas) {
     LordFolder folder;
     folder.writeList(before);
     const fs::path log = folder.drive() / "trace";
-    ASSERT_EQ(runTraced(folder, install, traceArgs(log)).exitCode, 0);
+    ASSERT_EQ(runTraced(folder, install.keys, traceArgs(log)).exitCode, 0);
     ASSERT_EQ(folder.readList(), after);
     reads = syscallCounts(log)["read"];
   }
@@ -118,7 +107,7 @@ TEST(ReadError, AtAnyReadEndsWithItsErrorAndTheListAsItWas) {
     SCOPED_TRACE("read " + std::to_string(n));
     LordFolder folder;
     folder.writeList(before);
-    const RunResult r = runTraced(folder, install, errorArgs(folder.drive() / "trace", "read", n, "EIO"));
+    const RunResult r = runTraced(folder, install.keys, errorArgs(folder.drive() / "trace", "read", n, "EIO"));
     const std::string now = folder.readList();
     // A failed read of the keys ends the run at once, as their end does; one of the list
     // ends it with error 100.
@@ -141,15 +130,12 @@ TEST(Stop, SigintDuringASlowReadEndsItAtTheNextRead) {
     while (list.size() < 256 * 1024) list += OtherA;
     list += Ours;
     folder.writeList(list);
-    const fs::path keys = folder.drive() / "keys";
-    std::ofstream(keys, std::ios::binary) << job.keys;
     const fs::path log = folder.drive() / "trace";
     DoorOptions o;
     o.program = stracePath();
     o.args = delayArgs(log, "read", 2'000'000, folder.list());
     o.args.push_back(Program);
-    o.env = {{"DOORPC_CONSOLE", "none"}, {"DOORPC_KEYS", keys.string()},
-             {"DOORPC_DRIVE_C", folder.drive().string()}, {"ASAN_OPTIONS", asanOptionsUnderTrace()}};
+    o.env = tracedEnv(folder, job.keys);
     o.caller = false;
     DoorProcess run(o);
     bool reading = false;

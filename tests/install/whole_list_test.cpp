@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "install/texts.hpp"
+#include "install/traced_run.hpp"
 #include "support/lord_folder.hpp"
 #include "support/process.hpp"
-#include "install/texts.hpp"
 #include "support/strace.hpp"
 #include "support/tmpfs.hpp"
 
@@ -31,26 +32,11 @@ struct Job {
 void PrintTo(const Job& j, std::ostream* os) { *os << j.name; }
 
 const Job Jobs[] = {
-    {.name = "Install", .keys = "I\nC:\\LORD\nC:\\LORD\\QUIL\n", .before = OtherA + OtherB,
+    {.name = "Install", .keys = InstallKeys, .before = OtherA + OtherB,
      .after = OtherA + OtherB + Ours},
-    {.name = "Uninstall", .keys = "U\nC:\\LORD\n \n", .before = OtherA + Ours + OtherB,
+    {.name = "Uninstall", .keys = UninstallKeys, .before = OtherA + Ours + OtherB,
      .after = OtherA + OtherB},
 };
-
-// Keys from a file and no console: the only writes are those to the list.
-RunResult runWithoutConsole(const LordFolder& folder, const Job& job,
-                            const std::vector<std::string>& straceArgs) {
-  const fs::path keys = folder.drive() / "keys";
-  std::ofstream(keys, std::ios::binary) << job.keys;
-  std::vector<std::string> args = straceArgs;
-  args.push_back(Program);
-  return spawnProgram(support::stracePath(), args,
-                      {{"DOORPC_CONSOLE", "none"},
-                       {"DOORPC_KEYS", keys.string()},
-                       {"DOORPC_DRIVE_C", folder.drive().string()},
-                       {"ASAN_OPTIONS", support::asanOptionsUnderTrace()}},
-                      "");
-}
 
 std::vector<std::string> hiddenFiles(const fs::path& folder) {
   std::vector<std::string> names;
@@ -69,7 +55,7 @@ TEST_P(WholeList, KilledAtAnyWriteLeavesTheOldListOrTheNew) {
     LordFolder folder;
     folder.writeList(job.before);
     const fs::path log = folder.drive() / "trace";
-    const RunResult r = runWithoutConsole(folder, job, support::traceArgs(log));
+    const RunResult r = runTraced(folder, job.keys, support::traceArgs(log));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_EQ(folder.readList(), job.after);
     counts = support::syscallCounts(log);
@@ -80,7 +66,7 @@ TEST_P(WholeList, KilledAtAnyWriteLeavesTheOldListOrTheNew) {
       SCOPED_TRACE(call + " " + std::to_string(n));
       LordFolder folder;
       folder.writeList(job.before);
-      const RunResult r = runWithoutConsole(folder, job, support::signalArgs(folder.drive() / "trace", call, n));
+      const RunResult r = runTraced(folder, job.keys, support::signalArgs(folder.drive() / "trace", call, n));
       EXPECT_EQ(r.exitCode, -1) << "not killed";
       const std::string now = folder.readList();
       EXPECT_TRUE(now == job.before || now == job.after) << now;
