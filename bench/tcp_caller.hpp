@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "support/sockets.hpp"
 #include "support/ws_client.hpp"
@@ -22,10 +21,7 @@ class TcpCaller {
   // WebSocket sends the upgrade; fd() is -1 when nobody listened in time.
   TcpCaller(int port, bool websocket, std::chrono::milliseconds limit = std::chrono::seconds(5))
       : websocket_(websocket), upgraded_(!websocket) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while ((fd_ = support::connectLoopback(port)) < 0 && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    fd_ = support::connectWhenListening(port, limit);
     if (fd_ < 0) return;
     int one = 1;  // as a browser's WebSocket and a terminal program do
     setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

@@ -98,7 +98,7 @@ void Server::step(std::int64_t nowNs) {
     if (fd == listener_) {
       accept(nowNs);
     } else if (Connection* c = find(fd)) {
-      serve(*c, nowNs);
+      serve(*c);
     }
   }
   for (std::size_t i = connections_.size(); i-- > 0;) {
@@ -123,8 +123,7 @@ void Server::accept(std::int64_t nowNs) {
   }
 }
 
-void Server::serve(Connection& c, std::int64_t nowNs) {
-  (void)nowNs;
+void Server::serve(Connection& c) {
   if (c.reader.state() == RequestReader::State::More) {
     char buf[2048];
     for (;;) {

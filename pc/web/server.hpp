@@ -45,7 +45,7 @@ class Server {
     std::size_t sent = 0;
   };
   void accept(std::int64_t nowNs);
-  void serve(Connection& c, std::int64_t nowNs);
+  void serve(Connection& c);
   void answer(Connection& c);
   bool write(Connection& c);  // true when it is all out
   void drop(std::size_t i);

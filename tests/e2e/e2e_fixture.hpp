@@ -65,13 +65,7 @@ class Call {
     if (com != "0") env["DOORPC_COM" + com] = "fd:3";
     for (const auto& [k, v] : extraEnv) env[k] = v;
     DoorOptions options;
-    if (!wrapper.empty()) {
-      options.program = wrapper.front();
-      std::vector<std::string> all(wrapper.begin() + 1, wrapper.end());
-      all.push_back(quilryProgram());
-      all.insert(all.end(), args.begin(), args.end());
-      args = std::move(all);
-    }
+    options.wrapper = wrapper;
     options.args = std::move(args);
     options.env = env;
     options.cwd = cwd.empty() ? folder.lord() : cwd;

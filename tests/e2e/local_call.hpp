@@ -41,12 +41,8 @@ struct LocalCall {
   }
   // Under strace, setpriv or the like: `wrapper` is its path and arguments.
   DoorProcess& startUnder(std::vector<std::string> wrapper, DoorOptions options = {}) {
-    options.program = wrapper.front();
-    options.args.assign(wrapper.begin() + 1, wrapper.end());
-    options.args.push_back(quilryProgram());
-    options.args.push_back("1");
-    options.args.push_back("C:\\LORD");
-    if (options.program == support::stracePath()) options.env["ASAN_OPTIONS"] = support::asanOptionsUnderTrace();
+    options.wrapper = std::move(wrapper);
+    if (options.wrapper.front() == support::stracePath()) options.env["ASAN_OPTIONS"] = support::asanOptionsUnderTrace();
     return start(options);
   }
 };

@@ -86,6 +86,7 @@ pid_t startChild(const ChildStart& start) {
 DoorProcess::DoorProcess(const DoorOptions& options) {
   signal(SIGPIPE, SIG_IGN);
   ChildStart start;
+  start.argv = options.wrapper;
   start.argv.push_back(options.program);
   start.argv.insert(start.argv.end(), options.args.begin(), options.args.end());
   start.envp = childEnvironment(options.env);

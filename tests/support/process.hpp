@@ -42,6 +42,9 @@ pid_t startChild(const ChildStart& start);
 struct DoorOptions {
   std::string program = quilryProgram();
   std::vector<std::string> args;
+  // A program the door is started through (strace, setpriv): its path, then its
+  // arguments, before `program` and `args`; empty: `program` itself.
+  std::vector<std::string> wrapper;
   std::map<std::string, std::string> env;
   std::filesystem::path cwd;
   bool caller = true;      // a socketpair end as descriptor 3

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <thread>
 
 namespace support {
 
@@ -53,6 +54,14 @@ int connectLoopback(int port) {
     close(s);
     return -1;
   }
+  return s;
+}
+
+int connectWhenListening(int port, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int s;
+  while ((s = connectLoopback(port)) < 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   return s;
 }
 

@@ -28,15 +28,6 @@ namespace {
 using namespace serial_helpers;
 using namespace std::chrono_literals;
 
-int connectWhenListening(int port) {
-  for (int i = 0; i < 500; ++i) {
-    const int fd = support::connectLoopback(port);
-    if (fd >= 0) return fd;
-    std::this_thread::sleep_for(5ms);
-  }
-  return -1;
-}
-
 class WsLine : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -62,7 +53,7 @@ class WsLine : public ::testing::Test {
   }
   // The browser that becomes the caller.
   void upgrade() {
-    caller_ = connectWhenListening(port_);
+    caller_ = support::connectWhenListening(port_);
     ws_client::sendAll(caller_, ws_client::upgradeRequest(port_));
     std::string got;
     waitFor(caller_, "\r\n\r\n", got);
@@ -103,8 +94,8 @@ class WsLine : public ::testing::Test {
 TEST_F(WsLine, ConnectionsThatSendNothingOrHalfARequestDoNotStopTheUpgrade) {
   int idle = -1, half = -1;
   open([&] {
-    idle = connectWhenListening(port_);
-    half = connectWhenListening(port_);
+    idle = support::connectWhenListening(port_);
+    half = support::connectWhenListening(port_);
     ws_client::sendAll(half, "GET / HT");
     upgrade();
   });
@@ -126,7 +117,7 @@ TEST_F(WsLine, ConnectionsThatSendNothingOrHalfARequestDoNotStopTheUpgrade) {
 
 TEST_F(WsLine, AWrongOriginIsRefusedAndTheLineWaitsOn) {
   open([&] {
-    int first = connectWhenListening(port_);  // the line may not be there yet
+    int first = support::connectWhenListening(port_);  // the line may not be there yet
     support::closeFd(first);
     EXPECT_EQ(ws_client::answerTo(port_, ws_client::upgradeRequest(port_, "http://elsewhere.example")),
               "HTTP/1.1 403 Forbidden");
@@ -162,7 +153,7 @@ TEST_F(WsLine, AQuietCallIsPingedAndAConnectionOverItsTimeIsLetGo) {
   int idle = -1;
   const std::int64_t start = pc::monotonicNs();  // before the call and the connection
   open([&] {
-    idle = connectWhenListening(port_);
+    idle = support::connectWhenListening(port_);
     upgrade();
   });
   pc::core::useVirtualTime(pc::monotonicNs(), 1.0);
