@@ -277,6 +277,9 @@ int listeningSocket(const std::string& arg, int backlog, std::string& error);
 void tuneCallerSocket(int fd);
 // A TCP peer's address as "HOST:PORT" ("[HOST]:PORT" for IPv6); "" for anything else.
 std::string peerAddress(int fd);
+// A line waiting for its far side looks at the program's signals after each wake-up:
+// false when it is to stop waiting; a screen dump asked for is made and the wait goes on.
+bool farSideWaitGoesOn();
 }  // namespace detail
 
 }  // namespace pc

@@ -76,10 +76,7 @@ bool waitReadable(int fd) {
     pollfd p{fd, POLLIN, 0};
     const int r = poll(&p, 1, 1000);
     if (r > 0) return true;
-    if (core::signalPending.load()) {
-      if (core::stopRequested()) return false;
-      core::serviceSignals();  // SIGUSR1's screen dump; the wait goes on
-    }
+    if (!detail::farSideWaitGoesOn()) return false;
     if (r < 0 && errno != EINTR) return true;  // let the caller see the error
   }
 }

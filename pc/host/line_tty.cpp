@@ -13,7 +13,6 @@
 
 #include "pc/config.hpp"
 #include "pc/host/line.hpp"
-#include "pc/hw.hpp"
 
 namespace pc {
 namespace {
@@ -108,14 +107,11 @@ class PtyLine : public FdLine {
       pollfd p{inFd(), POLLIN, 0};
       poll(&p, 1, 0);
       if (!(p.revents & POLLHUP)) break;
-      if (core::signalPending.load()) {
-        if (core::stopRequested()) {
-          why = "no terminal opened " + detail::shownValue(link_) + ": stopped waiting";
-          pending_ = false;
-          farHangUp();
-          return false;
-        }
-        core::serviceSignals();  // SIGUSR1's screen dump; the wait goes on
+      if (!detail::farSideWaitGoesOn()) {
+        why = "no terminal opened " + detail::shownValue(link_) + ": stopped waiting";
+        pending_ = false;
+        farHangUp();
+        return false;
       }
       usleep(20'000);
     }
