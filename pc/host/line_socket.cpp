@@ -92,7 +92,7 @@ class ListenLine : public FdLine {
   }
   ~ListenLine() override { stopListening(); }
 
-  bool awaitFarSide(std::string& why, const std::function<void(const std::string&)>& waiting) override {
+  bool awaitFarSide(std::string& why, const WaitNotice& waiting) override {
     if (!pending_) return open_;
     if (waiting) waiting("a caller on " + arg_);
     int fd = -1;

@@ -100,7 +100,7 @@ class PtyLine : public FdLine {
     pending_ = true;
   }
 
-  bool awaitFarSide(std::string& why, const std::function<void(const std::string&)>& waiting) override {
+  bool awaitFarSide(std::string& why, const WaitNotice& waiting) override {
     if (!pending_) return open_;
     if (waiting) waiting("a terminal program to open " + link_);
     for (;;) {

@@ -40,7 +40,7 @@ class WsLine : public Line {
 
   bool farSidePending() const override { return waitingForCaller_; }
 
-  bool awaitFarSide(std::string& why, const std::function<void(const std::string&)>& waiting) override {
+  bool awaitFarSide(std::string& why, const WaitNotice& waiting) override {
     if (!waitingForCaller_) return open_;
     if (waiting) waiting("a browser on http://" + arg_ + "/");
     while (!server_->hasCaller()) {
