@@ -1,5 +1,5 @@
 #pragma once
-// The UART driver's own masks, made of the chip's bits (pc/uart_regs.hpp).
+// The UART driver's own masks, made of the chip's bits (pc/dev/uart_regs.hpp).
 #include <cstdint>
 
 #include "pc/dev.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 // The 8250-family UART: 8250B, 16450, 16550 and 16550A in one model, told apart by their
-// kind. Registers and bits are in pc/uart_regs.hpp. The line side is a Line; the
+// kind. Registers and bits are in pc/dev/uart_regs.hpp. The line side is a Line; the
 // IRQ output goes to the 8259 pair through OUT2.
 #include <cstdint>
 

@@ -341,6 +341,13 @@ std::string detail::peerAddress(int fd) {
   return a.ss_family == AF_INET6 ? "[" + std::string(host) + "]:" + port : std::string(host) + ":" + port;
 }
 
+bool detail::farSideWaitGoesOn() {
+  if (!core::signalPending.load()) return true;
+  if (core::stopRequested()) return false;
+  core::serviceSignals();  // SIGUSR1's screen dump
+  return true;
+}
+
 long FdLine::readSome(std::uint8_t* buf, std::size_t n) {
   if (pending_) return -1;
   for (;;) {

@@ -21,6 +21,10 @@ extern volatile std::sig_atomic_t carriersDroppedFlag;
 }
 inline bool carriersDropped() { return detail::carriersDroppedFlag != 0; }
 
+// Told by a backend that is about to wait for its far side what it waits for ("a caller
+// on HOST:PORT"), so that the sysop can see it.
+using WaitNotice = std::function<void(const std::string& what)>;
+
 struct LineOptions {
   bool telnet = false;         // telnet protocol on the stream
   bool pace = false;           // bytes move at the line rate
@@ -149,7 +153,7 @@ class Line {
   // and returns once it is there; false when a SIGHUP, SIGTERM or SIGINT ended the wait
   // (the line is then closed). Other lines are there from the start.
   virtual bool farSidePending() const { return false; }
-  virtual bool awaitFarSide(std::string& why, const std::function<void(const std::string&)>& waiting) {
+  virtual bool awaitFarSide(std::string& why, const WaitNotice& waiting) {
     (void)why;
     (void)waiting;
     return true;
@@ -253,10 +257,6 @@ class FdLine : public Line {
 // Wires the global signal: SIGHUP sets it (async-signal-safe), lines read it.
 void setCarriersDropped(bool on);
 
-// Told by a backend that is about to wait for its far side what it waits for ("a caller
-// on HOST:PORT"), so that the sysop can see it.
-using WaitNotice = std::function<void(const std::string& what)>;
-
 // ---- backends (one line each: "stdio", "fd:5", "connect:h:p", "listen:h:p", "tty:/dev/x",
 // "pty:/tmp/x", "ws:h:p"). On failure nullptr and a message without the variable's name. ----
 std::unique_ptr<Line> openStdioLine(const LineOptions& options, std::string& error);
@@ -277,6 +277,9 @@ int listeningSocket(const std::string& arg, int backlog, std::string& error);
 void tuneCallerSocket(int fd);
 // A TCP peer's address as "HOST:PORT" ("[HOST]:PORT" for IPv6); "" for anything else.
 std::string peerAddress(int fd);
+// A line waiting for its far side looks at the program's signals after each wake-up:
+// false when it is to stop waiting; a screen dump asked for is made and the wait goes on.
+bool farSideWaitGoesOn();
 }  // namespace detail
 
 }  // namespace pc

@@ -76,10 +76,7 @@ bool waitReadable(int fd) {
     pollfd p{fd, POLLIN, 0};
     const int r = poll(&p, 1, 1000);
     if (r > 0) return true;
-    if (core::signalPending.load()) {
-      if (core::stopRequested()) return false;
-      core::serviceSignals();  // SIGUSR1's screen dump; the wait goes on
-    }
+    if (!detail::farSideWaitGoesOn()) return false;
     if (r < 0 && errno != EINTR) return true;  // let the caller see the error
   }
 }
@@ -95,7 +92,7 @@ class ListenLine : public FdLine {
   }
   ~ListenLine() override { stopListening(); }
 
-  bool awaitFarSide(std::string& why, const std::function<void(const std::string&)>& waiting) override {
+  bool awaitFarSide(std::string& why, const WaitNotice& waiting) override {
     if (!pending_) return open_;
     if (waiting) waiting("a caller on " + arg_);
     int fd = -1;

@@ -13,7 +13,6 @@
 
 #include "pc/config.hpp"
 #include "pc/host/line.hpp"
-#include "pc/hw.hpp"
 
 namespace pc {
 namespace {
@@ -101,21 +100,18 @@ class PtyLine : public FdLine {
     pending_ = true;
   }
 
-  bool awaitFarSide(std::string& why, const std::function<void(const std::string&)>& waiting) override {
+  bool awaitFarSide(std::string& why, const WaitNotice& waiting) override {
     if (!pending_) return open_;
     if (waiting) waiting("a terminal program to open " + link_);
     for (;;) {
       pollfd p{inFd(), POLLIN, 0};
       poll(&p, 1, 0);
       if (!(p.revents & POLLHUP)) break;
-      if (core::signalPending.load()) {
-        if (core::stopRequested()) {
-          why = "no terminal opened " + detail::shownValue(link_) + ": stopped waiting";
-          pending_ = false;
-          farHangUp();
-          return false;
-        }
-        core::serviceSignals();  // SIGUSR1's screen dump; the wait goes on
+      if (!detail::farSideWaitGoesOn()) {
+        why = "no terminal opened " + detail::shownValue(link_) + ": stopped waiting";
+        pending_ = false;
+        farHangUp();
+        return false;
       }
       usleep(20'000);
     }

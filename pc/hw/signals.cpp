@@ -64,7 +64,7 @@ bool stopRequested() { return pending.hangup.load() || pending.terminate.load();
 SignalHold::SignalHold() { ++core::holds; }
 
 SignalHold::~SignalHold() {
-  if (--core::holds == 0 && (core::pending.hangup.load() || core::pending.terminate.load()))
+  if (--core::holds == 0 && core::stopRequested())
     core::signalPending.store(true);
 }
 

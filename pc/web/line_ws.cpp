@@ -40,7 +40,7 @@ class WsLine : public Line {
 
   bool farSidePending() const override { return waitingForCaller_; }
 
-  bool awaitFarSide(std::string& why, const std::function<void(const std::string&)>& waiting) override {
+  bool awaitFarSide(std::string& why, const WaitNotice& waiting) override {
     if (!waitingForCaller_) return open_;
     if (waiting) waiting("a browser on http://" + arg_ + "/");
     while (!server_->hasCaller()) {
@@ -50,12 +50,9 @@ class WsLine : public Line {
       if (due != 0) ms = static_cast<int>(std::clamp<std::int64_t>((due - now) / 1'000'000 + 1, 0, 1000));
       pollfd p{server_->pollFd(), POLLIN, 0};
       const int r = poll(&p, 1, ms);
-      if (core::signalPending.load()) {
-        if (core::stopRequested()) {
-          why = "no browser on " + detail::shownValue(arg_) + ": stopped waiting";
-          return giveUp();
-        }
-        core::serviceSignals();  // SIGUSR1's screen dump; the wait goes on
+      if (!detail::farSideWaitGoesOn()) {
+        why = "no browser on " + detail::shownValue(arg_) + ": stopped waiting";
+        return giveUp();
       }
       if (r < 0 && errno != EINTR) {
         why = "cannot wait on " + detail::shownValue(arg_) + ": " + std::strerror(errno);
