@@ -65,10 +65,10 @@ inline AnsiInterpreter ansi;
 void consoleClearWindow();
 void speakerBell();
 
-void ansiFeed(ComPortRef port, std::uint8_t c);  // remembers port in AnsiPort, takes c
-void ansiReset();                                // forgets the sequence under way
-void ansiExecute(std::uint8_t final);            // carries out a complete Esc [ sequence
-void clampGoto(int col, int row);                // values below 1 taken as 1
+void ansiFeed(ComPortRef port, std::uint8_t c);            // remembers port in AnsiPort, takes c
+void ansiReset();                                          // forgets the sequence under way
+void ansiExecute(std::uint8_t final);                      // carries out a complete Esc [ sequence
+void clampGoto(int col, int row);                          // values below 1 taken as 1
 void eraseRegion(int col1, int row1, int col2, int row2);  // inclusive, reading order
 void eraseSpan(int fromCol, int toCol);                    // on the cursor's row
-void statusReport();                             // answers Esc [6n through AnsiReply
+void statusReport();                                       // answers Esc [6n through AnsiReply

@@ -30,8 +30,8 @@ void eraseDisplay(int p1, int col, int row) {
     case 0:  // cursor to end of screen
       eraseRegion(col, row, ansi.screenCols, ansi.screenRows);
       break;
-    case 1: eraseRegion(1, 1, col, row); break;                    // start of screen to cursor
-    case 2: runHook(ansi.clearHook); break;                        // whole window
+    case 1: eraseRegion(1, 1, col, row); break;  // start of screen to cursor
+    case 2: runHook(ansi.clearHook); break;      // whole window
     default: break;
   }
 }
@@ -39,7 +39,7 @@ void eraseDisplay(int p1, int col, int row) {
 void eraseLine(int p1, int col, int row) {
   switch (p1) {
     case 0: eraseRegion(col, row, ansi.screenCols, row); break;  // cursor to end of line
-    case 1: eraseRegion(1, row, col, row); break;           // start of line to cursor
+    case 1: eraseRegion(1, row, col, row); break;                // start of line to cursor
     case 2: eraseRegion(1, row, ansi.screenCols, row); break;    // whole line
     default: break;
   }
@@ -72,19 +72,21 @@ void ansiExecute(std::uint8_t final) {
   const int col = pc::console::whereX();
   const int row = pc::console::whereY();
   switch (final) {
-    case 'H':                                                  // CUP
-    case 'f': clampGoto(p2, p1); break;                        // HVP
-    case 'A': clampGoto(col, row - p1); break;                 // CUU
-    case 'B': clampGoto(col, row + p1); break;                 // CUD
-    case 'C': clampGoto(col + p1, row); break;                 // CUF
-    case 'D': clampGoto(col - p1, row); break;                 // CUB
-    case 'J': eraseDisplay(p1, col, row); break;               // ED
-    case 'K': eraseLine(p1, col, row); break;                  // EL
-    case 'h':                                                  // SM
-    case 'l': setMode(p1); break;                              // RM
+    case 'H':                                                                  // CUP
+    case 'f': clampGoto(p2, p1); break;                                        // HVP
+    case 'A': clampGoto(col, row - p1); break;                                 // CUU
+    case 'B': clampGoto(col, row + p1); break;                                 // CUD
+    case 'C': clampGoto(col + p1, row); break;                                 // CUF
+    case 'D': clampGoto(col - p1, row); break;                                 // CUB
+    case 'J': eraseDisplay(p1, col, row); break;                               // ED
+    case 'K': eraseLine(p1, col, row); break;                                  // EL
+    case 'h':                                                                  // SM
+    case 'l': setMode(p1); break;                                              // RM
     case 'm': selectRendition(ansi.ansiValues.data(), ansi.ansiIndex); break;  // SGR
-    case 'n': if (p1 == 6) statusReport(); break;              // DSR
-    case 's':                                                  // save cursor
+    case 'n':
+      if (p1 == 6) statusReport();
+      break;   // DSR
+    case 's':  // save cursor
       ansi.savedCol = static_cast<std::uint8_t>(col);
       ansi.savedRow = static_cast<std::uint8_t>(row);
       break;

@@ -9,16 +9,16 @@ int lastColumn() { return pc::console::windMaxX() - pc::console::windMinX() + 1;
 
 void takeText(std::uint8_t c) {
   switch (c) {
-    case 27: ansi.ansiState = AnsiEsc; break;                  // Esc: a sequence starts
-    case 10: {                                            // LF: new line black, not the background
+    case 27: ansi.ansiState = AnsiEsc; break;  // Esc: a sequence starts
+    case 10: {                                 // LF: new line black, not the background
       const std::uint8_t attr = pc::console::textAttr();
       pc::console::setTextAttr(attr & 0x0F);
       pc::console::writeChar(10);
       pc::console::setTextAttr(attr);
       break;
     }
-    case 12: runHook(ansi.clearHook); break;              // FF: clear the window
-    case 7: runHook(ansi.bellHook); break;                // BEL: beep
+    case 12: runHook(ansi.clearHook); break;  // FF: clear the window
+    case 7: runHook(ansi.bellHook); break;    // BEL: beep
     default: {
       const int last = lastColumn();
       if (pc::console::whereX() != last || c == 13 || c == 8) {

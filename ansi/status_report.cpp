@@ -7,8 +7,8 @@
 void statusReport() {
   if (commLink.AnsiPort == nullptr || commLink.AnsiReply == nullptr) return;
   char text[32];
-  int length = std::snprintf(text, sizeof text, "\x1b[%d;%dR", pc::console::whereY(),
-                             pc::console::whereX());
+  int length =
+      std::snprintf(text, sizeof text, "\x1b[%d;%dR", pc::console::whereY(), pc::console::whereX());
   if (length > 8) length = 8;
   commLink.ComStatus = 0;
   for (int i = 0; i < length; ++i) {

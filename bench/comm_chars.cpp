@@ -11,7 +11,6 @@
 #include "comm/port_driver.hpp"
 #include "comm/timers.hpp"
 #include "comm/uart_driver.hpp"
-#include "pc/testing/serial.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/serial.hpp"

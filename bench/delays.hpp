@@ -33,8 +33,8 @@ class Delays {
     state.counters[prefix + "p99_us"] = percentile(0.99);
     state.counters[prefix + "max_us"] = percentile(1);
     if (countTickWaits) {
-      state.counters["over_10ms"] = static_cast<double>(std::count_if(
-          micros_.begin(), micros_.end(), [](double us) { return us > 10000; }));
+      state.counters["over_10ms"] = static_cast<double>(
+          std::count_if(micros_.begin(), micros_.end(), [](double us) { return us > 10000; }));
     }
   }
 

@@ -47,8 +47,8 @@ inline long long contextSwitches(pid_t pid) {
   return total;
 }
 
-// Starts `argv` (argv[0] a path), in `cwd` when given, with the descriptors given as (target, source) pairs
-// put in place; every other descriptor of ours that is not O_CLOEXEC goes along.
+// Starts `argv` (argv[0] a path), in `cwd` when given, with the descriptors given as (target,
+// source) pairs put in place; every other descriptor of ours that is not O_CLOEXEC goes along.
 inline pid_t spawn(const std::vector<std::string>& argv,
                    const std::vector<std::pair<int, int>>& fds, char* const* envp = environ,
                    const char* cwd = nullptr) {

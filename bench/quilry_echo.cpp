@@ -3,7 +3,6 @@
 // FIFO), where every key the caller types comes straight back.
 // Goal: p50 0.1 ms, p99 0.5 ms.
 #include <benchmark/benchmark.h>
-
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>

@@ -2,6 +2,7 @@
 // QUILRY as LORD runs it, for the benchmarks: a scratch LORD folder, the caller on a
 // socketpair handed over as descriptor 3 or over TCP (or no caller for a local call), the
 // console discarded, the sysop's keys on a FIFO. Every wait has a limit.
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,17 +12,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,7 +46,9 @@ inline const char* lineName(Line l) {
 // does, over a WebSocket to a `ws:` line, both on 127.0.0.1.
 enum class Via { Pair, Listen, Ws };
 
-inline const char* viaName(Via v) { return v == Via::Pair ? "fd" : v == Via::Listen ? "listen" : "ws"; }
+inline const char* viaName(Via v) {
+  return v == Via::Pair ? "fd" : v == Via::Listen ? "listen" : "ws";
+}
 
 // Benchmark arguments (->Apply): a caller on the UART and on the FOSSIL, and a local call.
 inline void remoteLines(benchmark::internal::Benchmark* b) {
@@ -118,10 +119,9 @@ inline std::string quilryProgram() {
 // the INTERNAL driver. `extraEnv` entries are NAME=VALUE.
 inline std::vector<std::string> doorEnvironment(Line line, const LordScratch& folder,
                                                 const std::vector<std::string>& extraEnv) {
-  std::map<std::string, std::string> env{
-      {"DOORPC_DRIVE_C", folder.drive().string()},
-      {"DOORPC_CONSOLE", "stream"},
-      {"DOORPC_FOSSIL", line == Line::Uart ? "off" : "on"}};
+  std::map<std::string, std::string> env{{"DOORPC_DRIVE_C", folder.drive().string()},
+                                         {"DOORPC_CONSOLE", "stream"},
+                                         {"DOORPC_FOSSIL", line == Line::Uart ? "off" : "on"}};
   if (line != Line::Local) env["DOORPC_COM1"] = "fd:3";
   for (const auto& e : extraEnv) env[e.substr(0, e.find('='))] = e.substr(e.find('=') + 1);
   return support::childEnvironment(env);
@@ -144,7 +144,8 @@ class Door {
     int port = 0;
     if (via != Via::Pair) {
       port = support::freeLoopbackPort();
-      env.push_back(std::string("DOORPC_COM1=") + viaName(via) + ":127.0.0.1:" + std::to_string(port));
+      env.push_back(std::string("DOORPC_COM1=") + viaName(via) +
+                    ":127.0.0.1:" + std::to_string(port));
     }
     int pair[2] = {-1, -1};
     if (line != Line::Local && via == Via::Pair && socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) {
@@ -200,7 +201,8 @@ class Door {
       const auto now = std::chrono::steady_clock::now();
       if (now >= deadline) return false;
       pump(static_cast<int>(
-               std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1);
+               std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) +
+           1);
     }
   }
   // Reads what has come; also drains the console so the program never blocks on it.

@@ -28,7 +28,8 @@ void measureIdle(benchmark::State& state, pid_t pid, const std::string& name) {
     std::this_thread::sleep_for(3s);
     const std::uint64_t c1 = processCpuNs(pid);
     const long long s1 = contextSwitches(pid);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.counters["cpu_percent"] = 100.0 * static_cast<double>(c1 - c0) / 1e9 / wall;
     state.counters["wakeups_per_s"] = static_cast<double>(s1 - s0) / wall;
     const long long anon = procField(pid, "status", "RssAnon");

@@ -7,7 +7,6 @@
 // - the floor: the C program that writes one byte to the caller's descriptor and exits.
 // Slow (each run is a program under valgrind), so each figure is one run.
 #include <benchmark/benchmark.h>
-
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>

@@ -4,7 +4,6 @@
 // at most 5 us) and wake-ups per byte (goal at most 0.1). The floor, in the same run: a C
 // program that wakes every 5 ms and echoes what the line brought since (floors/paced_echo.c).
 #include <benchmark/benchmark.h>
-
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -72,7 +71,8 @@ void BM_PasteIntoChat(benchmark::State& state) {
     const bool ok = paste(
         door.output(), pasteText(), [&] { door.pump(2); },
         [&] { return door.received().find("done.", from) != std::string::npos; }, 60s);
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double secs =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!ok) {
       state.SkipWithError("the paste was not echoed");
       return;
@@ -113,8 +113,10 @@ void BM_PasteFloor(benchmark::State& state) {
     const std::uint64_t c0 = processCpuNs(pid);
     const long long s0 = contextSwitches(pid);
     const auto t0 = std::chrono::steady_clock::now();
-    const bool ok = paste(sv[0], pasteText(), pump, [&] { return got.size() >= PasteSize; }, 60s);
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const bool ok = paste(
+        sv[0], pasteText(), pump, [&] { return got.size() >= PasteSize; }, 60s);
+    const double secs =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const Figures f{secs, static_cast<double>(processCpuNs(pid) - c0),
                     static_cast<double>(contextSwitches(pid) - s0)};
     close(sv[0]);

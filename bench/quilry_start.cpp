@@ -8,7 +8,6 @@
 // curses, TERM=xterm), as a BBS that keeps the sysop's terminal runs it; with tty:0 the
 // console is streamed to /dev/null.
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -58,13 +57,15 @@ void BM_ExecToFirstByte(benchmark::State& state) {
   if (tty) {
     env.erase(std::remove_if(env.begin(), env.end(),
                              [](const std::string& e) {
-                               return e.rfind("DOORPC_CONSOLE=", 0) == 0 || e.rfind("TERM=", 0) == 0;
+                               return e.rfind("DOORPC_CONSOLE=", 0) == 0 ||
+                                      e.rfind("TERM=", 0) == 0;
                              }),
               env.end());
     env.push_back("DOORPC_CONSOLE=tty");
     env.push_back("TERM=xterm");
     sysop = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (sysop < 0 || fcntl(sysop, F_SETFL, O_NONBLOCK) != 0 || grantpt(sysop) != 0 || unlockpt(sysop) != 0 ||
+    if (sysop < 0 || fcntl(sysop, F_SETFL, O_NONBLOCK) != 0 || grantpt(sysop) != 0 ||
+        unlockpt(sysop) != 0 ||
         (console = open(ptsname(sysop), O_RDWR | O_NOCTTY | O_CLOEXEC)) < 0) {
       state.SkipWithError("no pty");
       return;

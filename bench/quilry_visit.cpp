@@ -1,8 +1,9 @@
 // The CPU cost of a whole visit: start-up, banner, the approach, the menu, an adoption,
 // the pause and the shutdown, measured from the kernel's account of the child
 // (user + system time). Goal: at most 20 ms. The floor, measured in the same run, is the
-// C program that writes one byte to the caller's descriptor and exits: exec and exit. The clock runs ten times faster so that the
-// banner's pause takes little wall time; waiting costs no CPU either way.
+// C program that writes one byte to the caller's descriptor and exits: exec and exit. The clock
+// runs ten times faster so that the banner's pause takes little wall time; waiting costs no CPU
+// either way.
 #include <benchmark/benchmark.h>
 
 #include "process_figures.hpp"
@@ -33,11 +34,7 @@ void BM_Visit(benchmark::State& state) {
   state.counters["worst_cpu_ms"] = worstMs;
 }
 
-BENCHMARK(BM_Visit)
-    ->Apply(allLines)
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_Visit)->Apply(allLines)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FloorVisit(benchmark::State& state) {
   double totalMs = 0, worstMs = 0;

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <thread>
 
-#include "pc/testing/serial.hpp"
 #include "pc/dev/uart_regs.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/io.hpp"

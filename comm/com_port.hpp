@@ -25,7 +25,7 @@ struct ComPort {
   std::uint16_t BaseAddr;
   std::uint16_t Options;
   std::uint16_t InSize;
-  std::uint16_t InCount;    // (isr)
+  std::uint16_t InCount;  // (isr)
   std::uint16_t OutSize;
   std::uint16_t OutCount;   // (isr)
   std::uint16_t LostCount;  // (isr)
@@ -57,7 +57,7 @@ struct ComPort {
   bool XoffSent;      // (isr)
   std::uint8_t XonChar;
   std::uint8_t XoffChar;
-  bool TxIdle;    // (isr)
+  bool TxIdle;  // (isr)
   bool TxBuffered;
   bool TxActive;  // (isr)
   bool Is8250B;
@@ -124,9 +124,9 @@ enum ParityCode : std::uint8_t { None = 0, Odd = 1, Even = 2, Mark = 3, Space = 
 enum UartType : std::uint8_t {
   NoUart = 0,
   Uart8250B = 1,
-  Uart16450 = 2,  // 8250A or 16450: scratch register, no FIFO
-  Uart16550 = 3,  // FIFO bits read 10
-  Uart16550A = 4, // FIFO bits read 11
+  Uart16450 = 2,   // 8250A or 16450: scratch register, no FIFO
+  Uart16550 = 3,   // FIFO bits read 10
+  Uart16550A = 4,  // FIFO bits read 11
 };
 
 // Values of ComStatus.

@@ -14,8 +14,8 @@
 #include "comm/timers.hpp"
 #include "comm/uart_driver.hpp"
 #include "comm/uart_isr.hpp"
-#include "pc/hw.hpp"
 #include "pc/dos.hpp"
+#include "pc/hw.hpp"
 
 struct CommLayer {
   // Holds the no-driver operations from the start, so that a call made before CommInit

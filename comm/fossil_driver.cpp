@@ -16,8 +16,8 @@ constexpr std::int32_t CodeRates[8] = {19200, 38400, 300, 600, 1200, 2400, 4800,
 
 namespace fn {
 constexpr std::uint8_t SetLine = 0x00, TransmitWait = 0x01, ReceiveWait = 0x02, Status = 0x03,
-                       Init = 0x04, Deinit = 0x05, Dtr = 0x06, PurgeOut = 0x09,
-                       PurgeIn = 0x0A, TransmitNoWait = 0x0B, Flow = 0x0F, Info = 0x1B;
+                       Init = 0x04, Deinit = 0x05, Dtr = 0x06, PurgeOut = 0x09, PurgeIn = 0x0A,
+                       TransmitNoWait = 0x0B, Flow = 0x0F, Info = 0x1B;
 }
 
 // The status in AH of functions 01h, 02h and 03h, in the LSR's layout.

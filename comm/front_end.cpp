@@ -8,9 +8,7 @@
 
 // An empty reference (a local call) has no line: no carrier, no options, nothing to purge.
 
-bool CarrierDetect(ComPortRef P) {
-  return (ReadModemStatus(P, 0xFF) & pc::msr::DCD) != 0;
-}
+bool CarrierDetect(ComPortRef P) { return (ReadModemStatus(P, 0xFF) & pc::msr::DCD) != 0; }
 
 std::uint8_t ReadModemStatus(ComPortRef P, std::uint8_t KeepMask) {
   if (P == nullptr) return 0;

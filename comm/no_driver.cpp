@@ -55,8 +55,7 @@ std::uint8_t SWFlowState(ComPortRef) {
   return 0;
 }
 void SetFlowChars(ComPortRef, std::uint8_t, std::uint8_t, bool) { noDriver(); }
-void GetBufferStatus(ComPortRef, std::uint16_t&, std::uint16_t&, std::uint16_t&,
-                     std::uint16_t&) {
+void GetBufferStatus(ComPortRef, std::uint16_t&, std::uint16_t&, std::uint16_t&, std::uint16_t&) {
   noDriver();
 }
 void PurgeBuffers(ComPortRef, bool, bool) { noDriver(); }

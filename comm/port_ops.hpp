@@ -15,8 +15,8 @@ using InitPortKeep = void(ComPortRef& P, std::uint8_t ComNum, std::uint16_t InSi
 using DonePort = void(ComPortRef& P);
 using SetLine = void(ComPortRef P, std::int32_t Baud, std::uint8_t Parity, std::uint8_t DataBits,
                      std::uint8_t StopBits);
-using GetLine = void(ComPortRef P, std::int32_t& Baud, std::uint8_t& Parity,
-                     std::uint8_t& DataBits, std::uint8_t& StopBits, bool FromHardware);
+using GetLine = void(ComPortRef P, std::int32_t& Baud, std::uint8_t& Parity, std::uint8_t& DataBits,
+                     std::uint8_t& StopBits, bool FromHardware);
 using SetModem = void(ComPortRef P, bool DTR, bool RTS);
 using GetModem = void(ComPortRef P, bool& DTR, bool& RTS);
 using GetChar = void(ComPortRef P, std::uint8_t& Ch);
@@ -33,14 +33,13 @@ using RestorePortState = void(ComPortRef P, PortState& S);
 using GotError = void(ComPortRef P, std::uint16_t Code);
 using GetLineStatus = std::uint8_t(ComPortRef P);
 using GetModemStatus = std::uint8_t(ComPortRef P);
-using SetHWFlow = void(ComPortRef P, bool Enable, std::uint16_t StopLevel,
-                       std::uint16_t StartLevel, std::uint16_t Options);
+using SetHWFlow = void(ComPortRef P, bool Enable, std::uint16_t StopLevel, std::uint16_t StartLevel,
+                       std::uint16_t Options);
 using HWFlowState = std::uint8_t(ComPortRef P);
-using SetSWFlow = void(ComPortRef P, bool Enable, std::uint16_t StopLevel,
-                       std::uint16_t StartLevel, std::uint8_t Options);
+using SetSWFlow = void(ComPortRef P, bool Enable, std::uint16_t StopLevel, std::uint16_t StartLevel,
+                       std::uint8_t Options);
 using SWFlowState = std::uint8_t(ComPortRef P);
-using SetFlowChars = void(ComPortRef P, std::uint8_t XonChar, std::uint8_t XoffChar,
-                          bool Resume);
+using SetFlowChars = void(ComPortRef P, std::uint8_t XonChar, std::uint8_t XoffChar, bool Resume);
 using GetBufferStatus = void(ComPortRef P, std::uint16_t& InFree, std::uint16_t& OutFree,
                              std::uint16_t& InUsed, std::uint16_t& OutUsed);
 using PurgeBuffers = void(ComPortRef P, bool Input, bool Output);

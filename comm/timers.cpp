@@ -30,8 +30,8 @@ void SetTimer(EventTimer& T, std::int32_t Ticks) {
   T.StartTicks = t;
   // A count far from the BIOS range could overflow the sum; wrap it as the 32-bit
   // arithmetic of the PC does rather than invoke undefined behaviour.
-  T.ExpireTicks = static_cast<std::int32_t>(static_cast<std::uint32_t>(t) +
-                                            static_cast<std::uint32_t>(Ticks));
+  T.ExpireTicks =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(t) + static_cast<std::uint32_t>(Ticks));
 }
 
 void SetTimerSecs(EventTimer& T, std::int32_t Secs) { SetTimer(T, SecsToTicks(Secs)); }

@@ -69,8 +69,7 @@ bool irqMask(const ComPort* P, std::uint16_t& port, std::uint8_t& bit) {
 
 namespace uart {
 
-void InitPortKeep(ComPortRef& P, std::uint8_t ComNum, std::uint16_t InSize,
-                  std::uint16_t OutSize) {
+void InitPortKeep(ComPortRef& P, std::uint8_t ComNum, std::uint16_t InSize, std::uint16_t OutSize) {
   commLink.ComStatus = comerr::Ok;
   P = nullptr;
   if (!inRange(InSize, MinRing, MaxRing) || !inRange(OutSize, MinRing, MaxRing)) {
@@ -221,7 +220,8 @@ void ActivatePort(ComPortRef P, bool SetVector) {
   if (onController) {
     pc::outb(maskPort, static_cast<std::uint8_t>(pc::inb(maskPort) & ~bit));
     if (maskPort == pic::SlaveMask)
-      pc::outb(pic::MasterMask, static_cast<std::uint8_t>(pc::inb(pic::MasterMask) & ~pic::Cascade));
+      pc::outb(pic::MasterMask,
+               static_cast<std::uint8_t>(pc::inb(pic::MasterMask) & ~pic::Cascade));
   }
   P->ModemControl = static_cast<std::uint8_t>(uartIn(P, pc::uart::MCR) | pc::mcr::OUT2);
   uartOut(P, pc::uart::MCR, P->ModemControl);
@@ -238,7 +238,8 @@ void DeactivatePort(ComPortRef P, bool SetVector) {
   drainStatus(P);
   std::uint16_t maskPort = 0;
   std::uint8_t bit = 0;
-  if (irqMask(P, maskPort, bit)) pc::outb(maskPort, static_cast<std::uint8_t>(pc::inb(maskPort) | bit));
+  if (irqMask(P, maskPort, bit))
+    pc::outb(maskPort, static_cast<std::uint8_t>(pc::inb(maskPort) | bit));
   if (SetVector) pc::setIntVec(P->Vector, P->SavedState.OldVector);
   pc::restoreFlags(f);
 }

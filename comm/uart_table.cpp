@@ -5,8 +5,7 @@
 
 namespace uart {
 
-void SetUart(std::uint8_t ComNum, std::uint16_t BaseAddr, std::uint8_t IRQ,
-             std::uint8_t Vector) {
+void SetUart(std::uint8_t ComNum, std::uint16_t BaseAddr, std::uint8_t IRQ, std::uint8_t Vector) {
   commLink.ComStatus = comerr::Ok;
   if (ComNum > 7) {
     commLink.ComStatus = comerr::BadArgument;
@@ -20,8 +19,7 @@ void SetUart(std::uint8_t ComNum, std::uint16_t BaseAddr, std::uint8_t IRQ,
   }
   if (Vector != 0) {
     e.Vector = Vector;
-    if (IRQ == 0)
-      e.IRQ = static_cast<std::uint8_t>(Vector <= 0x0F ? Vector - 0x08 : Vector - 0x68);
+    if (IRQ == 0) e.IRQ = static_cast<std::uint8_t>(Vector <= 0x0F ? Vector - 0x08 : Vector - 0x68);
   }
   // Once COM3 or COM4 is set by hand, openings no longer pick a layout for them.
   if (ComNum == 2 || ComNum == 3) comm.Com34Layout = 3;

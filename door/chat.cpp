@@ -62,7 +62,8 @@ void chat() {
       wrapColumn = 0;
       word.clear();
     }
-    if (key != ' ' && key != 8 && key != 13) word = joinText({word, std::string(1, static_cast<char>(key))});
+    if (key != ' ' && key != 8 && key != 13)
+      word = joinText({word, std::string(1, static_cast<char>(key))});
     if (key == ' ') {
       wrapColumn = static_cast<std::uint16_t>(pc::console::whereX());
       word.clear();

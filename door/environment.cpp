@@ -55,12 +55,18 @@ void detectMultitasker() {
     }
   }
 
-  if (environment.desqviewFlag) environment.environmentKind = envkind::Desqview;
-  else if (environment.windowsFlag) environment.environmentKind = envkind::Windows;
-  else if (environment.os2Flag) environment.environmentKind = envkind::Os2;
-  else if (environment.ntFlag) environment.environmentKind = envkind::WindowsNt;
-  else if (trueMajor >= 5) environment.environmentKind = envkind::Dos5;
-  else environment.environmentKind = envkind::Dos;
+  if (environment.desqviewFlag)
+    environment.environmentKind = envkind::Desqview;
+  else if (environment.windowsFlag)
+    environment.environmentKind = envkind::Windows;
+  else if (environment.os2Flag)
+    environment.environmentKind = envkind::Os2;
+  else if (environment.ntFlag)
+    environment.environmentKind = envkind::WindowsNt;
+  else if (trueMajor >= 5)
+    environment.environmentKind = envkind::Dos5;
+  else
+    environment.environmentKind = envkind::Dos;
 }
 
 std::uint16_t detectDesqviewApi() {
@@ -98,9 +104,7 @@ void giveUpTimeSlice() {
       r = pc::Registers{};
       pc::intr(0x28, r);
       break;
-    default:
-      pc::intr(0x28, r);
-      break;
+    default: pc::intr(0x28, r); break;
   }
 }
 
@@ -128,10 +132,8 @@ std::uint8_t adapterClass() {
 
 std::uint8_t characterHeight() {
   switch (adapterClass()) {
-    case 1:
-      return 8;
-    case 0:
-      return 14;
+    case 1: return 8;
+    case 0: return 14;
     default: {
       pc::Registers r;
       r.ax = 0x1130;

@@ -81,10 +81,24 @@ void drawStatusLine2() {
   startStatusRow();
   StatusWriter out;
   consoleFore(statusFore);
-  out.write("F1 Help \x10" "F2 Chat \x10" "F7 +2 \x10" "F8 -2 \x10" "F10 Kick Off");
-  if (environment.desqviewFlag) out.write("\x10" "DV ");
-  if (environment.os2Flag) out.write("\x10" "OS/2 ");
-  if (environment.windowsFlag) out.write("\x10" "WIN ");
+  out.write(
+      "F1 Help \x10"
+      "F2 Chat \x10"
+      "F7 +2 \x10"
+      "F8 -2 \x10"
+      "F10 Kick Off");
+  if (environment.desqviewFlag)
+    out.write(
+        "\x10"
+        "DV ");
+  if (environment.os2Flag)
+    out.write(
+        "\x10"
+        "OS/2 ");
+  if (environment.windowsFlag)
+    out.write(
+        "\x10"
+        "WIN ");
   out.write("\x10");
   out.write(graphicsName(session.dropInfo.graphicsMode));
   out.write(" \x10");

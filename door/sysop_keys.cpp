@@ -36,15 +36,9 @@ void sysopKey(std::uint8_t& key, std::uint8_t scan) {
         key = 3;
       }
       break;
-    case scan_::F7:
-      addTime(120);
-      break;
-    case scan_::F8:
-      subTime(120);
-      break;
-    case scan_::F10:
-      returnToBbsExit();
-    default:
-      break;
+    case scan_::F7: addTime(120); break;
+    case scan_::F8: subTime(120); break;
+    case scan_::F10: returnToBbsExit();
+    default: break;
   }
 }

@@ -24,6 +24,12 @@ namespace {
 
 }  // namespace
 
-void timeLimitExit() { watchdogExit("(*** Time limit exceeded ***)", pc::report::Ending::TimeLimit); }
-void carrierExit() { watchdogExit("Carrier Dropped, returning TO BBS.", pc::report::Ending::CarrierLost); }
-void keyboardTimeoutExit() { watchdogExit("Keyboard Timeout!", pc::report::Ending::KeyboardTimeout); }
+void timeLimitExit() {
+  watchdogExit("(*** Time limit exceeded ***)", pc::report::Ending::TimeLimit);
+}
+void carrierExit() {
+  watchdogExit("Carrier Dropped, returning TO BBS.", pc::report::Ending::CarrierLost);
+}
+void keyboardTimeoutExit() {
+  watchdogExit("Keyboard Timeout!", pc::report::Ending::KeyboardTimeout);
+}

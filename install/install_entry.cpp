@@ -9,8 +9,8 @@
 #include "install/entry.hpp"
 #include "install/io_check.hpp"
 #include "install/module_list.hpp"
-#include "pc/host.hpp"
 #include "pc/dos.hpp"
+#include "pc/host.hpp"
 #include "pc/run.hpp"
 
 namespace install {

@@ -52,14 +52,9 @@ void installerMain() {
   showScreen();
   const std::string choice = pc::keyboard::readLine();
   switch (choice.empty() ? '\0' : upCase(choice[0])) {
-    case 'I':
-      installEntry();
-      break;
-    case 'U':
-      uninstallEntry();
-      break;
-    default:
-      break;  // anything else ends the program at once
+    case 'I': installEntry(); break;
+    case 'U': uninstallEntry(); break;
+    default: break;  // anything else ends the program at once
   }
 }
 

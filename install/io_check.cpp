@@ -10,8 +10,8 @@ namespace install {
 
 void checkIo(std::uint16_t dosError, std::string_view fileName, std::string_view why) {
   if (dosError == 0) return;
-  std::string message = "I/O error " + std::to_string(dosError) + " (" +
-                        pc::dosErrorText(dosError) + "): ";
+  std::string message =
+      "I/O error " + std::to_string(dosError) + " (" + pc::dosErrorText(dosError) + "): ";
   message += fileName;
   if (!why.empty()) {
     message += ' ';

@@ -28,15 +28,19 @@ std::uint8_t upCase(std::uint8_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A
 
 std::int32_t saturatingAdd(std::int32_t a, std::int32_t b) {
   const std::int64_t sum = std::int64_t{a} + b;
-  if (sum > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  if (sum < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  if (sum > std::numeric_limits<std::int32_t>::max())
+    return std::numeric_limits<std::int32_t>::max();
+  if (sum < std::numeric_limits<std::int32_t>::min())
+    return std::numeric_limits<std::int32_t>::min();
   return static_cast<std::int32_t>(sum);
 }
 
 std::int16_t saturatingAdd(std::int16_t a, std::int16_t b) {
   const int sum = a + b;
-  if (sum > std::numeric_limits<std::int16_t>::max()) return std::numeric_limits<std::int16_t>::max();
-  if (sum < std::numeric_limits<std::int16_t>::min()) return std::numeric_limits<std::int16_t>::min();
+  if (sum > std::numeric_limits<std::int16_t>::max())
+    return std::numeric_limits<std::int16_t>::max();
+  if (sum < std::numeric_limits<std::int16_t>::min())
+    return std::numeric_limits<std::int16_t>::min();
   return static_cast<std::int16_t>(sum);
 }
 
@@ -98,12 +102,9 @@ void menuScene() {
   std::uint8_t key = 0;
   getKey(key);
   switch (upCase(key)) {
-    case 'A':
-      adoptScene();
-    case 'G':
-      giveUpScene();
-    case 'F':
-      forgetScene();
+    case 'A': adoptScene();
+    case 'G': giveUpScene();
+    case 'F': forgetScene();
     default:
       clear();
       line("`2 Now returning to the Realm...");

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 struct DoorHooks {
-  void (*clockTick)() = nullptr;        // each runs only while the status line is on
+  void (*clockTick)() = nullptr;  // each runs only while the status line is on
   void (*statusTick)() = nullptr;
-  void (*timeLimitExit)() = nullptr;    // the exits do not return
+  void (*timeLimitExit)() = nullptr;  // the exits do not return
   void (*carrierExit)() = nullptr;
   void (*keyboardTimeoutExit)() = nullptr;
   void (*sysopKey)(std::uint8_t& key, std::uint8_t scan) = nullptr;

@@ -18,14 +18,14 @@ struct DoorSession {
   std::string programVersion = "3.05";             // at most 10 characters
 
   // ---- the call ----
-  std::string nodeText;     // parameter 1 as typed
-  std::uint8_t node = 0;    // its low 8 bits; 0 becomes 1 at the end of the start-up
-  std::string hostPath;     // parameter 2, ending in a backslash
+  std::string nodeText;   // parameter 1 as typed
+  std::uint8_t node = 0;  // its low 8 bits; 0 becomes 1 at the end of the start-up
+  std::string hostPath;   // parameter 2, ending in a backslash
   std::string playerFileName;
   std::string dropFileName;
-  DropInfo dropInfo;        // INFO.<node> as read, and as written back
+  DropInfo dropInfo;  // INFO.<node> as read, and as written back
   bool dropFileRead = false;
-  bool localMode = false;   // no caller: the console alone
+  bool localMode = false;       // no caller: the console alone
   std::uint8_t portNumber = 0;  // COM number - 1
   std::uint8_t driverKind = 0;  // 1 UART, 3 FOSSIL
   std::string driverName = "NONE";

@@ -4,7 +4,7 @@
 
 // The key wait's state and setting, one record for the whole program.
 struct KeyInput {
-  bool lastKeyRemote = false;  // the last key wait took a character from the caller
+  bool lastKeyRemote = false;    // the last key wait took a character from the caller
   std::int16_t statusCalls = 0;  // passes of the wait; shared with statusTick, wraps above 1000
   std::int32_t keyboardTimeoutSecs = 180;
 };

@@ -16,9 +16,9 @@ const std::vector<std::string>& names() {
   static const std::vector<std::string> table = [] {
     std::vector<std::string> t;
     for (int n = 1; n <= 8; ++n) t.push_back("DOORPC_COM" + std::to_string(n));
-    for (const char* name : {"DOORPC_FOSSIL", "DOORPC_UART", "DOORPC_DOS", "DOORPC_VIDEO",
-                             "DOORPC_CLOCK", "DOORPC_CONSOLE", "DOORPC_KEYS", "DOORPC_SCREEN",
-                             "DOORPC_LOG"})
+    for (const char* name :
+         {"DOORPC_FOSSIL", "DOORPC_UART", "DOORPC_DOS", "DOORPC_VIDEO", "DOORPC_CLOCK",
+          "DOORPC_CONSOLE", "DOORPC_KEYS", "DOORPC_SCREEN", "DOORPC_LOG"})
       t.emplace_back(name);
     for (char d = 'C'; d <= 'Z'; ++d) t.push_back(std::string("DOORPC_DRIVE_") + d);
     return t;
@@ -38,7 +38,8 @@ std::size_t distance(std::string_view a, std::string_view b) {
     for (std::size_t j = 1; j <= m; ++j) {
       const std::size_t cost = upper(a[i - 1]) == upper(b[j - 1]) ? 0 : 1;
       d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-      if (i > 1 && j > 1 && upper(a[i - 1]) == upper(b[j - 2]) && upper(a[i - 2]) == upper(b[j - 1]))
+      if (i > 1 && j > 1 && upper(a[i - 1]) == upper(b[j - 2]) &&
+          upper(a[i - 2]) == upper(b[j - 1]))
         d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
     }
   }

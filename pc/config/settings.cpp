@@ -56,7 +56,8 @@ bool choose(const char* var, const char* what, const Choice<T> (&table)[N], T& o
     if (!words.empty()) words += ", ";
     words += c.word;
   }
-  error = std::string(var) + ": unknown " + what + " '" + detail::shownValue(value) + "' (" + words + ")";
+  error = std::string(var) + ": unknown " + what + " '" + detail::shownValue(value) + "' (" +
+          words + ")";
   return false;
 }
 
@@ -108,9 +109,7 @@ bool parseClock(std::string_view value, Settings& s) {
   return true;
 }
 
-bool lineOnStdio(const std::string& com) {
-  return com == "stdio" || com.rfind("stdio,", 0) == 0;
-}
+bool lineOnStdio(const std::string& com) { return com == "stdio" || com.rfind("stdio,", 0) == 0; }
 
 }  // namespace
 
@@ -126,28 +125,30 @@ bool readSettings(Settings& out, std::string& error) {
   if (!choose("DOORPC_FOSSIL", "value", fossils, s.fossil, error)) return false;
 
   static constexpr Choice<UartKind> uarts[] = {{"16550a", UartKind::U16550A},
-                                                  {"16550", UartKind::U16550},
-                                                  {"16450", UartKind::U16450},
-                                                  {"8250b", UartKind::U8250B}};
+                                               {"16550", UartKind::U16550},
+                                               {"16450", UartKind::U16450},
+                                               {"8250b", UartKind::U8250B}};
   if (!choose("DOORPC_UART", "chip", uarts, s.uart, error)) return false;
 
   static constexpr Choice<DosKind> systems[] = {
-      {"dos5", DosKind::Dos5}, {"dos3", DosKind::Dos3}, {"dos6", DosKind::Dos6},
-      {"nt", DosKind::Nt},     {"win3", DosKind::Win3}, {"os2", DosKind::Os2},
+      {"dos5", DosKind::Dos5},        {"dos3", DosKind::Dos3},
+      {"dos6", DosKind::Dos6},        {"nt", DosKind::Nt},
+      {"win3", DosKind::Win3},        {"os2", DosKind::Os2},
       {"desqview", DosKind::Desqview}};
   if (!choose("DOORPC_DOS", "system", systems, s.dos, error)) return false;
 
   static constexpr Choice<VideoKind> adapters[] = {{"color", VideoKind::Color},
-                                                      {"mono", VideoKind::Mono},
-                                                      {"cga", VideoKind::Cga},
-                                                      {"mda", VideoKind::Mda},
-                                                      {"color50", VideoKind::Color50}};
+                                                   {"mono", VideoKind::Mono},
+                                                   {"cga", VideoKind::Cga},
+                                                   {"mda", VideoKind::Mda},
+                                                   {"color50", VideoKind::Color50}};
   if (!choose("DOORPC_VIDEO", "adapter", adapters, s.video, error)) return false;
 
   std::string clock;
   if (get("DOORPC_CLOCK", clock) && !parseClock(clock, s)) {
-    error = "DOORPC_CLOCK: bad value '" + detail::shownValue(clock) +
-            "' ([START][,xRATE]: START a tick count below 1573040, RATE a factor from 0.01 to 10000)";
+    error =
+        "DOORPC_CLOCK: bad value '" + detail::shownValue(clock) +
+        "' ([START][,xRATE]: START a tick count below 1573040, RATE a factor from 0.01 to 10000)";
     return false;
   }
 
@@ -168,8 +169,9 @@ bool readSettings(Settings& out, std::string& error) {
   if (s.console && *s.console != ConsoleKind::None) {
     for (int n = 0; n < 8; ++n) {
       if (lineOnStdio(s.com[static_cast<std::size_t>(n)])) {
-        error = "DOORPC_CONSOLE: '" + detail::shownValue(consoleValue) + "' needs standard output, which DOORPC_COM" +
-                std::to_string(n + 1) + " uses for the line (use none)";
+        error = "DOORPC_CONSOLE: '" + detail::shownValue(consoleValue) +
+                "' needs standard output, which DOORPC_COM" + std::to_string(n + 1) +
+                " uses for the line (use none)";
         return false;
       }
     }

@@ -20,7 +20,7 @@ struct Settings {
   VideoKind video = VideoKind::Color;
   std::optional<std::uint32_t> clockStart;  // tick count at start; unset = real time
   double clockRate = 1.0;
-  std::array<std::string, 26> drive;  // DOORPC_DRIVE_C..Z host folders; empty = unmapped
+  std::array<std::string, 26> drive;   // DOORPC_DRIVE_C..Z host folders; empty = unmapped
   std::optional<ConsoleKind> console;  // unset = chosen from the terminal
   std::string keys;                    // DOORPC_KEYS
   std::string screen;                  // DOORPC_SCREEN

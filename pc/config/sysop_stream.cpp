@@ -14,8 +14,10 @@ namespace {
 bool stderrIsTheLine = false;
 
 bool sameFile(int a, int b) {
-  struct stat sa{}, sb{};
-  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  struct stat sa {
+  }, sb{};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 // Standard error leads to the caller: a line on the standard handles, or on a descriptor
@@ -23,7 +25,8 @@ bool sameFile(int a, int b) {
 bool stderrReachesTheCaller(const char* value) {
   const std::string v = value;
   const std::string backend = v.substr(0, v.find(','));
-  if (backend == "stdio") return sameFile(STDIN_FILENO, STDERR_FILENO) || sameFile(STDOUT_FILENO, STDERR_FILENO);
+  if (backend == "stdio")
+    return sameFile(STDIN_FILENO, STDERR_FILENO) || sameFile(STDOUT_FILENO, STDERR_FILENO);
   if (backend.rfind("fd:", 0) == 0) {
     char* end = nullptr;
     const long n = std::strtol(backend.c_str() + 3, &end, 10);

@@ -23,7 +23,9 @@ std::uint8_t lineByteFor(std::uint32_t baud) {
   return static_cast<std::uint8_t>((best << linebyte::RATE_SHIFT) | linebyte::DATA_8N1);
 }
 
-std::uint32_t rateOfLineByte(std::uint8_t lineByte) { return RATES[lineByte >> linebyte::RATE_SHIFT]; }
+std::uint32_t rateOfLineByte(std::uint8_t lineByte) {
+  return RATES[lineByte >> linebyte::RATE_SHIFT];
+}
 
 std::int64_t& stallLimitNs() {
   static std::int64_t limit = STALL_LIMIT_NS;
@@ -55,7 +57,11 @@ void biosVector(Registers& r) {
 // ---- one port ----
 
 FossilPort::FossilPort(Line* line, Uart* uart, int index)
-    : index_(index), line_(line), uart_(uart), in_(fossil::IN_SIZE), out_(fossil::OUT_SIZE),
+    : index_(index),
+      line_(line),
+      uart_(uart),
+      in_(fossil::IN_SIZE),
+      out_(fossil::OUT_SIZE),
       lineByte_(fossil::lineByteFor(line->options().baud)) {}
 
 std::int64_t FossilPort::charTimeNs() const {
@@ -65,7 +71,8 @@ std::int64_t FossilPort::charTimeNs() const {
   // 38400 is the highest rate the line byte can name: a port the BBS left faster keeps
   // its own rate, as on a FOSSIL with the port's rate locked.
   std::uint32_t rate = fossil::rateOfLineByte(lineByte_);
-  if (rate == fossil::MAX_LINE_BYTE_RATE && line_->options().baud > rate) rate = line_->options().baud;
+  if (rate == fossil::MAX_LINE_BYTE_RATE && line_->options().baud > rate)
+    rate = line_->options().baud;
   return (1 + data + parity + stop) * 1'000'000'000LL / rate;
 }
 
@@ -322,7 +329,8 @@ void Fossil::setResident(bool on) {
   resident_ = on;
   const Vector current = getIntVec(fossil::VECTOR);
   if (on) {
-    std::memcpy(linear(fossil::ID_SEGMENT, fossil::ID_OFFSET), fossil::ID_TEXT, sizeof fossil::ID_TEXT);
+    std::memcpy(linear(fossil::ID_SEGMENT, fossil::ID_OFFSET), fossil::ID_TEXT,
+                sizeof fossil::ID_TEXT);
     if (current != fossilVector) biosEntry_ = current;
     setIntVec(fossil::VECTOR, fossilVector);
   } else if (current == fossilVector) {

@@ -58,13 +58,13 @@ constexpr std::uint8_t DCD = 0x80;
 namespace flow {
 constexpr std::uint8_t XON_TRANSMIT = 0x01;  // obey XOFF/XON from the far side
 constexpr std::uint8_t CTS_RTS = 0x02;
-constexpr std::uint8_t XON_RECEIVE = 0x08;   // send XOFF/XON for our input
+constexpr std::uint8_t XON_RECEIVE = 0x08;  // send XOFF/XON for our input
 }  // namespace flow
 // The line byte of function 00h and of the record.
 namespace linebyte {
 constexpr std::uint8_t DATA_MASK = 0x03;  // data bits - 5
 constexpr std::uint8_t STOP2 = 0x04;
-constexpr std::uint8_t PARITY = 0x08;     // odd (01) or even (11): a parity bit
+constexpr std::uint8_t PARITY = 0x08;  // odd (01) or even (11): a parity bit
 constexpr int RATE_SHIFT = 5;
 constexpr std::uint8_t DATA_8N1 = 0x03;
 }  // namespace linebyte
@@ -77,7 +77,7 @@ constexpr std::size_t SIZE = 19;
 constexpr std::size_t STRUCT_SIZE = 0;  // word
 constexpr std::size_t SPEC_REV = 2;
 constexpr std::size_t DRIVER_REV = 3;
-constexpr std::size_t ID_POINTER = 4;   // far pointer: offset, segment
+constexpr std::size_t ID_POINTER = 4;  // far pointer: offset, segment
 constexpr std::size_t IN_BUFFER = 8;
 constexpr std::size_t IN_FREE = 10;
 constexpr std::size_t OUT_BUFFER = 12;
@@ -106,8 +106,8 @@ class FossilPort {
 
   void service(std::int64_t nowNs);  // input in, output out (at the line rate with pace)
   void service(LazyNow& now);
-  std::int64_t deadlineNs() const;   // next paced byte in or out, 0 = none
-  void finish();                     // at exit: what the program sent goes out
+  std::int64_t deadlineNs() const;  // next paced byte in or out, 0 = none
+  void finish();                    // at exit: what the program sent goes out
   bool active() const { return active_; }
   bool wantsInput() const { return active_ && !in_.full(); }
   void overrun() { overrun_ = true; }  // tests
@@ -131,7 +131,7 @@ class FossilPort {
   Uart* uart_;
   Ring<std::uint8_t> in_;
   Ring<std::uint8_t> out_;
-  bool active_ = false;   // between 04h and 05h: the FOSSIL owns the line's input
+  bool active_ = false;  // between 04h and 05h: the FOSSIL owns the line's input
   bool overrun_ = false;
   bool xoffReceived_ = false;
   std::uint8_t lineByte_;

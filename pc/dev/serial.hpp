@@ -13,8 +13,8 @@ bool serialBoot(const Settings& s, std::string& error);
 // The DOORPC_COMn values' form alone (backend, address, port, options), opening nothing:
 // false with the same kind of message as serialBoot.
 bool checkSerialSettings(const Settings& s, std::string& error);
-void serialShutdown();  // flush and close every line; idempotent
-void serialReset();     // no devices, no FOSSIL (tests)
-void dropAllCarriers(); // SIGHUP
+void serialShutdown();   // flush and close every line; idempotent
+void serialReset();      // no devices, no FOSSIL (tests)
+void dropAllCarriers();  // SIGHUP
 
 }  // namespace pc::detail

@@ -27,7 +27,8 @@ std::vector<std::string> splitCommas(const std::string& s) {
 }
 
 bool parseBaud(const std::string& text, std::uint32_t& baud) {
-  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
   const unsigned long n = std::stoul(text);
   if (n == 0 || n > 115200) return false;  // the divisor must be at least 1
   baud = static_cast<std::uint32_t>(n);

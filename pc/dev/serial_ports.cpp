@@ -5,8 +5,8 @@
 #include "pc/dev/fossil.hpp"
 #include "pc/dev/serial_wiring.hpp"
 #include "pc/dev/uart8250.hpp"
-#include "pc/hw.hpp"
 #include "pc/host.hpp"
+#include "pc/hw.hpp"
 
 namespace pc::serial {
 namespace {
@@ -52,7 +52,9 @@ short WiredPort::events() { return line_->events(); }
 
 std::int64_t WiredPort::deadlineNs() {
   std::int64_t d = uart_->deadlineNs();
-  if (const std::int64_t ld = line_->open() ? line_->deadlineNs() : 0; ld != 0 && (d == 0 || ld < d)) d = ld;
+  if (const std::int64_t ld = line_->open() ? line_->deadlineNs() : 0;
+      ld != 0 && (d == 0 || ld < d))
+    d = ld;
   if (FossilPort* f = fossilPort()) {
     const std::int64_t fd = f->deadlineNs();
     if (fd != 0 && (d == 0 || fd < d)) d = fd;

@@ -24,7 +24,8 @@ struct ComAddress {
 };
 // As the AT has them; COM5-COM8 where multiport cards usually put them.
 constexpr ComAddress COM_ADDRESS[PORTS] = {
-    {0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}, {0x4220, 3}, {0x4228, 3}, {0x5220, 3}, {0x5228, 3},
+    {0x3F8, 4},  {0x2F8, 3},  {0x3E8, 4},  {0x2E8, 3},
+    {0x4220, 3}, {0x4228, 3}, {0x5220, 3}, {0x5228, 3},
 };
 
 class WiredPort : public IdleWatch {
@@ -39,9 +40,9 @@ class WiredPort : public IdleWatch {
   void service(short revents) override;
   void beforeBlock() override;
 
-  void sync();                       // after the line changed outside a register access
-  void tick(std::int64_t nowNs);     // at a delivery point: catch up with the clock
-  void shutdown();                   // what is sent goes out; the line closes
+  void sync();                    // after the line changed outside a register access
+  void tick(std::int64_t nowNs);  // at a delivery point: catch up with the clock
+  void shutdown();                // what is sent goes out; the line closes
   // The program's first use of the port (a UART register, a FOSSIL call): a line that
   // waits for its far side waits now; a stop during the wait ends the program (exit
   // code 1) through its exit chain.

@@ -90,9 +90,8 @@ std::int64_t Uart::deadlineNs() const {
   if (tsrFull_) earliest(tsrDoneNs_);
   const std::int64_t rx = rxDueNs();
   // A character that comes first starts the FIFO's time-out over.
-  const std::int64_t timeout = fifoWorks() && rxCount_ > 0 && !timeoutPending_
-                                   ? rxActivityNs_ + 4 * charTimeNs()
-                                   : 0;
+  const std::int64_t timeout =
+      fifoWorks() && rxCount_ > 0 && !timeoutPending_ ? rxActivityNs_ + 4 * charTimeNs() : 0;
   if (timeout != 0 && (rx == 0 || timeout <= rx)) earliest(timeout);
   if (rx != 0 && line_->bursts() == rxBurst_ && line_->burstBegun()) {
     // A burst in progress: the wake-up takes a batch of it, replayed character by
@@ -298,7 +297,7 @@ void Uart::writeThr(std::uint8_t value) {
     ++txCount_;
   } else if (!fifoWorks()) {
     tx_[txHead_] = value;  // a write to a full THR replaces what it held
-  }  // a full transmit FIFO drops the byte
+  }                        // a full transmit FIFO drops the byte
   if (!tsrFull_) loadShiftRegister(now);
   updateIrq();
 }
@@ -329,7 +328,8 @@ void Uart::advance(std::int64_t nowNs) {
     loadShiftRegister(tsrDoneNs_);
     changed = true;
   }
-  if (fifoWorks() && rxCount_ > 0 && !timeoutPending_ && nowNs >= rxActivityNs_ + 4 * charTimeNs()) {
+  if (fifoWorks() && rxCount_ > 0 && !timeoutPending_ &&
+      nowNs >= rxActivityNs_ + 4 * charTimeNs()) {
     timeoutPending_ = true;
     changed = true;
   }
@@ -352,7 +352,8 @@ void Uart::writeFcr(std::uint8_t value) {
   if (kind_ != UartKind::U16550 && kind_ != UartKind::U16550A) return;  // no FCR
   const bool wasEnabled = fifoEnabled();
   const bool enable = (value & fcr::ENABLE) != 0;
-  fcr_ = enable ? static_cast<std::uint8_t>(value & (fcr::ENABLE | fcr::DMA | fcr::TRIGGER_MASK)) : 0;
+  fcr_ =
+      enable ? static_cast<std::uint8_t>(value & (fcr::ENABLE | fcr::DMA | fcr::TRIGGER_MASK)) : 0;
   setFifoState();
   if (enable != wasEnabled || (value & fcr::RX_RESET)) clearRx();
   if (enable != wasEnabled || (value & fcr::TX_RESET)) {

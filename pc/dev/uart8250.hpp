@@ -26,8 +26,8 @@ class Uart : public IoDevice {
   void presetLine(std::uint32_t baud);
 
   // ---- line side ----
-  void lineChanged();                  // the line's input or signals changed
-  void advance(std::int64_t nowNs);    // timed events due by now (pace, time-out, input)
+  void lineChanged();                // the line's input or signals changed
+  void advance(std::int64_t nowNs);  // timed events due by now (pace, time-out, input)
   // The same at a wake-up: each event due by now runs at its own moment, with the
   // interrupt service run after it while the flag is on, as if the program had been awake.
   void catchUp(std::int64_t nowNs);
@@ -35,12 +35,12 @@ class Uart : public IoDevice {
   // burst at once, further ones a batch at a time (see deadlineNs in the source).
   std::int64_t deadlineNs() const;
   bool wantsInput() const { return rxAllowed() && rxCount_ < rxCapacity(); }
-  void setHeldByFossil(bool held);     // the FOSSIL owns the line's input meanwhile
-  void overrun();                      // the receiver lost a character (tests)
-  void finish();                       // at shutdown: what the transmitter holds goes out
+  void setHeldByFossil(bool held);  // the FOSSIL owns the line's input meanwhile
+  void overrun();                   // the receiver lost a character (tests)
+  void finish();                    // at shutdown: what the transmitter holds goes out
 
   UartKind kind() const { return kind_; }
-  std::int64_t charTimeNs() const;     // one character at the current divisor and format
+  std::int64_t charTimeNs() const;  // one character at the current divisor and format
 
  private:
   bool fifoEnabled() const { return (fcr_ & fcr::ENABLE) != 0; }
@@ -53,10 +53,10 @@ class Uart : public IoDevice {
   bool rxAllowed() const { return line_ && rxInUse_ && !heldByFossil_ && !loopback(); }
   // Something waits on the clock.
   bool timed() const { return tsrFull_ || (fifo_.works && rxCount_ > 0 && !timeoutPending_); }
-  bool rxWaiting() const;              // a character on the line the receiver has room for
-  bool serviceTakesInput() const;      // a received character raises the IRQ line
-  std::int64_t rxDueNs() const;        // when the next character is through, 0 = none
-  std::int64_t nextEventNs() const;    // the next timed event itself, 0 = none
+  bool rxWaiting() const;            // a character on the line the receiver has room for
+  bool serviceTakesInput() const;    // a received character raises the IRQ line
+  std::int64_t rxDueNs() const;      // when the next character is through, 0 = none
+  std::int64_t nextEventNs() const;  // the next timed event itself, 0 = none
 
   std::uint8_t readRbr(LazyNow& now);
   std::uint8_t readLsr(LazyNow& now);
@@ -74,16 +74,16 @@ class Uart : public IoDevice {
     if (rxCount_ < rxCapacity() && line_->inputWaiting() > 0) fillReceiver(now);
   }
   void fillReceiver(LazyNow& now);
-  void pollLine(LazyNow& now);         // on status reads: pull input, catch up with time
+  void pollLine(LazyNow& now);  // on status reads: pull input, catch up with time
   void receive(RxChar c, LazyNow& now);
   void latchTopErrors();
-  void transmit(std::uint8_t byte);    // a character leaves the shift register
+  void transmit(std::uint8_t byte);  // a character leaves the shift register
   void loadShiftRegister(std::int64_t startNs);
   void refreshModem();
   void clearRx();
-  void setFifoState();                 // what FCR and the kind make of the FIFO
-  void updateIrq();                    // rebuilds IIR and the IRQ line from the state
-  void noteDeadline();                 // tells the CPU when the timed work is next due
+  void setFifoState();  // what FCR and the kind make of the FIFO
+  void updateIrq();     // rebuilds IIR and the IRQ line from the state
+  void noteDeadline();  // tells the CPU when the timed work is next due
 
   const UartKind kind_;
   const int irq_;
@@ -92,7 +92,7 @@ class Uart : public IoDevice {
   Line* line_;
 
   // Registers.
-  std::uint8_t rbr_ = 0;    // the last character read
+  std::uint8_t rbr_ = 0;  // the last character read
   std::uint8_t ier_ = 0;
   std::uint8_t iir_ = iir::NO_INT;
   std::uint8_t fcr_ = 0;
@@ -106,17 +106,17 @@ class Uart : public IoDevice {
   // The FIFO as FCR and the kind make it, kept with FCR (setFifoState): read on every
   // register access.
   struct FifoState {
-    bool works = false;          // enabled on a chip whose FIFO works
-    int capacity = 1;            // characters the receiver and the transmitter hold
-    int trigger = 1;             // received characters that raise the interrupt (1 without it)
-    std::uint8_t iirBits = 0;    // IIR bits 7..6
+    bool works = false;        // enabled on a chip whose FIFO works
+    int capacity = 1;          // characters the receiver and the transmitter hold
+    int trigger = 1;           // received characters that raise the interrupt (1 without it)
+    std::uint8_t iirBits = 0;  // IIR bits 7..6
   };
   FifoState fifo_;
 
   // Receiver: RBR, or the receive FIFO when it works.
   RxChar rx_[uart::FIFO_SIZE];
   int rxHead_ = 0, rxCount_ = 0;
-  bool timeoutPending_ = false;  // character time-out indicated (FIFO mode)
+  bool timeoutPending_ = false;    // character time-out indicated (FIFO mode)
   std::int64_t rxActivityNs_ = 0;  // last character in or out of the receive FIFO
   std::int64_t rxNextNs_ = 0;      // the next character off the line completes no sooner
   std::uint32_t rxBurst_ = 0;      // the line's burst it belongs to

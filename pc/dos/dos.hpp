@@ -118,7 +118,7 @@ class File {
 
   int fd_ = -1;
   std::unique_ptr<detail::Replacement> replacement_;  // replace(), replaceAppend()
-  std::string pending_;  // bytes read ahead by readLine
+  std::string pending_;                               // bytes read ahead by readLine
   std::size_t pendingPos_ = 0;
   bool atEnd_ = false;
 };

@@ -3,8 +3,8 @@
 #include <string>
 #include <system_error>
 
-#include "pc/dos/dos.hpp"
 #include "pc/config.hpp"
+#include "pc/dos/dos.hpp"
 
 namespace pc {
 namespace {
@@ -72,10 +72,13 @@ bool dosNameOf(std::string_view name, std::string& dosName, std::string& why) {
   if (found) return true;
   const std::string shown = detail::shownValue(name);
   const std::string parent = path.has_parent_path() ? path.parent_path().string() : "/";
-  why = anyMapped ? shown + ": no DOORPC_DRIVE_x holds this folder; LORD needs its DOS name "
-                            "(set one to a folder above it)"
-                  : shown + ": no drive is mapped; LORD needs its DOS name (set DOORPC_DRIVE_C, e.g. "
-                            "DOORPC_DRIVE_C=" + detail::shownValue(parent) + ")";
+  why = anyMapped ? shown +
+                        ": no DOORPC_DRIVE_x holds this folder; LORD needs its DOS name "
+                        "(set one to a folder above it)"
+                  : shown +
+                        ": no drive is mapped; LORD needs its DOS name (set DOORPC_DRIVE_C, e.g. "
+                        "DOORPC_DRIVE_C=" +
+                        detail::shownValue(parent) + ")";
   return false;
 }
 

@@ -46,7 +46,8 @@ std::string baseOf(const std::string& path) {
 
 std::string hiddenPrefix(const std::string& target) {
   const std::string folder = folderOf(target);
-  return (target.find('/') == std::string::npos ? "" : folder + "/") + "." + baseOf(target) + NewTag;
+  return (target.find('/') == std::string::npos ? "" : folder + "/") + "." + baseOf(target) +
+         NewTag;
 }
 
 std::string hiddenName(const std::string& target) {
@@ -67,11 +68,13 @@ void removeStaleNewFiles(const std::string& target) {
     const std::string rest = name.substr(prefix.size());
     const std::size_t dash = rest.find('-');
     if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size()) continue;
-    if (!std::all_of(rest.begin(), rest.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; }))
+    if (!std::all_of(rest.begin(), rest.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || c == '-'; }))
       continue;
     const long pid = std::strtol(rest.c_str(), nullptr, 10);
     if (pid <= 0 || pid > INT_MAX || pid == ::getpid()) continue;
-    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) stale.push_back(folder + "/" + name);
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      stale.push_back(folder + "/" + name);
   }
   ::closedir(d);
   for (const std::string& path : stale) ::unlink(path.c_str());
@@ -116,7 +119,8 @@ bool copyAttributes(int from, int to) {
     value.resize(static_cast<std::size_t>(size));
     const ssize_t got = ::fgetxattr(from, name.c_str(), value.data(), value.size());
     if (got < 0) return false;
-    if (::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(got), 0) != 0) return false;
+    if (::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(got), 0) != 0)
+      return false;
   }
   return true;
 }
@@ -164,7 +168,7 @@ bool replaceable(const std::string& target, const struct stat& st) {
   if (st.st_nlink != 1) return false;  // a rename would part the other names from it
   if (!newFileNameFits(baseOf(target))) return false;
   const std::string folder = folderOf(target);
-  struct stat dir{};
+  struct stat dir {};
   if (::stat(folder.c_str(), &dir) != 0) return false;
   if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return false;
   // In a sticky folder only the file's or the folder's owner may put a file over it.
@@ -178,7 +182,7 @@ bool replaceable(const std::string& target, const struct stat& st) {
 bool openBeside(Replacement& r, int old, const struct stat& st) {
   if (!replaceable(r.target, st)) return false;
   if (!createNewFile(r, st.st_mode & 0777)) return false;
-  struct stat now{};
+  struct stat now {};
   bool ok = ::fstat(r.fd, &now) == 0;
   // The owner first: a change of owner clears the set-id bits the mode then puts back.
   if (ok && (now.st_uid != st.st_uid || now.st_gid != st.st_gid))
@@ -195,7 +199,8 @@ bool linkUnnamed(Replacement& r) {
   const std::string self = "/proc/self/fd/" + std::to_string(r.fd);
   for (;;) {
     r.newPath = hiddenName(r.target);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, r.newPath.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, r.newPath.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      return true;
     if (errno != EEXIST) {
       r.newPath.clear();
       return false;
@@ -221,7 +226,7 @@ bool writeAll(int fd, const char* p, std::size_t n) {
 bool replacementTarget(const std::string& path, std::string& target, bool& exists, int& hostErrno) {
   std::string at = path;
   for (int hop = 0; hop <= MaxLinks; ++hop) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(at.c_str(), &st) != 0) {
       if (errno != ENOENT) {
         hostErrno = errno;
@@ -263,10 +268,10 @@ std::uint16_t openForReplacement(const std::string& path, bool keepContents, Rep
   // Opening the file itself for writing asks what DOS asks: may it be written at all. It
   // is also the descriptor written in place when a new file cannot stand for it. A FIFO
   // nobody reads is not waited for.
-  const int old = ::open(r.target.c_str(),
-                         O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (keepContents ? O_APPEND : 0));
+  const int old = ::open(r.target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC |
+                                               (keepContents ? O_APPEND : 0));
   if (old < 0) return dosErrorOf(errno, doserr::AccessDenied);
-  struct stat st{};
+  struct stat st {};
   if (::fstat(old, &st) != 0) {
     const int err = errno;
     ::close(old);
@@ -373,6 +378,8 @@ std::uint16_t File::openReplacement(std::string_view dosName, bool keepContents)
 
 std::uint16_t File::replace(std::string_view dosName) { return openReplacement(dosName, false); }
 
-std::uint16_t File::replaceAppend(std::string_view dosName) { return openReplacement(dosName, true); }
+std::uint16_t File::replaceAppend(std::string_view dosName) {
+  return openReplacement(dosName, true);
+}
 
 }  // namespace pc

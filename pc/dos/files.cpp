@@ -63,12 +63,12 @@ std::string join(const std::string& dir, const std::string& name) {
 }
 
 bool isDir(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }
 
@@ -181,7 +181,7 @@ std::uint16_t openFile(std::string_view dosName, int flags, int& fd) {
   if (std::uint16_t err = hostPath(dosName, path)) return err;
   int f = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   if (f < 0) return fromErrno(errno, doserr::AccessDenied);
-  struct stat st{};
+  struct stat st {};
   if (::fstat(f, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(f);
     return doserr::AccessDenied;  // DOS opens no folder as a file
@@ -225,7 +225,8 @@ std::uint16_t File::readExact(void* buffer, std::size_t n) {
   auto* p = static_cast<std::uint8_t*>(buffer);
   std::size_t got = 0;
   // Bytes readLine read ahead come first.
-  while (got < n && pendingPos_ < pending_.size()) p[got++] = static_cast<std::uint8_t>(pending_[pendingPos_++]);
+  while (got < n && pendingPos_ < pending_.size())
+    p[got++] = static_cast<std::uint8_t>(pending_[pendingPos_++]);
   while (got < n) {
     detail::actOnStopRequests();
     ssize_t r = ::read(fd_, p + got, n - got);
@@ -243,7 +244,8 @@ std::uint16_t File::read(void* buffer, std::size_t n, std::size_t& got) {
   got = 0;
   if (!isOpen()) return doserr::FileNotOpen;
   auto* p = static_cast<std::uint8_t*>(buffer);
-  while (got < n && pendingPos_ < pending_.size()) p[got++] = static_cast<std::uint8_t>(pending_[pendingPos_++]);
+  while (got < n && pendingPos_ < pending_.size())
+    p[got++] = static_cast<std::uint8_t>(pending_[pendingPos_++]);
   if (got > 0 || n == 0) return 0;
   for (;;) {
     detail::actOnStopRequests();
@@ -259,7 +261,7 @@ std::uint16_t File::size(std::uint64_t& bytes, bool& regular) {
   bytes = 0;
   regular = false;
   if (!isOpen()) return doserr::FileNotOpen;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd_, &st) != 0) return fromErrno(errno, doserr::AccessDenied);
   regular = S_ISREG(st.st_mode);
   if (regular) bytes = static_cast<std::uint64_t>(st.st_size);
@@ -269,7 +271,8 @@ std::uint16_t File::size(std::uint64_t& bytes, bool& regular) {
 std::uint16_t File::reserve(std::uint32_t position, std::uint32_t n) {
   if (!isOpen()) return doserr::FileNotOpen;
   for (;;) {
-    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(position), static_cast<off_t>(n)) == 0)
+    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(position),
+                    static_cast<off_t>(n)) == 0)
       return 0;
     if (errno == EINTR) continue;
     // No way to reserve ahead (or not a file on a disk): the write finds out as before.
@@ -332,7 +335,9 @@ std::uint16_t File::readLine(std::string& line, bool& eof) {
     }
     gotAny = true;
     std::size_t i = pendingPos_;
-    while (i < pending_.size() && pending_[i] != '\n' && static_cast<std::uint8_t>(pending_[i]) != CtrlZ) ++i;
+    while (i < pending_.size() && pending_[i] != '\n' &&
+           static_cast<std::uint8_t>(pending_[i]) != CtrlZ)
+      ++i;
     line.append(pending_, pendingPos_, i - pendingPos_);
     if (i == pending_.size()) {
       pendingPos_ = i;

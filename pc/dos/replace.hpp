@@ -18,8 +18,8 @@ bool newFileNameFits(const std::string& name);
 // stood, and for devices, FIFOs and terminals, into the target itself.
 struct Replacement {
   int fd = -1;
-  std::string target;   // the file the name leads to
-  std::string newPath;  // the new file's name, once it has one
+  std::string target;     // the file the name leads to
+  std::string newPath;    // the new file's name, once it has one
   bool unnamed = false;   // the new file has no name yet (linked in at the end)
   bool copyOld = false;   // the new file starts as a copy of the old (copyOldContents)
   bool inPlace = false;   // written into the target itself
@@ -32,7 +32,7 @@ std::uint16_t copyOldContents(const Replacement& r);
 // Flushes and closes, then puts the new file in the target's place; on failure removes
 // the new file. 0 or the DOS error.
 std::uint16_t finishReplacement(Replacement& r);
-void dropReplacement(Replacement& r);  // closes; a new file is removed
+void dropReplacement(Replacement& r);                 // closes; a new file is removed
 bool writeAll(int fd, const char* p, std::size_t n);  // false with errno set
 // A stop request (SIGTERM, SIGINT) that came during a long file operation halts here,
 // unless a SignalHold lives.

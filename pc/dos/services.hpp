@@ -17,7 +17,7 @@ void setParams(std::vector<std::string> argv);  // argv[0] is the program name
 // ---- exit chain (exit_chain.cpp) ----
 void resetExitChain();
 void setExitCode(int code);
-void runExitChain();   // takes exitProc() until it stays empty; halts inside go on
-bool halting();        // the exit chain is running
+void runExitChain();  // takes exitProc() until it stays empty; halts inside go on
+bool halting();       // the exit chain is running
 
 }  // namespace pc::core

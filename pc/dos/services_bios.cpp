@@ -81,9 +81,7 @@ void int10(Registers& r) {
       }
       break;
     }
-    case video::CursorShape:
-      pokeWord(bda::Seg, bda::CursorShape, r.cx);
-      break;
+    case video::CursorShape: pokeWord(bda::Seg, bda::CursorShape, r.cx); break;
     case video::GetCursor:
       r.cx = peekw(bda::Seg, bda::CursorShape);
       r.setDh(static_cast<std::uint8_t>(console::cursorScreenY() - 1));
@@ -140,9 +138,12 @@ void int15(Registers& r) {
 }
 
 void writeRom() {
-  const std::uint8_t table[] = {0x08, 0x00, rom::ModelAt, rom::SubmodelAt, 0x00,
-                                rom::FeatureSlave8259 | rom::FeatureRtc | rom::FeatureKeyIntercept,
-                                0x00, 0x00, 0x00, 0x00};
+  const std::uint8_t table[] = {
+      0x08,         0x00,
+      rom::ModelAt, rom::SubmodelAt,
+      0x00,         rom::FeatureSlave8259 | rom::FeatureRtc | rom::FeatureKeyIntercept,
+      0x00,         0x00,
+      0x00,         0x00};
   for (std::uint16_t i = 0; i < sizeof table; ++i)
     pokeb(rom::Seg, static_cast<std::uint16_t>(rom::ConfigTable + i), table[i]);
   pokeb(rom::Seg, rom::ModelByte, rom::ModelAt);
@@ -151,10 +152,12 @@ void writeRom() {
   std::uint16_t serial = 0;
   for (int n = 0; n < 4; ++n)
     if (!s.com[static_cast<std::size_t>(n)].empty()) ++serial;
-  std::uint16_t equipment = equip::Diskette | (monoAdapter() ? equip::VideoMono80 : equip::VideoColor80) |
+  std::uint16_t equipment = equip::Diskette |
+                            (monoAdapter() ? equip::VideoMono80 : equip::VideoColor80) |
                             static_cast<std::uint16_t>(serial << equip::SerialShift);
   pokeWord(bda::Seg, bda::Equipment, equipment);
-  pokeWord(bda::Seg, bda::CursorShape, defaultCursor(monoAdapter() ? console::mode::Mono : console::mode::CO80));
+  pokeWord(bda::Seg, bda::CursorShape,
+           defaultCursor(monoAdapter() ? console::mode::Mono : console::mode::CO80));
 }
 
 }  // namespace

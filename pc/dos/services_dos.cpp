@@ -10,7 +10,7 @@ namespace pc {
 namespace {
 
 namespace fn {
-constexpr std::uint8_t SetDate = 0x2B;    // DESQview's presence test rides on it
+constexpr std::uint8_t SetDate = 0x2B;  // DESQview's presence test rides on it
 constexpr std::uint8_t SetVector = 0x25;
 constexpr std::uint8_t Version = 0x30;
 constexpr std::uint8_t BreakAndVersion = 0x33;  // AL=06h: true version
@@ -19,15 +19,15 @@ constexpr std::uint8_t Terminate = 0x4C;
 }  // namespace fn
 
 namespace dv {
-constexpr std::uint16_t TestCx = 0x4445;  // "DE"
-constexpr std::uint16_t TestDx = 0x5351;  // "SQ"
+constexpr std::uint16_t TestCx = 0x4445;   // "DE"
+constexpr std::uint16_t TestDx = 0x5351;   // "SQ"
 constexpr std::uint16_t Version = 0x0228;  // 2.40
 }  // namespace dv
 
 constexpr std::uint16_t InvalidFunction = 1;
 
 struct Version {
-  std::uint8_t major, minor;        // as function 30h reports it
+  std::uint8_t major, minor;          // as function 30h reports it
   std::uint8_t trueMajor, trueMinor;  // function 3306h; trueMajor 0: not supported
 };
 
@@ -84,15 +84,12 @@ void int21(Registers& r) {
         r.setAl(0xFF);  // the host's date is not ours to change
       }
       break;
-    case fn::SetVector:
-      setIntVec(r.al(), r.proc);
-      break;
+    case fn::SetVector: setIntVec(r.al(), r.proc); break;
     case fn::GetVector:
       r.proc = getIntVec(r.al());
       farAddressOf(r.al(), r.proc, r);
       break;
-    case fn::Terminate:
-      halt(r.al());
+    case fn::Terminate: halt(r.al());
     default:
       r.ax = InvalidFunction;
       r.setCarry(true);

@@ -18,8 +18,10 @@ void int28(Registers&) { idle(); }
 void int2F(Registers& r) {
   const DosKind kind = settings().dos;
   if (r.ax == mux::WindowsTest) {
-    if (kind == DosKind::Win3) r.ax = 0x0A03;  // 3.10 in enhanced mode
-    else r.setAl(0x00);
+    if (kind == DosKind::Win3)
+      r.ax = 0x0A03;  // 3.10 in enhanced mode
+    else
+      r.setAl(0x00);
   } else if (r.ax == mux::ReleaseSlice) {
     idle();
     // Only a multitasker answers the call; under plain DOS AL stays 80h.

@@ -22,7 +22,7 @@ struct Screen {
   int mode = mode::CO80;
   int startMode = mode::CO80;
   int x1 = 1, y1 = 1, x2 = Columns, y2 = 25;  // the window, screen coordinates
-  int cx = 1, cy = 1;                          // the cursor, screen coordinates
+  int cx = 1, cy = 1;                         // the cursor, screen coordinates
   std::uint8_t attr = 0x07;
 };
 
@@ -147,8 +147,7 @@ void writeChar(std::uint8_t c) {
       stream("\r");
       state.screen.cx = state.screen.x1;
       return;
-    default:
-      break;
+    default: break;
   }
   if (c >= 0x20 && c < 0x7F) {
     const char ascii = static_cast<char>(c);  // its own glyph, one byte of UTF-8

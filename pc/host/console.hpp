@@ -25,7 +25,7 @@ constexpr int BW40 = 0, CO40 = 1, BW80 = 2, CO80 = 3, Mono = 7;
 }
 
 void window(int x1, int y1, int x2, int y2);  // ignored when not a valid rectangle
-int windMinX();  // window corners in screen coordinates, 1-based
+int windMinX();                               // window corners in screen coordinates, 1-based
 int windMinY();
 int windMaxX();
 int windMaxY();
@@ -45,8 +45,8 @@ void clrEol();                          // cursor to the window's right edge
 
 void textMode(int m);  // sets rows to 25, window to the screen, attribute 7, clears
 int currentMode();
-int modeAtStart();     // the mode the program found at start (DOORPC_VIDEO)
-int rows();            // 25, or 50 in the 8-line-font mode at start
+int modeAtStart();  // the mode the program found at start (DOORPC_VIDEO)
+int rows();         // 25, or 50 in the 8-line-font mode at start
 
 // Direct cell access (1-based screen coordinates, no cursor or window involved).
 void putCell(int col, int row, std::uint8_t ch, std::uint8_t attr);

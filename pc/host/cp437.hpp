@@ -8,7 +8,7 @@
 
 namespace pc {
 
-char32_t cp437ToUnicode(std::uint8_t byte);             // the glyph of every byte, 0..255
+char32_t cp437ToUnicode(std::uint8_t byte);                 // the glyph of every byte, 0..255
 std::optional<std::uint8_t> unicodeToCp437(char32_t code);  // none when the font lacks it
 void appendUtf8(std::string& out, char32_t code);
 void appendCp437AsUtf8(std::string& out, std::uint8_t byte);

@@ -11,8 +11,8 @@
 
 #include <bitset>
 #include <clocale>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -46,7 +46,7 @@ class TtyDisplay final : public Display {
     // UTF-8 locale the glyphs are drawn with what the terminal has instead.
     std::setlocale(LC_CTYPE, "");
 
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = onResize;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGWINCH, &sa, &oldWinch_);
@@ -177,13 +177,14 @@ class TtyDisplay final : public Display {
   }
 
   SCREEN* screen_ = nullptr;
-  struct sigaction oldWinch_{};
+  struct sigaction oldWinch_ {};
   TtyLook look_;
-  bool ownScreen_ = true;    // curses draws on a screen of its own, which the terminal leaves at the end
-  std::string notice_;       // shown instead of the screen while set
-  std::string shownLine_;    // the line on the terminal in place of the screen, if any
+  bool ownScreen_ =
+      true;             // curses draws on a screen of its own, which the terminal leaves at the end
+  std::string notice_;  // shown instead of the screen while set
+  std::string shownLine_;  // the line on the terminal in place of the screen, if any
   std::bitset<console::MaxRows> dirty_;
-  TtyView view_;             // the rows the terminal shows
+  TtyView view_;  // the rows the terminal shows
   bool wipe_ = true;
   int lastX_ = 0, lastY_ = 0;
 };

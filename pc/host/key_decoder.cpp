@@ -77,9 +77,7 @@ bool cursorKey(std::uint8_t final, KeyDecoder::Keys& out) {
 
 void KeyDecoder::feed(std::uint8_t byte, Keys& out) {
   switch (state_) {
-    case State::Ground:
-      ground(byte, out);
-      return;
+    case State::Ground: ground(byte, out); return;
     case State::Escape:
       if (byte == '[') {
         state_ = State::Csi;
@@ -134,8 +132,7 @@ void KeyDecoder::feed(std::uint8_t byte, Keys& out) {
       return;
     case State::Utf8:
       switch (utf8_.feed(byte)) {
-        case Utf8Reader::Step::More:
-          return;
+        case Utf8Reader::Step::More: return;
         case Utf8Reader::Step::Done:
           state_ = State::Ground;
           if (utf8_.code() != 0)
@@ -176,16 +173,26 @@ void KeyDecoder::finishCsi(std::uint8_t final, Keys& out) {
   int p = firstParam(params_);
   if (final == '~') {
     switch (p) {
-      case 1: case 7: extended(scan::Home, out); return;  // \e[1~ \e[7~
-      case 2: extended(scan::Ins, out); return;           // \e[2~
-      case 3: extended(scan::Del, out); return;           // \e[3~
-      case 4: case 8: extended(scan::End, out); return;   // \e[4~ \e[8~
-      case 5: extended(scan::PgUp, out); return;          // \e[5~
-      case 6: extended(scan::PgDn, out); return;          // \e[6~
-      case 11: case 12: case 13: case 14: case 15:        // \e[11~ .. \e[15~: F1 .. F5
+      case 1:
+      case 7: extended(scan::Home, out); return;  // \e[1~ \e[7~
+      case 2: extended(scan::Ins, out); return;   // \e[2~
+      case 3: extended(scan::Del, out); return;   // \e[3~
+      case 4:
+      case 8: extended(scan::End, out); return;   // \e[4~ \e[8~
+      case 5: extended(scan::PgUp, out); return;  // \e[5~
+      case 6: extended(scan::PgDn, out); return;  // \e[6~
+      case 11:
+      case 12:
+      case 13:
+      case 14:
+      case 15:  // \e[11~ .. \e[15~: F1 .. F5
         extended(static_cast<std::uint8_t>(scan::F1 + (p - 11)), out);
         return;
-      case 17: case 18: case 19: case 20: case 21:        // \e[17~ .. \e[21~: F6 .. F10
+      case 17:
+      case 18:
+      case 19:
+      case 20:
+      case 21:  // \e[17~ .. \e[21~: F6 .. F10
         extended(static_cast<std::uint8_t>(scan::F6 + (p - 17)), out);
         return;
       default: return;  // F11, F12 and the rest: no PC key of ours
@@ -206,7 +213,7 @@ void KeyDecoder::finishCsi(std::uint8_t final, Keys& out) {
 void KeyDecoder::finishSs3(std::uint8_t final, Keys& out) {
   if (final >= 'P' && final <= 'S') {  // \eOP .. \eOS: F1 .. F4
     extended(static_cast<std::uint8_t>(scan::F1 + (final - 'P')), out);
-  } else if (final == 'M') {           // \eOM: keypad Enter
+  } else if (final == 'M') {  // \eOM: keypad Enter
     out.push_back(13);
   } else if (final >= 'j' && final <= 'y') {  // application keypad: * + , - . / 0 .. 9
     out.push_back(static_cast<std::uint8_t>("*+,-./0123456789"[final - 'j']));

@@ -34,9 +34,9 @@ class KeyDecoder {
   void finishSs3(std::uint8_t final, Keys& out);
 
   State state_ = State::Ground;
-  std::string params_;      // parameter bytes of a CSI or SS3 sequence
-  Utf8Reader utf8_;         // the UTF-8 character being collected
-  bool afterCr_ = false;    // an LF right after CR is the same Enter
+  std::string params_;        // parameter bytes of a CSI or SS3 sequence
+  Utf8Reader utf8_;           // the UTF-8 character being collected
+  bool afterCr_ = false;      // an LF right after CR is the same Enter
   bool escThisRead_ = false;  // the waiting Esc came in the read being fed
 };
 

@@ -37,10 +37,10 @@ constexpr std::size_t LineLimit = 255;             // the longest text the syste
 
 struct Source {
   int fd = -1;
-  bool own = false;      // ours to close (not standard input)
-  std::string fifo;      // the FIFO's path, opened again when its writers have gone
-  bool ended = true;     // nothing more will come
-  bool gone = false;     // at its end: ended, or a FIFO without a writer just now
+  bool own = false;   // ours to close (not standard input)
+  std::string fifo;   // the FIFO's path, opened again when its writers have gone
+  bool ended = true;  // nothing more will come
+  bool gone = false;  // at its end: ended, or a FIFO without a writer just now
   bool termSaved = false;
   termios savedTerm{};
 };
@@ -221,8 +221,7 @@ using keyboard::state;
 bool keyboardOpen(KeySource kind, const std::string& path, std::string& error) {
   keyboardClose();
   switch (kind) {
-    case KeySource::None:
-      return true;
+    case KeySource::None: return true;
     case KeySource::Stdin:
     case KeySource::StdinTerminal:
       state.source.fd = STDIN_FILENO;
@@ -238,15 +237,14 @@ bool keyboardOpen(KeySource kind, const std::string& path, std::string& error) {
         if (tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0) state.source.termSaved = true;
       }
       return true;
-    case KeySource::File:
-      break;
+    case KeySource::File: break;
   }
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     error = "DOORPC_KEYS: cannot open " + detail::shownValue(path) + ": " + std::strerror(errno);
     return false;
   }
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     close(fd);
     error = "DOORPC_KEYS: " + detail::shownValue(path) + " is a folder";

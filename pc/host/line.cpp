@@ -28,8 +28,7 @@ constexpr std::uint8_t Delete = 0x7F;
 
 void setCarriersDropped(bool on) { detail::carriersDroppedFlag = on ? 1 : 0; }
 
-Line::Line(const LineOptions& options)
-    : options_(options), input_(INPUT_SIZE), queue_(QUEUE_SIZE) {
+Line::Line(const LineOptions& options) : options_(options), input_(INPUT_SIZE), queue_(QUEUE_SIZE) {
   if (options_.telnet) putRaw(telnet_.greeting());
 }
 
@@ -123,8 +122,8 @@ void Line::putRaw(const std::string& bytes) {
 bool Line::put(std::uint8_t byte) {
   if (!open_) return true;  // a hung-up line takes everything into nowhere
   const bool wasEmpty = queue_.empty();
-  const bool asItIs = options_.utf8 ? byte < 0x80 && byte != FormFeed
-                                    : !(options_.telnet && byte == telnet::IAC);
+  const bool asItIs =
+      options_.utf8 ? byte < 0x80 && byte != FormFeed : !(options_.telnet && byte == telnet::IAC);
   if (asItIs) {
     if (queue_.full()) {
       ++dropped_;
@@ -198,7 +197,8 @@ void Line::flushIfStale(std::int64_t nowNs) {
     sizeAtCheck_ = queue_.size();
     quietSinceNs_ = nowNs;
   }
-  if (nowNs - quietSinceNs_ >= FLUSH_QUIET_NS || nowNs - oldestUnflushedNs_ >= FLUSH_AGE_NS) flush();
+  if (nowNs - quietSinceNs_ >= FLUSH_QUIET_NS || nowNs - oldestUnflushedNs_ >= FLUSH_AGE_NS)
+    flush();
 }
 
 void Line::drain(std::int64_t timeoutNs) {
@@ -306,7 +306,8 @@ void FdLine::takeDescriptors(int inFd, int outFd) {
   int type = 0;
   socklen_t len = sizeof type;
   isSocket_ = getsockopt(outFd_, SOL_SOCKET, SO_TYPE, &type, &len) == 0;
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   sameFile_ = inFd_ != outFd_ && fstat(inFd_, &a) == 0 && fstat(outFd_, &b) == 0 &&
               a.st_dev == b.st_dev && a.st_ino == b.st_ino;
   inFlags_ = fcntl(inFd_, F_GETFL);
@@ -338,7 +339,8 @@ std::string detail::peerAddress(int fd) {
   if (getnameinfo(reinterpret_cast<sockaddr*>(&a), len, host, sizeof host, port, sizeof port,
                   NI_NUMERICHOST | NI_NUMERICSERV) != 0)
     return "";
-  return a.ss_family == AF_INET6 ? "[" + std::string(host) + "]:" + port : std::string(host) + ":" + port;
+  return a.ss_family == AF_INET6 ? "[" + std::string(host) + "]:" + port
+                                 : std::string(host) + ":" + port;
 }
 
 bool detail::farSideWaitGoesOn() {
@@ -360,7 +362,8 @@ long FdLine::readSome(std::uint8_t* buf, std::size_t n) {
   }
 }
 
-long FdLine::writeSome(const std::uint8_t* a, std::size_t na, const std::uint8_t* b, std::size_t nb) {
+long FdLine::writeSome(const std::uint8_t* a, std::size_t na, const std::uint8_t* b,
+                       std::size_t nb) {
   if (pending_) return 0;
   iovec iov[2] = {{const_cast<std::uint8_t*>(a), na}, {const_cast<std::uint8_t*>(b), nb}};
   const int count = nb ? 2 : 1;
@@ -382,7 +385,7 @@ long FdLine::writeSome(const std::uint8_t* a, std::size_t na, const std::uint8_t
 }
 
 void FdLine::closeTransport(bool hangUp) {
-  if (inFd_ < 0) return;  // the far side never came
+  if (inFd_ < 0) return;                                   // the far side never came
   if (hangUp && isSocket_) ::shutdown(outFd_, SHUT_RDWR);  // even if the BBS holds a copy
   if (inFlags_ >= 0) fcntl(inFd_, F_SETFL, inFlags_);
   if (outFd_ != inFd_ && outFlags_ >= 0) fcntl(outFd_, F_SETFL, outFlags_);

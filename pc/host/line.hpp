@@ -121,23 +121,23 @@ class Line {
   bool congested() const { return congested_; }
   std::uint64_t dropped() const { return dropped_; }
   std::uint64_t writeCalls() const { return writeCalls_; }
-  void flush();                          // writes what the descriptor takes now
+  void flush();  // writes what the descriptor takes now
   void flushIfStale(std::int64_t nowNs);
-  void drain(std::int64_t timeoutNs);    // at exit: waits a while for the queue to go out
-  std::string takeQueued();              // the far side reads the queue (scripted lines)
+  void drain(std::int64_t timeoutNs);  // at exit: waits a while for the queue to go out
+  std::string takeQueued();            // the far side reads the queue (scripted lines)
 
   // ---- modem lines ----
   bool carrier() const { return open_ && far_.dcd && !carriersDropped(); }
   FarSignals signals() const;  // cts includes the queue's congestion
   bool open() const { return open_; }
-  void setDtr(bool on);        // dropping DTR hangs the line up
+  void setDtr(bool on);  // dropping DTR hangs the line up
   void setRts(bool on) { rts_ = on; }
   void setBreak(bool on);
   bool dtr() const { return dtr_; }
   bool rts() const { return rts_; }
   bool breakOn() const { return break_; }
   bool droppedByPc() const { return droppedByPc_; }
-  void farHangUp();            // the far side is gone: carrier off, descriptor closed
+  void farHangUp();  // the far side is gone: carrier off, descriptor closed
 
   // ---- idle ----
   int fd() const;
@@ -181,8 +181,8 @@ class Line {
   virtual int outputFd() const { return pollFd(); }  // where the queue is written
   virtual void closeTransport(bool hangUp) = 0;      // hangUp: the PC dropped DTR
   virtual void transportBreak(bool on) { (void)on; }
-  virtual void refreshSignals() {}                   // devices with modem lines read them here
-  virtual void fillInput();                          // default: readSome through telnet
+  virtual void refreshSignals() {}  // devices with modem lines read them here
+  virtual void fillInput();         // default: readSome through telnet
 
   void pushInput(RxChar c) { input_.push(c); }
   void fill();  // fillInput, noting when a burst begins
@@ -234,7 +234,8 @@ class FdLine : public Line {
 
  protected:
   long readSome(std::uint8_t* buf, std::size_t n) override;
-  long writeSome(const std::uint8_t* a, std::size_t na, const std::uint8_t* b, std::size_t nb) override;
+  long writeSome(const std::uint8_t* a, std::size_t na, const std::uint8_t* b,
+                 std::size_t nb) override;
   int pollFd() const override { return pending_ ? -1 : inFd_; }
   bool pollsOutput() const override { return inFd_ == outFd_ || sameFile_; }
   int outputFd() const override { return outFd_; }
@@ -260,11 +261,16 @@ void setCarriersDropped(bool on);
 // ---- backends (one line each: "stdio", "fd:5", "connect:h:p", "listen:h:p", "tty:/dev/x",
 // "pty:/tmp/x", "ws:h:p"). On failure nullptr and a message without the variable's name. ----
 std::unique_ptr<Line> openStdioLine(const LineOptions& options, std::string& error);
-std::unique_ptr<Line> openFdLine(const std::string& arg, const LineOptions& options, std::string& error);
-std::unique_ptr<Line> openConnectLine(const std::string& arg, const LineOptions& options, std::string& error);
-std::unique_ptr<Line> openListenLine(const std::string& arg, const LineOptions& options, std::string& error);
-std::unique_ptr<Line> openTtyLine(const std::string& path, const LineOptions& options, std::string& error);
-std::unique_ptr<Line> openPtyLine(const std::string& path, const LineOptions& options, std::string& error);
+std::unique_ptr<Line> openFdLine(const std::string& arg, const LineOptions& options,
+                                 std::string& error);
+std::unique_ptr<Line> openConnectLine(const std::string& arg, const LineOptions& options,
+                                      std::string& error);
+std::unique_ptr<Line> openListenLine(const std::string& arg, const LineOptions& options,
+                                     std::string& error);
+std::unique_ptr<Line> openTtyLine(const std::string& path, const LineOptions& options,
+                                  std::string& error);
+std::unique_ptr<Line> openPtyLine(const std::string& path, const LineOptions& options,
+                                  std::string& error);
 // The HOST:PORT of connect: and listen: in form alone; false with a message.
 bool checkHostPort(const std::string& arg, std::string& error);
 // An already connected descriptor (tests): owned by the line from now on.

@@ -56,7 +56,8 @@ bool splitHostPort(const std::string& arg, std::string& host, std::string& port)
   if (colon == std::string::npos || colon == 0 || colon + 1 == arg.size()) return false;
   host = arg.substr(0, colon);
   port = arg.substr(colon + 1);
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
   if (port.size() > 5) return false;
   for (char c : port)
     if (c < '0' || c > '9') return false;
@@ -147,7 +148,8 @@ std::unique_ptr<Line> adoptFdLine(int fd, const LineOptions& options) {
   return std::make_unique<FdLine>(options, fd, fd, true);
 }
 
-std::unique_ptr<Line> openFdLine(const std::string& arg, const LineOptions& options, std::string& error) {
+std::unique_ptr<Line> openFdLine(const std::string& arg, const LineOptions& options,
+                                 std::string& error) {
   if (arg.empty() || arg.size() > 9 || arg.find_first_not_of("0123456789") != std::string::npos) {
     error = "bad descriptor \"" + detail::shownValue(arg) + "\"";
     return nullptr;
@@ -166,8 +168,7 @@ namespace {
 // and listens); -1 with a message saying what could not be done ("connect to", "listen
 // on") otherwise.
 template <typename Use>
-int socketFor(const std::string& arg, bool passive, const char* what, Use use,
-              std::string& error) {
+int socketFor(const std::string& arg, bool passive, const char* what, Use use, std::string& error) {
   std::string host, port;
   if (!splitHostPort(arg, host, port)) {
     checkHostPort(arg, error);
@@ -196,36 +197,46 @@ int socketFor(const std::string& arg, bool passive, const char* what, Use use,
     fd = -1;
   }
   freeaddrinfo(list);
-  if (fd < 0) error = std::string("cannot ") + what + " " + detail::shownValue(arg) + ": " + std::strerror(lastErr);
+  if (fd < 0)
+    error = std::string("cannot ") + what + " " + detail::shownValue(arg) + ": " +
+            std::strerror(lastErr);
   return fd;
 }
 
 }  // namespace
 
-std::unique_ptr<Line> openConnectLine(const std::string& arg, const LineOptions& options, std::string& error) {
-  const int fd = socketFor(arg, false, "connect to", [](int s, const addrinfo* ai) {
-    int rc;
-    do {
-      rc = connect(s, ai->ai_addr, ai->ai_addrlen);
-    } while (rc < 0 && errno == EINTR && !core::signalPending.load());
-    return rc == 0;
-  }, error);
+std::unique_ptr<Line> openConnectLine(const std::string& arg, const LineOptions& options,
+                                      std::string& error) {
+  const int fd = socketFor(
+      arg, false, "connect to",
+      [](int s, const addrinfo* ai) {
+        int rc;
+        do {
+          rc = connect(s, ai->ai_addr, ai->ai_addrlen);
+        } while (rc < 0 && errno == EINTR && !core::signalPending.load());
+        return rc == 0;
+      },
+      error);
   if (fd < 0) return nullptr;
   tuneSocket(fd);
   return std::make_unique<FdLine>(options, fd, fd, true);
 }
 
 int detail::listeningSocket(const std::string& arg, int backlog, std::string& error) {
-  return socketFor(arg, true, "listen on", [backlog](int s, const addrinfo* ai) {
-    int one = 1;
-    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    return bind(s, ai->ai_addr, ai->ai_addrlen) == 0 && listen(s, backlog) == 0;
-  }, error);
+  return socketFor(
+      arg, true, "listen on",
+      [backlog](int s, const addrinfo* ai) {
+        int one = 1;
+        setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        return bind(s, ai->ai_addr, ai->ai_addrlen) == 0 && listen(s, backlog) == 0;
+      },
+      error);
 }
 
 void detail::tuneCallerSocket(int fd) { tuneSocket(fd); }
 
-std::unique_ptr<Line> openListenLine(const std::string& arg, const LineOptions& options, std::string& error) {
+std::unique_ptr<Line> openListenLine(const std::string& arg, const LineOptions& options,
+                                     std::string& error) {
   const int listener = detail::listeningSocket(arg, 1, error);
   if (listener < 0) return nullptr;
   return std::make_unique<ListenLine>(options, listener, arg);

@@ -147,7 +147,8 @@ class PtyLine : public FdLine {
 
 }  // namespace
 
-std::unique_ptr<Line> openTtyLine(const std::string& path, const LineOptions& options, std::string& error) {
+std::unique_ptr<Line> openTtyLine(const std::string& path, const LineOptions& options,
+                                  std::string& error) {
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     error = "cannot open " + detail::shownValue(path) + ": " + std::strerror(errno);
@@ -161,7 +162,8 @@ std::unique_ptr<Line> openTtyLine(const std::string& path, const LineOptions& op
   return std::make_unique<TtyLine>(options, fd);
 }
 
-std::unique_ptr<Line> openPtyLine(const std::string& path, const LineOptions& options, std::string& error) {
+std::unique_ptr<Line> openPtyLine(const std::string& path, const LineOptions& options,
+                                  std::string& error) {
   struct stat st {};
   if (lstat(path.c_str(), &st) == 0) {
     if (!S_ISLNK(st.st_mode)) {

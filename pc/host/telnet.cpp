@@ -62,12 +62,12 @@ void TelnetFilter::negotiate(std::uint8_t command, std::uint8_t option, std::str
       if (him_[option] == Q::Yes) append(reply, telnet::DONT, option);
       him_[option] = Q::No;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
-void TelnetFilter::receive(const std::uint8_t* in, std::size_t n, std::string& data, std::string& reply) {
+void TelnetFilter::receive(const std::uint8_t* in, std::size_t n, std::string& data,
+                           std::string& reply) {
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint8_t b = in[i];
     switch (state_) {

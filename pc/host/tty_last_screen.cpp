@@ -2,13 +2,14 @@
 // up to the last one that shows anything, with the colours and glyphs curses drew it
 // with, spelt in the terminal's own terminfo strings. Written in one piece, in order, so
 // that nothing of curses' own comes between.
+#include <term.h>  // tputs; after curses.h, which it needs
+
 #include <cstdio>
 #include <string>
 
 #include "pc/host/console.hpp"
 #include "pc/host/cp437.hpp"
 #include "pc/host/tty_curses.hpp"
-#include <term.h>  // tputs; after curses.h, which it needs
 
 namespace pc::detail {
 namespace {

@@ -6,8 +6,8 @@ namespace pc::detail {
 namespace {
 
 // PC colour numbers (1 blue, 2 green, 4 red) as curses colours.
-constexpr std::array<short, 8> CursesColour = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,
-                                               COLOR_CYAN,  COLOR_RED,     COLOR_MAGENTA,
+constexpr std::array<short, 8> CursesColour = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
+                                               COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
                                                COLOR_YELLOW, COLOR_WHITE};
 
 }  // namespace
@@ -51,11 +51,14 @@ void TtyLook::setUpColours() {
   // the terminal's default.
   bool explicitPairs = COLOR_PAIRS > 8 * fgCount;
   if (!explicitPairs) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-  auto pairOf = [&](int fg, int bg) { return explicitPairs ? 1 + bg * fgCount + fg : bg * fgCount + (fg ^ 7); };
+  auto pairOf = [&](int fg, int bg) {
+    return explicitPairs ? 1 + bg * fgCount + fg : bg * fgCount + (fg ^ 7);
+  };
   for (int bg = 0; bg < 8; ++bg)
     for (int fg = 0; fg < fgCount; ++fg) {
       short f = static_cast<short>(CursesColour[fg & 7] + (fg & 8));
-      if (int pair = pairOf(fg, bg); pair != 0) init_pair(static_cast<short>(pair), f, CursesColour[bg]);
+      if (int pair = pairOf(fg, bg); pair != 0)
+        init_pair(static_cast<short>(pair), f, CursesColour[bg]);
     }
   for (int a = 0; a < 256; ++a) {
     int fg = a & 0x0F, bg = (a >> 4) & 0x07;

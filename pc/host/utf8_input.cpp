@@ -39,11 +39,8 @@ void Utf8ToCp437::feed(std::uint8_t byte, std::string& out) {
   constexpr char Unknown = '?';
   for (;;) {
     switch (reader_.feed(byte)) {
-      case Utf8Reader::Step::Ascii:
-        out += static_cast<char>(byte);
-        return;
-      case Utf8Reader::Step::More:
-        return;
+      case Utf8Reader::Step::Ascii: out += static_cast<char>(byte); return;
+      case Utf8Reader::Step::More: return;
       case Utf8Reader::Step::Done: {
         const auto b = reader_.code() != 0 ? unicodeToCp437(reader_.code()) : std::nullopt;
         out += b ? static_cast<char>(*b) : Unknown;
@@ -52,9 +49,7 @@ void Utf8ToCp437::feed(std::uint8_t byte, std::string& out) {
       case Utf8Reader::Step::Broken:
         out += Unknown;  // what came of the character is one '?'; then the byte itself
         continue;
-      case Utf8Reader::Step::Stray:
-        out += Unknown;
-        return;
+      case Utf8Reader::Step::Stray: out += Unknown; return;
     }
   }
 }

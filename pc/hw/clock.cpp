@@ -1,8 +1,9 @@
 // The BIOS clock: the tick count from the host's clock (or a fake one in tests) and
 // delays.
+#include "pc/hw/clock.hpp"
+
 #include <ctime>
 
-#include "pc/hw/clock.hpp"
 #include "pc/hw/delivery.hpp"
 #include "pc/hw/idle.hpp"
 #include "pc/hw/memory.hpp"

@@ -26,8 +26,8 @@ void delay(std::uint32_t ms);
 namespace pc::core {
 
 constexpr std::int64_t DayNs = 86'400'000'000'000;  // one day of PC time
-constexpr std::int64_t TickNs = DayNs / 1'573'040;   // about 54.9 ms
-std::uint32_t ticksAt(std::int64_t pcNs);   // the count at a PC time of day (ns after midnight)
+constexpr std::int64_t TickNs = DayNs / 1'573'040;  // about 54.9 ms
+std::uint32_t ticksAt(std::int64_t pcNs);       // the count at a PC time of day (ns after midnight)
 std::int64_t pcNsOfTicks(std::uint32_t ticks);  // the first PC time showing that count
 // From the host's clock, starting at `start` (unset: the local time of day), at `rate`.
 void useRealClock(std::optional<std::uint32_t> start, double rate);

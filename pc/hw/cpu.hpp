@@ -11,10 +11,10 @@ namespace pc {
 
 // Interrupt flag. FlagState is the saved flag (what PUSHF/CLI ... POPF keep).
 using FlagState = bool;
-FlagState saveAndDisable();           // PUSHF; CLI
-void restoreFlags(FlagState saved);   // POPF: puts back exactly the saved state
-void enableInterrupts();              // STI
-void disableInterrupts();             // CLI
+FlagState saveAndDisable();          // PUSHF; CLI
+void restoreFlags(FlagState saved);  // POPF: puts back exactly the saved state
+void enableInterrupts();             // STI
+void disableInterrupts();            // CLI
 bool interruptsEnabled();
 
 // Vector table: 256 far procedures; what DOS functions 35h/25h read and set.
@@ -34,7 +34,7 @@ struct InterruptSource {
   virtual int pendingVector() = 0;
 };
 void setInterruptSource(InterruptSource* source);  // nullptr: none (the default)
-void setIntrLine(bool high);                        // the CPU's INTR input
+void setIntrLine(bool high);                       // the CPU's INTR input
 
 // A delivery point: when the flag is on, delivers every pending request in turn.
 void deliveryPoint();

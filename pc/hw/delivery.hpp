@@ -8,8 +8,8 @@
 
 namespace pc::core {
 
-void resetCpu();            // empty vectors, flag on, no interrupt source
-void setFlag(bool on);      // the flag without a delivery point (the runner's own use)
+void resetCpu();        // empty vectors, flag on, no interrupt source
+void setFlag(bool on);  // the flag without a delivery point (the runner's own use)
 
 // What a delivery point looks at besides the INTR line and the signals, kept up to date by
 // the devices as their state changes. Times are monotonic host nanoseconds.
@@ -29,9 +29,9 @@ void deliveryPointAt(std::int64_t nowNs);
 // is a few loads and compares where the point is (cpu.cpp keeps it).
 struct DeliveryState {
   bool interruptFlag = true;
-  bool intrLine = false;         // the interrupt controller has a request the CPU may take
-  std::int64_t deviceDueNs = 0;  // the devices' earliest deadline noted (0: none)
-  std::int64_t upkeepDueNs = 0;  // the host side's earliest upkeep noted (0: none)
+  bool intrLine = false;               // the interrupt controller has a request the CPU may take
+  std::int64_t deviceDueNs = 0;        // the devices' earliest deadline noted (0: none)
+  std::int64_t upkeepDueNs = 0;        // the host side's earliest upkeep noted (0: none)
   std::int64_t nextDueNs = INT64_MAX;  // the earlier of the two (none: INT64_MAX)
 };
 extern DeliveryState delivery;
@@ -43,13 +43,15 @@ void deliverInterrupts();
 // deliveryPoint() and deliveryPointAt() without a call when nothing is due.
 inline void quickDeliveryPoint() {
   if (!delivery.interruptFlag) return;
-  if (!delivery.intrLine && delivery.deviceDueNs == 0 && !signalPending.load(std::memory_order_relaxed))
+  if (!delivery.intrLine && delivery.deviceDueNs == 0 &&
+      !signalPending.load(std::memory_order_relaxed))
     return;
   deliverDue(0);
 }
 inline void quickDeliveryPointAt(std::int64_t nowNs) {
   if (!delivery.interruptFlag) return;
-  if (!delivery.intrLine && nowNs < delivery.nextDueNs && !signalPending.load(std::memory_order_relaxed))
+  if (!delivery.intrLine && nowNs < delivery.nextDueNs &&
+      !signalPending.load(std::memory_order_relaxed))
     return;
   deliverDue(nowNs);
 }

@@ -124,7 +124,8 @@ void idleUntil(std::int64_t deadlineNs) {
   if (state.consoleWatch != nullptr) state.consoleWatch->beforeBlock();
 
   const std::int64_t block = virt.on ? 0 : wait;
-  timespec timeout{static_cast<time_t>(block / 1'000'000'000), static_cast<long>(block % 1'000'000'000)};
+  timespec timeout{static_cast<time_t>(block / 1'000'000'000),
+                   static_cast<long>(block % 1'000'000'000)};
   // Negative descriptors are skipped by ppoll; an interrupted wait (a signal) simply ends
   // early and the signal is acted on at the delivery point below.
   const int ready = ppoll(fds.data(), fds.size(), &timeout, nullptr);

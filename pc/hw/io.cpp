@@ -59,13 +59,15 @@ inline const Mapping* find(std::uint16_t port) {
 
 std::uint8_t inb(std::uint16_t port) {
   std::uint8_t value = 0xFF;  // nothing drives the bus
-  if (const Mapping* m = find(port)) value = m->device->read(static_cast<std::uint16_t>(port - m->base));
+  if (const Mapping* m = find(port))
+    value = m->device->read(static_cast<std::uint16_t>(port - m->base));
   core::quickDeliveryPoint();
   return value;
 }
 
 void outb(std::uint16_t port, std::uint8_t value) {
-  if (const Mapping* m = find(port)) m->device->write(static_cast<std::uint16_t>(port - m->base), value);
+  if (const Mapping* m = find(port))
+    m->device->write(static_cast<std::uint16_t>(port - m->base), value);
   core::quickDeliveryPoint();
 }
 

@@ -20,8 +20,9 @@ constexpr std::uint32_t MemorySize = 0x100000;
 
 // Fresh zero pages over `at` (or anywhere, when null).
 std::uint8_t* zeroPages(void* at) {
-  void* p = mmap(at, MemorySize, PROT_READ | PROT_WRITE,
-                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | (at != nullptr ? MAP_FIXED : 0), -1, 0);
+  void* p =
+      mmap(at, MemorySize, PROT_READ | PROT_WRITE,
+           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | (at != nullptr ? MAP_FIXED : 0), -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
   return static_cast<std::uint8_t*>(p);
 }
@@ -58,11 +59,14 @@ std::uint16_t peekw(std::uint16_t seg, std::uint16_t off) {
 std::uint32_t peekl(std::uint16_t seg, std::uint16_t off) {
   refreshIfClock(address(seg, off), 4);
   std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | ram[address(seg, static_cast<std::uint16_t>(off + i))];
+  for (int i = 3; i >= 0; --i)
+    v = (v << 8) | ram[address(seg, static_cast<std::uint16_t>(off + i))];
   return v;
 }
 
-void pokeb(std::uint16_t seg, std::uint16_t off, std::uint8_t value) { ram[address(seg, off)] = value; }
+void pokeb(std::uint16_t seg, std::uint16_t off, std::uint8_t value) {
+  ram[address(seg, off)] = value;
+}
 
 std::uint8_t* linear(std::uint16_t seg, std::uint16_t off) { return &ram[address(seg, off)]; }
 

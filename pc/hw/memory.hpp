@@ -17,6 +17,6 @@ std::uint8_t* linear(std::uint16_t seg, std::uint16_t off);  // host pointer to 
 // Not for the system's code: the machine's own.
 namespace pc::core {
 
-void resetMemory();         // all zero (the BIOS services then write their ROM bytes)
+void resetMemory();  // all zero (the BIOS services then write their ROM bytes)
 
 }  // namespace pc::core

@@ -4,7 +4,8 @@
 
 namespace pc {
 
-Pic8259::Pic8259(std::uint8_t vectorBase, std::uint8_t mask) : vectorBase_(vectorBase), imr_(mask) {}
+Pic8259::Pic8259(std::uint8_t vectorBase, std::uint8_t mask)
+    : vectorBase_(vectorBase), imr_(mask) {}
 
 void Pic8259::connectInt(OutputPin pin, void* context) {
   pin_ = pin;

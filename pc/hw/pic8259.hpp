@@ -61,8 +61,8 @@ class Pic8259 : public IoDevice {
   void updateInt();                // rebuilds the INT output from the state
 
   std::uint8_t vectorBase_;
-  std::uint8_t irr_ = 0;    // requests latched on a rising edge and still raised
-  std::uint8_t isr_ = 0;    // acknowledged, not yet ended by an EOI
+  std::uint8_t irr_ = 0;  // requests latched on a rising edge and still raised
+  std::uint8_t isr_ = 0;  // acknowledged, not yet ended by an EOI
   std::uint8_t imr_;
   std::uint8_t level_ = 0;  // input lines as the devices drive them
   bool readIsr_ = false;    // OCW3: what the command port reads

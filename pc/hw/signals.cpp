@@ -64,8 +64,7 @@ bool stopRequested() { return pending.hangup.load() || pending.terminate.load();
 SignalHold::SignalHold() { ++core::holds; }
 
 SignalHold::~SignalHold() {
-  if (--core::holds == 0 && core::stopRequested())
-    core::signalPending.store(true);
+  if (--core::holds == 0 && core::stopRequested()) core::signalPending.store(true);
 }
 
 }  // namespace pc

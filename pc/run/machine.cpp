@@ -26,7 +26,7 @@ constexpr int RuntimeErrorCode = 255;
 void signalHandler(int signo) { core::onSignal(signo); }
 
 void installSignalHandlers() {
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = signalHandler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a signal ends idle's wait at once

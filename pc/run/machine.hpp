@@ -18,9 +18,9 @@ namespace pc {
 // With --help or -h (standard output, exit code 0) it prints `help` and the settings; with
 // --version, `name` and `version`; nothing else runs then.
 struct ProgramText {
-  std::string_view name;     // as the program is installed: "quilry"
+  std::string_view name;  // as the program is installed: "quilry"
   std::string_view version;
-  std::string_view help;     // what the program is and its arguments, a few lines
+  std::string_view help;  // what the program is and its arguments, a few lines
 };
 int runProgram(int argc, char** argv, void (*programMain)(), const ProgramText& text = {});
 

@@ -11,7 +11,8 @@ namespace {
 constexpr const char* SettingsHelp =
     "Settings (environment, read once at start; anything else named DOORPC_ is refused):\n"
     "  DOORPC_COM1..DOORPC_COM8  the line on that port: stdio, fd:N, connect:HOST:PORT,\n"
-    "                            listen:HOST:PORT, tty:PATH, pty:PATH or ws:HOST:PORT, then options\n"
+    "                            listen:HOST:PORT, tty:PATH, pty:PATH or ws:HOST:PORT, then "
+    "options\n"
     "                            telnet, utf8, baud=N, pace (e.g. listen:127.0.0.1:2323,telnet)\n"
     "  DOORPC_DRIVE_C..DOORPC_DRIVE_Z  the host folder a drive letter stands for\n"
     "  DOORPC_FOSSIL on|off   DOORPC_UART 16550a|16550|16450|8250b\n"

@@ -25,9 +25,9 @@ struct Reported {
   std::string file;          // DOS name that could not be read
   std::string unwritten;     // DOS name that could not be written back
   std::uint16_t unwrittenError = 0;
-  std::string errorLine;     // CP437; "" when none
-  std::string what;          // the value the ending is about
-  std::string ioFile;        // DOS name of an I/O error ending
+  std::string errorLine;  // CP437; "" when none
+  std::string what;       // the value the ending is about
+  std::string ioFile;     // DOS name of an I/O error ending
   std::uint16_t ioError = 0;
   // The machine's own notes.
   std::string refusal, runtimeError, waitStopped;
@@ -194,7 +194,8 @@ std::string notWrittenLine() {
     const std::filesystem::path full = std::filesystem::absolute(path, ec);
     where = " (" + (ec ? path : full.string()) + ")";
   }
-  return reported.unwritten + ": could not be written back: " + dosErrorText(reported.unwrittenError) + where;
+  return reported.unwritten +
+         ": could not be written back: " + dosErrorText(reported.unwrittenError) + where;
 }
 
 namespace {
@@ -254,13 +255,15 @@ std::string logLine(std::string_view when, std::string_view program, int exitCod
   out += '\t';
   out += reported.minutesLeft >= 0 ? std::to_string(reported.minutesLeft) : "-";
   out += '\t';
-  out += reported.lineCom != 0
-             ? field("COM" + std::to_string(reported.lineCom) + " " + shownValue(reported.lineValue))
-             : "-";
+  out +=
+      reported.lineCom != 0
+          ? field("COM" + std::to_string(reported.lineCom) + " " + shownValue(reported.lineValue))
+          : "-";
   out += '\t';
   out += field(reported.caller);
   out += '\t';
-  const std::chrono::duration<double> lasted = std::chrono::steady_clock::now() - reported.callStart;
+  const std::chrono::duration<double> lasted =
+      std::chrono::steady_clock::now() - reported.callStart;
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f", lasted.count());
   out += seconds;

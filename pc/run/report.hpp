@@ -10,21 +10,21 @@
 namespace pc::report {
 
 enum class Ending : std::uint8_t {
-  None,             // nothing said: the exit code tells
-  VisitDone,        // the program's work is done
-  Usage,            // parameters missing: the usage text
-  BadNode,          // the node parameter is not a number
-  NoDropFile,       // the drop file could not be read (see fileSought)
-  BadPort,          // the drop file names no port 0..8
-  PortNotOpened,    // the port would not open (see portSought)
-  SendFailed,       // a character could not be sent
+  None,           // nothing said: the exit code tells
+  VisitDone,      // the program's work is done
+  Usage,          // parameters missing: the usage text
+  BadNode,        // the node parameter is not a number
+  NoDropFile,     // the drop file could not be read (see fileSought)
+  BadPort,        // the drop file names no port 0..8
+  PortNotOpened,  // the port would not open (see portSought)
+  SendFailed,     // a character could not be sent
   TimeLimit,
   CarrierLost,
   KeyboardTimeout,
-  SysopKickOff,     // the sysop's F10
-  Signal,           // SIGTERM or SIGINT (the machine notes it)
-  InputEnded,       // the console's keys ended on a call without a line (the machine)
-  WaitStopped,      // stopped while a line waited for its caller (the machine)
+  SysopKickOff,  // the sysop's F10
+  Signal,        // SIGTERM or SIGINT (the machine notes it)
+  InputEnded,    // the console's keys ended on a call without a line (the machine)
+  WaitStopped,   // stopped while a line waited for its caller (the machine)
 };
 
 // The first ending said stands. `what` is the value it is about, for the sysop's line:

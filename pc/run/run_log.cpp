@@ -25,9 +25,11 @@ void openRunLog(const std::string& path) {
   // Never waited for: a FIFO nobody reads fails at once (and a reader that goes away
   // later costs the line, not the run), and so does a log that cannot be opened; the run
   // goes on without it.
-  logFd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+  logFd =
+      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
   if (logFd < 0)
-    sysopMessage("DOORPC_LOG: cannot open " + path + ": " + std::strerror(errno) + " (the run goes on without it)");
+    sysopMessage("DOORPC_LOG: cannot open " + path + ": " + std::strerror(errno) +
+                 " (the run goes on without it)");
 }
 
 void appendRunLog(std::string_view program, int exitCode, const Settings& s) {
@@ -35,7 +37,8 @@ void appendRunLog(std::string_view program, int exitCode, const Settings& s) {
   char when[32] = "-";
   const std::time_t now = std::time(nullptr);
   std::tm local{};
-  if (localtime_r(&now, &local) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+  if (localtime_r(&now, &local) != nullptr)
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
   const std::string line = logLine(when, program, exitCode, s);
   // One write on an O_APPEND descriptor: lines of runs on other nodes never interleave.
   ssize_t n;

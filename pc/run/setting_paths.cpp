@@ -25,7 +25,7 @@ bool checkScreen(const std::string& path, std::string& error) {
     error = shown + ": " + std::strerror(e);
     return false;
   }
-  struct stat st{};
+  struct stat st {};
   if (exists && ::stat(target.c_str(), &st) != 0) {
     error = shown + ": " + std::strerror(errno);
     return false;
@@ -54,13 +54,14 @@ bool checkScreen(const std::string& path, std::string& error) {
     return false;
   }
   const std::string folder = folderOf(target);
-  struct stat dir{};
+  struct stat dir {};
   if (::stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)) {
     error = shown + ": the folder " + shownValue(folder) + " does not exist";
     return false;
   }
   if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    error = shown + ": the folder " + shownValue(folder) + " cannot be written: " + std::strerror(errno);
+    error = shown + ": the folder " + shownValue(folder) +
+            " cannot be written: " + std::strerror(errno);
     return false;
   }
   return true;
@@ -72,10 +73,10 @@ bool checkSettingPaths(const Settings& s, std::string& error) {
   for (std::size_t d = 0; d < s.drive.size(); ++d) {
     const std::string& folder = s.drive[d];
     if (folder.empty()) continue;
-    struct stat st{};
+    struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      error = std::string("DOORPC_DRIVE_") + static_cast<char>('A' + d) + ": " + shownValue(folder) +
-              " is not a folder";
+      error = std::string("DOORPC_DRIVE_") + static_cast<char>('A' + d) + ": " +
+              shownValue(folder) + " is not a folder";
       return false;
     }
   }

@@ -1,11 +1,11 @@
 // The machine half of the testing library.
 #include "pc/testing/machine.hpp"
 
+#include "pc/config/settings.hpp"
 #include "pc/host/console.hpp"
+#include "pc/host/console_host.hpp"
 #include "pc/hw.hpp"
 #include "pc/run/machine.hpp"
-#include "pc/host/console_host.hpp"
-#include "pc/config/settings.hpp"
 
 namespace pc::test {
 

@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "pc/dev/fossil.hpp"
-#include "pc/host/line.hpp"
 #include "pc/dev/serial_wiring.hpp"
 #include "pc/dev/uart8250.hpp"
+#include "pc/host/line.hpp"
 
 namespace pc {
 namespace {
@@ -29,7 +29,9 @@ class ScriptedTransport : public Line {
 
  protected:
   long readSome(std::uint8_t*, std::size_t) override { return -1; }
-  long writeSome(const std::uint8_t*, std::size_t, const std::uint8_t*, std::size_t) override { return 0; }
+  long writeSome(const std::uint8_t*, std::size_t, const std::uint8_t*, std::size_t) override {
+    return 0;
+  }
   int pollFd() const override { return -1; }
   void closeTransport(bool) override {}
   void fillInput() override {
@@ -76,7 +78,8 @@ void ScriptedLine::send(std::string_view bytes) {
 }
 
 void ScriptedLine::sendWithErrors(std::uint8_t byte, std::uint8_t errors) {
-  scripted(line_).send(RxChar{byte, static_cast<std::uint8_t>(errors & (rxerr::PARITY | rxerr::FRAMING))});
+  scripted(line_).send(
+      RxChar{byte, static_cast<std::uint8_t>(errors & (rxerr::PARITY | rxerr::FRAMING))});
   line_->pull();
   line_->changed();
 }
@@ -98,7 +101,9 @@ void ScriptedLine::injectOverrun() {
   }
 }
 
-std::size_t ScriptedLine::pendingInput() const { return scripted(line_).onWire() + line_->inputWaiting(); }
+std::size_t ScriptedLine::pendingInput() const {
+  return scripted(line_).onWire() + line_->inputWaiting();
+}
 
 void ScriptedLine::setDcd(bool on) {
   scripted(line_).far().dcd = on;
@@ -179,7 +184,9 @@ bool isWired(int com) { return serial::wired(indexOf(com)) != nullptr; }
 
 void setFossil(bool on) { theFossil().setResident(on); }
 
-void setFossilStallLimitMs(int ms) { fossil::stallLimitNs() = static_cast<std::int64_t>(ms) * 1'000'000; }
+void setFossilStallLimitMs(int ms) {
+  fossil::stallLimitNs() = static_cast<std::int64_t>(ms) * 1'000'000;
+}
 
 Line* lineOf(int com) {
   serial::WiredPort* p = serial::wired(indexOf(com));

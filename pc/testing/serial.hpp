@@ -32,9 +32,9 @@ class ScriptedLine {
   // ---- far side to PC ----
   void send(std::string_view bytes);
   void sendWithErrors(std::uint8_t byte, std::uint8_t errors);  // rxerr bits
-  void sendBreak();       // a break: a NUL received with the break (and framing) bit
-  void injectOverrun();   // the receiver lost a character: LSR overrun at once (the
-                          // FOSSIL's overrun bit while it owns the line)
+  void sendBreak();                  // a break: a NUL received with the break (and framing) bit
+  void injectOverrun();              // the receiver lost a character: LSR overrun at once (the
+                                     // FOSSIL's overrun bit while it owns the line)
   std::size_t pendingInput() const;  // sent, not yet taken by the PC side
 
   // Modem lines the far side drives (DCD, CTS and DSR on at wiring, RI off). CTS as the
@@ -46,13 +46,13 @@ class ScriptedLine {
   void hangUp();  // the caller hangs up: DCD goes off and stays off
 
   // ---- PC to far side ----
-  std::string takeSent();      // what the PC transmitted so far (empties the queue)
-  std::size_t queued() const;  // bytes waiting in the output queue
+  std::string takeSent();         // what the PC transmitted so far (empties the queue)
+  std::size_t queued() const;     // bytes waiting in the output queue
   std::uint64_t dropped() const;  // bytes that found the queue full
   bool dtr() const;
   bool rts() const;
-  bool breakOn() const;        // LCR break bit as the line sees it
-  bool droppedByPc() const;    // the PC hung up (dropped DTR or FOSSIL 06h AL=0)
+  bool breakOn() const;      // LCR break bit as the line sees it
+  bool droppedByPc() const;  // the PC hung up (dropped DTR or FOSSIL 06h AL=0)
   bool carrier() const;
 
   Line* line() const { return line_; }

@@ -23,7 +23,8 @@ std::string_view trim(std::string_view s) {
 }
 
 bool tokenChar(char c) {
-  return c > ' ' && c < 0x7F && std::string_view("()<>@,;:\\\"/[]?={}").find(c) == std::string_view::npos;
+  return c > ' ' && c < 0x7F &&
+         std::string_view("()<>@,;:\\\"/[]?={}").find(c) == std::string_view::npos;
 }
 
 constexpr std::string_view Guid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
@@ -57,7 +58,8 @@ RequestReader::State RequestReader::parse() {
   // "METHOD TARGET HTTP/1.x"
   const std::size_t s1 = line.find(' ');
   const std::size_t s2 = s1 == std::string_view::npos ? s1 : line.find(' ', s1 + 1);
-  if (s2 == std::string_view::npos || line.find(' ', s2 + 1) != std::string_view::npos) return State::Bad;
+  if (s2 == std::string_view::npos || line.find(' ', s2 + 1) != std::string_view::npos)
+    return State::Bad;
   std::string_view method = line.substr(0, s1), target = line.substr(s1 + 1, s2 - s1 - 1),
                    version = line.substr(s2 + 1);
   if (method.empty() || target.empty() || target.front() != '/') return State::Bad;
@@ -146,8 +148,8 @@ std::string acceptFor(std::string_view key) {
   base64_decode_init(&dec);
   std::uint8_t raw[BASE64_DECODE_LENGTH(24)];
   std::size_t rawLen = sizeof raw;
-  if (!base64_decode_update(&dec, &rawLen, raw, key.size(), key.data()) || !base64_decode_final(&dec) ||
-      rawLen != 16)
+  if (!base64_decode_update(&dec, &rawLen, raw, key.size(), key.data()) ||
+      !base64_decode_final(&dec) || rawLen != 16)
     return {};
   sha1_ctx sha;
   sha1_init(&sha);

@@ -47,7 +47,8 @@ class WsLine : public Line {
       const std::int64_t now = monotonicNs();
       const std::int64_t due = server_->deadlineNs();
       int ms = 1000;  // a signal for the program is looked at once a second at least
-      if (due != 0) ms = static_cast<int>(std::clamp<std::int64_t>((due - now) / 1'000'000 + 1, 0, 1000));
+      if (due != 0)
+        ms = static_cast<int>(std::clamp<std::int64_t>((due - now) / 1'000'000 + 1, 0, 1000));
       pollfd p{server_->pollFd(), POLLIN, 0};
       const int r = poll(&p, 1, ms);
       if (!detail::farSideWaitGoesOn()) {
@@ -64,7 +65,9 @@ class WsLine : public Line {
     return true;
   }
 
-  std::string farAddress() const override { return waitingForCaller_ ? "" : detail::peerAddress(sock_); }
+  std::string farAddress() const override {
+    return waitingForCaller_ ? "" : detail::peerAddress(sock_);
+  }
 
   std::int64_t deadlineNs() const override {
     if (waitingForCaller_) return 0;
@@ -119,7 +122,8 @@ class WsLine : public Line {
     return gone_ ? 0 : -1;
   }
 
-  long writeSome(const std::uint8_t* a, std::size_t na, const std::uint8_t* b, std::size_t nb) override {
+  long writeSome(const std::uint8_t* a, std::size_t na, const std::uint8_t* b,
+                 std::size_t nb) override {
     if (waitingForCaller_) return 0;
     if (!ctx_ || gone_) return -1;
     // A frame partly sent stays with wslay and is finished first, as the socket takes it.
@@ -140,7 +144,8 @@ class WsLine : public Line {
     const std::int64_t now = monotonicNs();
     // A browser's connection whose time is up goes now: its end is the deadline idle just
     // woke for, and would wake it again at once.
-    if (const std::int64_t http = server_->deadlineNs(); http != 0 && now >= http) server_->step(now);
+    if (const std::int64_t http = server_->deadlineNs(); http != 0 && now >= http)
+      server_->step(now);
     if (now < nextPingNs_ || !ctx_) return;
     if (pinged_ && !heard_) {
       gone_ = true;  // no answer to the last ping in a whole interval
@@ -159,7 +164,8 @@ class WsLine : public Line {
     if (ctx_) {
       if (!gone_) {
         // Frames still with wslay go out while the socket takes them (briefly), then a close.
-        wslay_event_queue_close(ctx_, hangUp ? WSLAY_CODE_NORMAL_CLOSURE : WSLAY_CODE_GOING_AWAY, nullptr, 0);
+        wslay_event_queue_close(ctx_, hangUp ? WSLAY_CODE_NORMAL_CLOSURE : WSLAY_CODE_GOING_AWAY,
+                                nullptr, 0);
         const std::int64_t end = monotonicNs() + (hangUp ? 100'000'000 : 2'000'000'000);
         while (sendQueued() == false && !gone_ && monotonicNs() < end) {
           pollfd p{sock_, POLLOUT, 0};
@@ -187,7 +193,8 @@ class WsLine : public Line {
     return !left;
   }
 
-  static ssize_t onRecv(wslay_event_context_ptr ctx, std::uint8_t* buf, std::size_t len, int, void* self) {
+  static ssize_t onRecv(wslay_event_context_ptr ctx, std::uint8_t* buf, std::size_t len, int,
+                        void* self) {
     auto* l = static_cast<WsLine*>(self);
     if (!l->early_.empty()) {
       const std::size_t k = std::min(len, l->early_.size());
@@ -199,25 +206,29 @@ class WsLine : public Line {
       const ssize_t r = ::recv(l->sock_, buf, len, 0);
       if (r > 0) return r;
       if (r < 0 && errno == EINTR) continue;
-      wslay_event_set_error(ctx, r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? WSLAY_ERR_WOULDBLOCK
-                                                                                   : WSLAY_ERR_CALLBACK_FAILURE);
+      wslay_event_set_error(ctx, r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)
+                                     ? WSLAY_ERR_WOULDBLOCK
+                                     : WSLAY_ERR_CALLBACK_FAILURE);
       return -1;
     }
   }
 
-  static ssize_t onSend(wslay_event_context_ptr ctx, const std::uint8_t* data, std::size_t len, int, void* self) {
+  static ssize_t onSend(wslay_event_context_ptr ctx, const std::uint8_t* data, std::size_t len, int,
+                        void* self) {
     auto* l = static_cast<WsLine*>(self);
     for (;;) {
       const ssize_t w = ::send(l->sock_, data, len, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (w >= 0) return w;
       if (errno == EINTR) continue;
-      wslay_event_set_error(ctx, errno == EAGAIN || errno == EWOULDBLOCK ? WSLAY_ERR_WOULDBLOCK
-                                                                         : WSLAY_ERR_CALLBACK_FAILURE);
+      wslay_event_set_error(ctx, errno == EAGAIN || errno == EWOULDBLOCK
+                                     ? WSLAY_ERR_WOULDBLOCK
+                                     : WSLAY_ERR_CALLBACK_FAILURE);
       return -1;
     }
   }
 
-  static void onFrameStart(wslay_event_context_ptr, const wslay_event_on_frame_recv_start_arg*, void* self) {
+  static void onFrameStart(wslay_event_context_ptr, const wslay_event_on_frame_recv_start_arg*,
+                           void* self) {
     static_cast<WsLine*>(self)->heard_ = true;
   }
 
@@ -246,7 +257,8 @@ class WsLine : public Line {
 
 }  // namespace
 
-std::unique_ptr<Line> openWsLine(const std::string& arg, const LineOptions& options, std::string& error) {
+std::unique_ptr<Line> openWsLine(const std::string& arg, const LineOptions& options,
+                                 std::string& error) {
   const int listener = detail::listeningSocket(arg, 64, error);
   if (listener < 0) return nullptr;
   return std::make_unique<WsLine>(options, std::make_unique<ws::Server>(listener), arg);

@@ -10,6 +10,7 @@ namespace pc {
 // "ws:h:p": serves the caller's page there from now on; the caller is the first browser
 // that opens its WebSocket once the program opens the port (Line::awaitFarSide). On
 // failure nullptr and a message without the variable's name.
-std::unique_ptr<Line> openWsLine(const std::string& arg, const LineOptions& options, std::string& error);
+std::unique_ptr<Line> openWsLine(const std::string& arg, const LineOptions& options,
+                                 std::string& error);
 
 }  // namespace pc

@@ -38,10 +38,10 @@ std::string gzip(std::string_view in) {
 }
 
 std::string licences() {
-  std::string text =
-      "The terminal in this page is xterm.js (npm @xterm/xterm):\n\n";
+  std::string text = "The terminal in this page is xterm.js (npm @xterm/xterm):\n\n";
   text += embedded::xterm_licence();
-  text += "\n\nThe font is Px_IBM_VGA9 of the Ultimate Oldschool PC Font Pack (Debian fonts-pc):\n\n";
+  text +=
+      "\n\nThe font is Px_IBM_VGA9 of the Ultimate Oldschool PC Font Pack (Debian fonts-pc):\n\n";
   text += embedded::font_licence();
   return text;
 }
@@ -74,7 +74,8 @@ std::string cp437Table() {
   std::string json = "[";
   for (int b = 0; b < 256; ++b) {
     if (b) json += ',';
-    json += std::to_string(static_cast<std::uint32_t>(cp437ToUnicode(static_cast<std::uint8_t>(b))));
+    json +=
+        std::to_string(static_cast<std::uint32_t>(cp437ToUnicode(static_cast<std::uint8_t>(b))));
   }
   json += "]";
   return json;

@@ -33,8 +33,9 @@ std::string plainAnswer(int status, std::string_view text, std::string_view extr
   std::string body(text);
   body += "\n";
   return "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) +
-         "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
-         "\r\nConnection: close\r\n" + std::string(extra) + "\r\n" + body;
+         "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\nConnection: close\r\n" + std::string(extra) + "\r\n" +
+         body;
 }
 
 constexpr int Handed = -2;  // a connection whose socket became the caller's
@@ -49,7 +50,8 @@ void watch(int epoll, int fd, std::uint32_t events, int op) {
 }  // namespace
 
 Server::Server(int listener) : listener_(listener), epoll_(epoll_create1(EPOLL_CLOEXEC)) {
-  fcntl(listener_, F_SETFL, fcntl(listener_, F_GETFL) | O_NONBLOCK);  // accept takes what waits, no more
+  fcntl(listener_, F_SETFL,
+        fcntl(listener_, F_GETFL) | O_NONBLOCK);  // accept takes what waits, no more
   watch(epoll_, listener_, EPOLLIN, EPOLL_CTL_ADD);
 }
 
@@ -167,8 +169,8 @@ void Server::answer(Connection& c) {
       c.head = plainAnswer(405, "only GET", "Allow: GET, HEAD\r\n");
     } else if (r.target == "/ws" || r.target.rfind("/ws?", 0) == 0) {
       const std::string accept = acceptFor(r.key);
-      if (!hasToken(r.upgrade, "websocket") || !hasToken(r.connection, "upgrade") || accept.empty() ||
-          r.version != "HTTP/1.1") {
+      if (!hasToken(r.upgrade, "websocket") || !hasToken(r.connection, "upgrade") ||
+          accept.empty() || r.version != "HTTP/1.1") {
         c.head = plainAnswer(400, "not a WebSocket upgrade");
       } else if (r.wsVersion != "13") {
         c.head = plainAnswer(426, "WebSocket version 13 only", "Sec-WebSocket-Version: 13\r\n");
@@ -178,9 +180,11 @@ void Server::answer(Connection& c) {
         c.head = plainAnswer(503, "the line is busy: a caller is on it");
       } else {
         // The answer is small and the socket new: it goes out whole, or the browser is gone.
-        const std::string yes = std::string("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n") +
-                                "Connection: Upgrade\r\nSec-WebSocket-Accept: " + accept + "\r\n\r\n";
-        if (::send(c.fd, yes.data(), yes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(yes.size())) {
+        const std::string yes =
+            std::string("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n") +
+            "Connection: Upgrade\r\nSec-WebSocket-Accept: " + accept + "\r\n\r\n";
+        if (::send(c.fd, yes.data(), yes.size(), MSG_NOSIGNAL) ==
+            static_cast<ssize_t>(yes.size())) {
           caller_ = c.fd;
           // The caller's socket is the line's now: out of the connections, kept in the set.
           c.fd = Handed;
@@ -193,12 +197,13 @@ void Server::answer(Connection& c) {
     } else if (const Asset* a = findAsset(r.target)) {
       const bool zipped = !a->gzipped.empty() && hasToken(r.acceptEncoding, "gzip");
       const std::string_view body = zipped ? a->gzipped : a->bytes;
-      c.head = "HTTP/1.1 200 OK\r\nContent-Type: " + std::string(a->type) +
-               "\r\nContent-Length: " + std::to_string(body.size()) +
-               (zipped ? "\r\nContent-Encoding: gzip" : "") +
-               "\r\nVary: Accept-Encoding\r\nCache-Control: no-cache\r\nX-Content-Type-Options: nosniff"
-               "\r\nContent-Security-Policy: default-src 'self'; style-src 'self' 'unsafe-inline'; "
-               "connect-src 'self' ws: wss:\r\nConnection: close\r\n\r\n";
+      c.head =
+          "HTTP/1.1 200 OK\r\nContent-Type: " + std::string(a->type) +
+          "\r\nContent-Length: " + std::to_string(body.size()) +
+          (zipped ? "\r\nContent-Encoding: gzip" : "") +
+          "\r\nVary: Accept-Encoding\r\nCache-Control: no-cache\r\nX-Content-Type-Options: nosniff"
+          "\r\nContent-Security-Policy: default-src 'self'; style-src 'self' 'unsafe-inline'; "
+          "connect-src 'self' ws: wss:\r\nConnection: close\r\n\r\n";
       if (!head) c.body = body;
     } else {
       c.head = plainAnswer(404, "not found");

@@ -14,7 +14,8 @@ namespace pc::ws {
 
 class Server {
  public:
-  static constexpr std::int64_t REQUEST_TIME_NS = 10'000'000'000;  // to send the request and take the answer
+  static constexpr std::int64_t REQUEST_TIME_NS =
+      10'000'000'000;                                 // to send the request and take the answer
   static constexpr std::size_t MAX_CONNECTIONS = 64;  // beyond that the oldest goes
 
   explicit Server(int listener);  // owns it from now on

@@ -54,8 +54,8 @@ void check(const Script& s) {
       const con::Cell cell = con::cell(e.col + static_cast<int>(i), e.row);
       got.push_back(static_cast<char>(cell.ch));
       if (e.attr >= 0) {
-        EXPECT_EQ(cell.attr, e.attr) << "attribute at column " << e.col + static_cast<int>(i)
-                                     << ", row " << e.row;
+        EXPECT_EQ(cell.attr, e.attr)
+            << "attribute at column " << e.col + static_cast<int>(i) << ", row " << e.row;
       }
     }
     EXPECT_EQ(got, e.text) << "cells from column " << e.col << ", row " << e.row;

@@ -11,22 +11,22 @@
 namespace ansitest {
 
 struct Cells {
-  int col, row;       // screen coordinates
-  std::string text;   // CP437 bytes expected from there on
-  int attr = -1;      // every one of them with this attribute; -1: not checked
+  int col, row;      // screen coordinates
+  std::string text;  // CP437 bytes expected from there on
+  int attr = -1;     // every one of them with this attribute; -1: not checked
 };
 
 struct Script {
   const char* name;
   std::string bytes;
-  int whereX, whereY;            // cursor after, window-relative
-  int attr = 0x07;               // attribute after
+  int whereX, whereY;  // cursor after, window-relative
+  int attr = 0x07;     // attribute after
   std::vector<Cells> expect{};
-  int clears = 0, bells = 0;     // hook calls
+  int clears = 0, bells = 0;  // hook calls
   // Before:
-  int startX = 1, startY = 1;    // cursor, window-relative
+  int startX = 1, startY = 1;  // cursor, window-relative
   int startAttr = 0x07;
-  bool filled = false;           // screen full of '#' in attribute 0x07
+  bool filled = false;                   // screen full of '#' in attribute 0x07
   int x1 = 1, y1 = 1, x2 = 80, y2 = 25;  // the window
 };
 

@@ -6,7 +6,6 @@
 #include "comm/front_end.hpp"
 #include "comm/port_driver.hpp"
 #include "comm_fixture.hpp"
-#include "pc/testing/serial.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/testing/serial.hpp"
 

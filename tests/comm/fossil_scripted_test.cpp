@@ -42,7 +42,8 @@ void scriptedFossil(pc::Registers& r) {
   calls.push_back(c);
   switch (r.ah()) {
     case 0x00:
-      if (!script.refuseLine) r.ax = static_cast<std::uint16_t>(script.lineStatus << 8 | script.modemStatus);
+      if (!script.refuseLine)
+        r.ax = static_cast<std::uint16_t>(script.lineStatus << 8 | script.modemStatus);
       break;
     case 0x01:
       r.ax = static_cast<std::uint16_t>(script.lineStatus << 8 | script.modemStatus);
@@ -200,7 +201,8 @@ TEST_F(FossilScripted, FailedOpenings) {
   EXPECT_EQ(commLink.ComStatus, 2900);
   EXPECT_EQ(p, nullptr);
   EXPECT_EQ(functions(), std::vector<std::uint8_t>{0x04});
-  for (int k = 1; k <= 8; ++k) EXPECT_EQ(comm.PortTable[k], nullptr) << "FOSSIL ports never take 1..8";
+  for (int k = 1; k <= 8; ++k)
+    EXPECT_EQ(comm.PortTable[k], nullptr) << "FOSSIL ports never take 1..8";
   for (ComPortRef& q : ports) comm.PortDriver.DonePort(q);
 }
 
@@ -244,16 +246,12 @@ TEST_F(FossilScripted, SetLineRefusals) {
     std::uint16_t status;
     bool called;
   };
-  for (const Case c : {Case{.baud = 57600, .parity = None, .refused = false, .status = 8903,
-                            .called = false},
-                       Case{.baud = 110, .parity = None, .refused = false, .status = 8903,
-                            .called = false},
-                       Case{.baud = 2400, .parity = Mark, .refused = false, .status = 8907,
-                            .called = false},
-                       Case{.baud = 2400, .parity = Space, .refused = false, .status = 8907,
-                            .called = false},
-                       Case{.baud = 2400, .parity = None, .refused = true, .status = 8900,
-                            .called = true}}) {
+  for (const Case c :
+       {Case{.baud = 57600, .parity = None, .refused = false, .status = 8903, .called = false},
+        Case{.baud = 110, .parity = None, .refused = false, .status = 8903, .called = false},
+        Case{.baud = 2400, .parity = Mark, .refused = false, .status = 8907, .called = false},
+        Case{.baud = 2400, .parity = Space, .refused = false, .status = 8907, .called = false},
+        Case{.baud = 2400, .parity = None, .refused = true, .status = 8900, .called = true}}) {
     calls.clear();
     script.refuseLine = c.refused;
     comm.PortDriver.SetLine(p, c.baud, c.parity, 8, 1);
@@ -379,12 +377,12 @@ TEST_F(FossilScripted, BufferStatusFromTheDriverRecord) {
   struct Case {
     std::uint16_t ofree, options, outFree, outUsed;
   };
-  for (const Case c : {Case{.ofree = 1023, .options = OptExactFree | OptOutFix, .outFree = 1024,
-                            .outUsed = 0},
-                       Case{.ofree = 1023, .options = 0, .outFree = 65535, .outUsed = 1},
-                       Case{.ofree = 900, .options = 0, .outFree = 0, .outUsed = 124},
-                       Case{.ofree = 1023, .options = OptExactFree, .outFree = 1023, .outUsed = 1},
-                       Case{.ofree = 1023, .options = OptOutFix, .outFree = 65535, .outUsed = 0}}) {
+  for (const Case c :
+       {Case{.ofree = 1023, .options = OptExactFree | OptOutFix, .outFree = 1024, .outUsed = 0},
+        Case{.ofree = 1023, .options = 0, .outFree = 65535, .outUsed = 1},
+        Case{.ofree = 900, .options = 0, .outFree = 0, .outUsed = 124},
+        Case{.ofree = 1023, .options = OptExactFree, .outFree = 1023, .outUsed = 1},
+        Case{.ofree = 1023, .options = OptOutFix, .outFree = 65535, .outUsed = 0}}) {
     script.info = infoRecord(2048, 2000, 1024, c.ofree, 0x23);
     p->Options = c.options;
     std::uint16_t inFree = 0, outFree = 0, inUsed = 0, outUsed = 0;

@@ -1,11 +1,12 @@
 // The no-driver state, the operations table, the front end and the layer's start and exit.
+#include "comm/front_end.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "comm/comm_layer.hpp"
 #include "comm/fossil_driver.hpp"
-#include "comm/front_end.hpp"
 #include "comm/port_driver.hpp"
 #include "comm/timers.hpp"
 #include "comm/uart_isr.hpp"
@@ -81,20 +82,22 @@ TEST_F(FrontEnd, EveryNoDriverOperationAnswers8905AndLeavesItsVariables) {
 // The table takes its operations by slot name only: a list by position, the one way to
 // put CharReady's operation into TransmitReady's slot unseen, does not compile.
 template <class... Ops>
-concept FillsByPosition = requires(Ops*... ops) { PortDriverTable{ops...}; } ||
-                          requires(Ops*... ops) { PortDriverTable{{}, ops...}; };
+concept FillsByPosition = requires(Ops*... ops) {
+  PortDriverTable{ops...};
+}
+|| requires(Ops*... ops) { PortDriverTable{{}, ops...}; };
 template <class Op>
-concept FillsByName = requires(Op* o) { PortDriverTable{.CharReady = o}; };
+concept FillsByName = requires(Op* o) {
+  PortDriverTable{.CharReady = o};
+};
 static_assert(FillsByName<op::CharReady>);
-static_assert(!FillsByPosition<op::InitPort, op::InitPortKeep, op::DonePort, op::SetLine,
-                               op::GetLine, op::SetModem, op::GetModem, op::GetChar,
-                               op::PeekChar, op::PutChar, op::StartTransmit, op::CharReady,
-                               op::TransmitReady, op::SendBreak, op::ActivatePort,
-                               op::DeactivatePort, op::SavePortState, op::RestorePortState,
-                               op::GotError, op::GetLineStatus, op::GetModemStatus,
-                               op::SetHWFlow, op::HWFlowState, op::SetSWFlow, op::SWFlowState,
-                               op::SetFlowChars, op::GetBufferStatus, op::PurgeBuffers,
-                               op::SetUart>);
+static_assert(!FillsByPosition<
+              op::InitPort, op::InitPortKeep, op::DonePort, op::SetLine, op::GetLine, op::SetModem,
+              op::GetModem, op::GetChar, op::PeekChar, op::PutChar, op::StartTransmit,
+              op::CharReady, op::TransmitReady, op::SendBreak, op::ActivatePort, op::DeactivatePort,
+              op::SavePortState, op::RestorePortState, op::GotError, op::GetLineStatus,
+              op::GetModemStatus, op::SetHWFlow, op::HWFlowState, op::SetSWFlow, op::SWFlowState,
+              op::SetFlowChars, op::GetBufferStatus, op::PurgeBuffers, op::SetUart>);
 
 // The FOSSIL column of a slot whose operation that driver does not offer.
 template <class Op>
@@ -148,8 +151,8 @@ TEST_F(FrontEnd, EachInstallerFillsEverySlotWithItsOperationOfThatName) {
          nodriver::DeactivatePort);
   expect("SavePortState", &T::SavePortState, uart::SavePortState, fossil::SavePortState,
          nodriver::SavePortState);
-  expect("RestorePortState", &T::RestorePortState, uart::RestorePortState,
-         fossil::RestorePortState, nodriver::RestorePortState);
+  expect("RestorePortState", &T::RestorePortState, uart::RestorePortState, fossil::RestorePortState,
+         nodriver::RestorePortState);
   expect("GotError", &T::GotError, GotError, GotError, GotError);
   expect("GetLineStatus", &T::GetLineStatus, uart::GetLineStatus, fossil::GetLineStatus,
          nodriver::GetLineStatus);
@@ -163,8 +166,8 @@ TEST_F(FrontEnd, EachInstallerFillsEverySlotWithItsOperationOfThatName) {
          nodriver::SWFlowState);
   expect("SetFlowChars", &T::SetFlowChars, uart::SetFlowChars, fossil::SetFlowChars,
          nodriver::SetFlowChars);
-  expect("GetBufferStatus", &T::GetBufferStatus, uart::GetBufferStatus,
-         fossil::GetBufferStatus, nodriver::GetBufferStatus);
+  expect("GetBufferStatus", &T::GetBufferStatus, uart::GetBufferStatus, fossil::GetBufferStatus,
+         nodriver::GetBufferStatus);
   expect("PurgeBuffers", &T::PurgeBuffers, uart::PurgeBuffers, fossil::PurgeBuffers,
          nodriver::PurgeBuffers);
   expect("SetUart", &T::SetUart, uart::SetUart, fossil::SetUart, nodriver::SetUart);
@@ -202,8 +205,7 @@ TEST_F(FrontEnd, CarrierIsTheDcdBitAloneAndChangeBitsAreMasked) {
     std::uint8_t msr;
     bool carrier;
   };
-  for (const Case c : {Case{.msr = 0x80, .carrier = true},
-                       Case{.msr = 0x0F, .carrier = false},
+  for (const Case c : {Case{.msr = 0x80, .carrier = true}, Case{.msr = 0x0F, .carrier = false},
                        Case{.msr = 0x8F, .carrier = true}, Case{.msr = 0x78, .carrier = false},
                        Case{.msr = 0x00, .carrier = false}, Case{.msr = 0xFF, .carrier = true}}) {
     rec.ModemStatus = c.msr;
@@ -340,18 +342,26 @@ void scriptedInt15(pc::Registers& r) {
 TEST_F(FrontEnd, IsPS2MachineReadsTheConfigurationTable) {
   EXPECT_FALSE(IsPS2Machine()) << "the emulated AT: model FCh, submodel 01h";
   pc::setIntVec(0x15, scriptedInt15);
-  for (const Ps2Case c : {Ps2Case{.model = 0xFA, .subModel = 0x00, .carry = false,
-                                  .nullTable = false, .ps2 = true},  // PS/2 model 30
-                          Ps2Case{.model = 0xFC, .subModel = 0x04, .carry = false,
-                                  .nullTable = false, .ps2 = true},  // PS/2 model 50
-                          Ps2Case{.model = 0xFC, .subModel = 0x03, .carry = false,
-                                  .nullTable = false, .ps2 = false},
-                          Ps2Case{.model = 0xF8, .subModel = 0x81, .carry = false,
-                                  .nullTable = false, .ps2 = false},  // sub-model bit 7
-                          Ps2Case{.model = 0xFA, .subModel = 0x00, .carry = true,
-                                  .nullTable = false, .ps2 = false},
-                          Ps2Case{.model = 0xFA, .subModel = 0x00, .carry = false,
-                                  .nullTable = true, .ps2 = false}}) {
+  for (const Ps2Case c :
+       {Ps2Case{.model = 0xFA,
+       .subModel = 0x00,
+       .carry = false,
+       .nullTable = false,
+       .ps2 = true},  // PS/2 model 30
+        Ps2Case{.model = 0xFC,
+        .subModel = 0x04,
+        .carry = false,
+        .nullTable = false,
+        .ps2 = true},  // PS/2 model 50
+        Ps2Case{.model = 0xFC, .subModel = 0x03, .carry = false, .nullTable = false, .ps2 = false},
+        Ps2Case{.model = 0xF8,
+        .subModel = 0x81,
+        .carry = false,
+        .nullTable = false,
+        .ps2 = false},  // sub-model bit 7
+        Ps2Case{.model = 0xFA, .subModel = 0x00, .carry = true, .nullTable = false, .ps2 = false},
+        Ps2Case{
+            .model = 0xFA, .subModel = 0x00, .carry = false, .nullTable = true, .ps2 = false}}) {
     ps2Case = c;
     EXPECT_EQ(IsPS2Machine(), c.ps2) << int(c.model) << "/" << int(c.subModel);
   }

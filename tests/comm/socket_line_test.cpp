@@ -12,7 +12,6 @@
 #include "comm/front_end.hpp"
 #include "comm/port_driver.hpp"
 #include "comm_fixture.hpp"
-#include "pc/testing/serial.hpp"
 #include "pc/hw/idle.hpp"
 #include "pc/testing/serial.hpp"
 

@@ -1,10 +1,11 @@
 // Tick timers on a clock the test sets by hand.
+#include "comm/timers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
 #include "comm/comm_layer.hpp"
-#include "comm/timers.hpp"
 
 namespace {
 
@@ -25,13 +26,11 @@ TEST_F(Timers, ConversionsRoundAsTheBiosRateGives) {
   struct Case {
     std::int32_t ticks, secs;
   };
-  for (const Case c : {Case{.ticks = 9, .secs = 0},
-                       Case{.ticks = 10, .secs = 1},
-                       Case{.ticks = 182, .secs = 10},
-                       Case{.ticks = 0, .secs = 0}, Case{.ticks = TicksPerDay, .secs = 86400}})
+  for (const Case c :
+       {Case{.ticks = 9, .secs = 0}, Case{.ticks = 10, .secs = 1}, Case{.ticks = 182, .secs = 10},
+        Case{.ticks = 0, .secs = 0}, Case{.ticks = TicksPerDay, .secs = 86400}})
     EXPECT_EQ(TicksToSecs(c.ticks), c.secs) << c.ticks;
-  for (const Case c : {Case{.ticks = 1092, .secs = 60},
-                       Case{.ticks = 3277, .secs = 180},
+  for (const Case c : {Case{.ticks = 1092, .secs = 60}, Case{.ticks = 3277, .secs = 180},
                        Case{.ticks = 1573043, .secs = 86400}, Case{.ticks = 0, .secs = 0}})
     EXPECT_EQ(SecsToTicks(c.secs), c.ticks) << c.secs;
   EXPECT_EQ(SecsToTicks(-10), -182);

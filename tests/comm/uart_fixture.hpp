@@ -9,7 +9,6 @@
 #include "comm/uart_driver.hpp"
 #include "comm/uart_isr.hpp"
 #include "comm_fixture.hpp"
-#include "pc/testing/serial.hpp"
 #include "pc/dev/uart_regs.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/io.hpp"

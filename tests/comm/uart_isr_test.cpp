@@ -62,12 +62,11 @@ TEST_F(UartInterrupts, ARingOfTenHoldsTenAndWraps) {
     std::uint8_t ch;
     std::uint16_t status;
   };
-  for (const Peek k : {Peek{.index = 1, .ch = 'a', .status = 0},
-                       Peek{.index = 3, .ch = 'c', .status = 0},
-                       Peek{.index = 4, .ch = 'd', .status = 0},
-                       Peek{.index = 10, .ch = 'j', .status = 0},
-                       Peek{.index = 11, .ch = 0xFF, .status = 2922},
-                       Peek{.index = 0, .ch = 0xFF, .status = 2922}}) {
+  for (const Peek k :
+       {Peek{.index = 1, .ch = 'a', .status = 0}, Peek{.index = 3, .ch = 'c', .status = 0},
+        Peek{.index = 4, .ch = 'd', .status = 0}, Peek{.index = 10, .ch = 'j', .status = 0},
+        Peek{.index = 11, .ch = 0xFF, .status = 2922},
+        Peek{.index = 0, .ch = 0xFF, .status = 2922}}) {
     comm.PortDriver.PeekChar(p, ch, k.index);
     EXPECT_EQ(ch, k.ch) << k.index;
     EXPECT_EQ(commLink.ComStatus, k.status) << k.index;

@@ -116,8 +116,7 @@ TEST_F(UartLine, SetLineSpeedsAndFormats) {
     std::int32_t baud;
     std::uint16_t divisor;
   };
-  for (const Case c : {Case{.baud = 110, .divisor = 0x0417},
-                       Case{.baud = 2400, .divisor = 48},
+  for (const Case c : {Case{.baud = 110, .divisor = 0x0417}, Case{.baud = 2400, .divisor = 48},
                        Case{.baud = 115200, .divisor = 1}, Case{.baud = 38400, .divisor = 3},
                        Case{.baud = 57600, .divisor = 2}}) {
     comm.PortDriver.SetLine(p, c.baud, None, 8, 1);
@@ -158,11 +157,10 @@ TEST_F(UartLine, SetLineRefusalsChangeNothing) {
   struct Bad {
     std::uint8_t parity, data, stop;
   };
-  for (const Bad b : {Bad{.parity = 5, .data = 8, .stop = 1},
-                      Bad{.parity = None, .data = 4, .stop = 1},
-                      Bad{.parity = None, .data = 9, .stop = 1},
-                      Bad{.parity = None, .data = 8, .stop = 0},
-                      Bad{.parity = None, .data = 8, .stop = 3}}) {
+  for (const Bad b :
+       {Bad{.parity = 5, .data = 8, .stop = 1}, Bad{.parity = None, .data = 4, .stop = 1},
+        Bad{.parity = None, .data = 9, .stop = 1}, Bad{.parity = None, .data = 8, .stop = 0},
+        Bad{.parity = None, .data = 8, .stop = 3}}) {
     comm.PortDriver.SetLine(p, 9600, b.parity, b.data, b.stop);
     EXPECT_EQ(commLink.ComStatus, 8901);
   }
@@ -199,18 +197,13 @@ TEST_F(UartLine, GetLineFromTheHardware) {
     std::int32_t baud;
     std::uint8_t parity, data, stop;
   };
-  for (const Case c : {Case{.divisor = 0, .lcr = 0x03, .baud = 115200, .parity = None, .data = 8,
-                            .stop = 1},
-                       Case{.divisor = 3, .lcr = 0x1B, .baud = 38400, .parity = Even, .data = 8,
-                            .stop = 1},
-                       Case{.divisor = 12, .lcr = 0x0E, .baud = 9600, .parity = Odd, .data = 7,
-                            .stop = 2},
-                       Case{.divisor = 1047, .lcr = 0x28, .baud = 110, .parity = Mark, .data = 5,
-                            .stop = 1},
-                       Case{.divisor = 6, .lcr = 0x39, .baud = 19200, .parity = Space, .data = 6,
-                            .stop = 1},
-                       Case{.divisor = 96, .lcr = 0x13, .baud = 1200, .parity = None, .data = 8,
-                            .stop = 1}}) {
+  for (const Case c :
+       {Case{.divisor = 0, .lcr = 0x03, .baud = 115200, .parity = None, .data = 8, .stop = 1},
+        Case{.divisor = 3, .lcr = 0x1B, .baud = 38400, .parity = Even, .data = 8, .stop = 1},
+        Case{.divisor = 12, .lcr = 0x0E, .baud = 9600, .parity = Odd, .data = 7, .stop = 2},
+        Case{.divisor = 1047, .lcr = 0x28, .baud = 110, .parity = Mark, .data = 5, .stop = 1},
+        Case{.divisor = 6, .lcr = 0x39, .baud = 19200, .parity = Space, .data = 6, .stop = 1},
+        Case{.divisor = 96, .lcr = 0x13, .baud = 1200, .parity = None, .data = 8, .stop = 1}}) {
     setDivisor(0x3F8, c.divisor);
     setReg(0x3F8, pc::uart::LCR, c.lcr);
     std::int32_t baud = 0;

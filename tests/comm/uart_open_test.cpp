@@ -64,20 +64,48 @@ TEST_F(UartOpen, FailedOpeningsLeaveNothingBehind) {
     std::uint16_t status;
   };
   const std::size_t rec = sizeof(ComPort);
-  for (const Case c : {Case{.what = "receive ring 9", .comNum = 0, .inSize = 9, .outSize = 100,
-                            .heapRoom = 0, .status = 8901},
-                       Case{.what = "transmit ring 65522", .comNum = 0, .inSize = 100,
-                            .outSize = 65522, .heapRoom = 0, .status = 8901},
-                       Case{.what = "COM9", .comNum = 8, .inSize = 100, .outSize = 100,
-                            .heapRoom = 0, .status = 8901},
-                       Case{.what = "no UART at COM2", .comNum = 1, .inSize = 100, .outSize = 100,
-                            .heapRoom = 0, .status = 8906},
-                       Case{.what = "no room for the record", .comNum = 0, .inSize = 100,
-                            .outSize = 100, .heapRoom = rec - 1, .status = 8},
-                       Case{.what = "no room for the receive ring", .comNum = 0, .inSize = 100,
-                            .outSize = 100, .heapRoom = rec + 99, .status = 8},
-                       Case{.what = "no room for the transmit ring", .comNum = 0, .inSize = 100,
-                            .outSize = 100, .heapRoom = rec + 199, .status = 8}}) {
+  for (const Case c : {Case{.what = "receive ring 9",
+                      .comNum = 0,
+                      .inSize = 9,
+                      .outSize = 100,
+                      .heapRoom = 0,
+                      .status = 8901},
+                       Case{.what = "transmit ring 65522",
+                       .comNum = 0,
+                       .inSize = 100,
+                       .outSize = 65522,
+                       .heapRoom = 0,
+                       .status = 8901},
+                       Case{.what = "COM9",
+                       .comNum = 8,
+                       .inSize = 100,
+                       .outSize = 100,
+                       .heapRoom = 0,
+                       .status = 8901},
+                       Case{.what = "no UART at COM2",
+                       .comNum = 1,
+                       .inSize = 100,
+                       .outSize = 100,
+                       .heapRoom = 0,
+                       .status = 8906},
+                       Case{.what = "no room for the record",
+                       .comNum = 0,
+                       .inSize = 100,
+                       .outSize = 100,
+                       .heapRoom = rec - 1,
+                       .status = 8},
+                       Case{.what = "no room for the receive ring",
+                       .comNum = 0,
+                       .inSize = 100,
+                       .outSize = 100,
+                       .heapRoom = rec + 99,
+                       .status = 8},
+                       Case{.what = "no room for the transmit ring",
+                       .comNum = 0,
+                       .inSize = 100,
+                       .outSize = 100,
+                       .heapRoom = rec + 199,
+                       .status = 8}}) {
     comm.heapLimit = c.heapRoom == 0 ? static_cast<std::size_t>(-1) : comm.heapUsed + c.heapRoom;
     const std::size_t heap = comm.heapUsed;
     ComPortRef p = reinterpret_cast<ComPortRef>(0x77);
@@ -163,10 +191,10 @@ TEST_F(UartOpen, ClosingPutsTheUartBackAsTheOptionsSay) {
     std::uint16_t options;
     std::uint8_t mcrAfter;
   };
-  for (const Case c : {Case{.options = OptRestoreState, .mcrAfter = 0x01},
-                       Case{.options = OptRestoreState | OptDropLines, .mcrAfter = 0x00},
-                       Case{.options = 0, .mcrAfter = 0x03},
-                       Case{.options = OptDropLines, .mcrAfter = 0x00}}) {
+  for (const Case c :
+       {Case{.options = OptRestoreState, .mcrAfter = 0x01},
+        Case{.options = OptRestoreState | OptDropLines, .mcrAfter = 0x00},
+        Case{.options = 0, .mcrAfter = 0x03}, Case{.options = OptDropLines, .mcrAfter = 0x00}}) {
     setReg(0x3F8, pc::uart::MCR, 0x01);
     ComPortRef p = open(0);
     comm.PortDriver.SetModem(p, true, true);  // MCR 0x0B while open
@@ -253,18 +281,42 @@ TEST_F(UartOpen, SetUartChangesTheTableForLaterOpenings) {
     UartPortEntry expect;
     std::uint8_t layout;
   };
-  for (const Case c : {Case{.comNum = 2, .base = 0, .irq = 5, .vector = 0,
-                            .expect = {0x03E8, 5, 0x0D}, .layout = 3},
-                       Case{.comNum = 0, .base = 0, .irq = 10, .vector = 0,
-                            .expect = {0x03F8, 10, 0x72}, .layout = 2},
-                       Case{.comNum = 0, .base = 0, .irq = 0, .vector = 0x74,
-                            .expect = {0x03F8, 12, 0x74}, .layout = 2},
-                       Case{.comNum = 3, .base = 0, .irq = 0, .vector = 0,
-                            .expect = {0x02E8, 3, 0x0B}, .layout = 3},
-                       Case{.comNum = 1, .base = 0x2F0, .irq = 7, .vector = 0x0F,
-                            .expect = {0x02F0, 7, 0x0F}, .layout = 2},
-                       Case{.comNum = 1, .base = 0, .irq = 0, .vector = 0x0A,
-                            .expect = {0x02F8, 2, 0x0A}, .layout = 2}}) {
+  for (const Case c : {Case{.comNum = 2,
+                      .base = 0,
+                      .irq = 5,
+                      .vector = 0,
+                      .expect = {0x03E8, 5, 0x0D},
+                      .layout = 3},
+                       Case{.comNum = 0,
+                       .base = 0,
+                       .irq = 10,
+                       .vector = 0,
+                       .expect = {0x03F8, 10, 0x72},
+                       .layout = 2},
+                       Case{.comNum = 0,
+                       .base = 0,
+                       .irq = 0,
+                       .vector = 0x74,
+                       .expect = {0x03F8, 12, 0x74},
+                       .layout = 2},
+                       Case{.comNum = 3,
+                       .base = 0,
+                       .irq = 0,
+                       .vector = 0,
+                       .expect = {0x02E8, 3, 0x0B},
+                       .layout = 3},
+                       Case{.comNum = 1,
+                       .base = 0x2F0,
+                       .irq = 7,
+                       .vector = 0x0F,
+                       .expect = {0x02F0, 7, 0x0F},
+                       .layout = 2},
+                       Case{.comNum = 1,
+                       .base = 0,
+                       .irq = 0,
+                       .vector = 0x0A,
+                       .expect = {0x02F8, 2, 0x0A},
+                       .layout = 2}}) {
     comm.UartPortTable = UartPortDefaults;
     comm.Com34Layout = 2;
     comm.PortDriver.SetUart(c.comNum, c.base, c.irq, c.vector);

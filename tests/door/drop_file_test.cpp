@@ -36,8 +36,8 @@ class DropFile : public DoorTest {
 };
 
 TEST_F(DropFile, ReadsEveryLine) {
-  writeDrop({"0300", "2", "RIP YES", "FAIRY YES", "45", "six", "Sir", "Quill", "2", "19200",
-             "-7", "FOSSIL", "host thirteen", "CLEAN MODE ON"});
+  writeDrop({"0300", "2", "RIP YES", "FAIRY YES", "45", "six", "Sir", "Quill", "2", "19200", "-7",
+             "FOSSIL", "host thirteen", "CLEAN MODE ON"});
   EXPECT_EQ(readDropFile(), 45);
   const DropInfo& d = session.dropInfo;
   EXPECT_EQ(d.recordNumber, 300);
@@ -79,22 +79,25 @@ TEST_F(DropFile, Numbers) {
   const std::string manyNines(400, '9');
   const Case cases[] = {
       {.text = "0300", .record = 300},
-                        {.text = "  12", .record = 12},
-                        {.text = "+4", .record = 4},
-                        {.text = "12 ", .record = 0},
-                        {.text = "abc", .record = 0},
-                        {.text = "", .record = 0}, {.text = "1x", .record = 0},
+      {.text = "  12", .record = 12},
+      {.text = "+4", .record = 4},
+      {.text = "12 ", .record = 0},
+      {.text = "abc", .record = 0},
+      {.text = "", .record = 0},
+      {.text = "1x", .record = 0},
       {.text = "65535", .record = 65535},
       {.text = "65536", .record = 65535},  // out of range: the largest value, never a wrapped one
       {.text = "-1", .record = 65535},
       // Beyond 32 bits, however long: still the largest value, never the first player.
       {.text = "2147483648", .record = 65535},
-                        {.text = "4294967296", .record = 65535},
-                        {.text = "99999999999", .record = 65535},
-      {.text = "-99999999999", .record = 65535}, {.text = manyNines.c_str(), .record = 65535},
+      {.text = "4294967296", .record = 65535},
+      {.text = "99999999999", .record = 65535},
+      {.text = "-99999999999", .record = 65535},
+      {.text = manyNines.c_str(), .record = 65535},
       {.text = " -99999999999", .record = 65535},
-                        {.text = "+", .record = 0},
-                        {.text = "  ", .record = 0}, {.text = "9999999999x", .record = 0},
+      {.text = "+", .record = 0},
+      {.text = "  ", .record = 0},
+      {.text = "9999999999x", .record = 0},
   };
   for (const Case& c : cases) EXPECT_EQ(parse({c.text}).recordNumber, c.record) << c.text;
   EXPECT_EQ(parse({"", "", "", "", "", "", "", "", "256"}).commPort, 255);  // never local
@@ -119,8 +122,8 @@ TEST_F(DropFile, ShortFileLeavesTheRestEmpty) {
 
 TEST_F(DropFile, RoundTripKeepsTextsAndRewritesNumbersPlainly) {
   const std::string longName(300, 'n');
-  writeDrop({"0042", "2", "RIP NO", "FAIRY YES", "30", "line six", "Sir", longName, "01",
-             "0019200", "0", "FOSSIL", " host  line ", "CLEAN MODE OFF"});
+  writeDrop({"0042", "2", "RIP NO", "FAIRY YES", "30", "line six", "Sir", longName, "01", "0019200",
+             "0", "FOSSIL", " host  line ", "CLEAN MODE OFF"});
   readDropFile();
   session.dropInfo.minutesLeft = 25;
   writeDropFile();

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/door_fixture.hpp"
 #include "pc/hw/cpu.hpp"
+#include "support/door_fixture.hpp"
 
 namespace doortest {
 namespace {
@@ -75,29 +75,69 @@ const std::vector<std::string> dosTests = {"21:3000", "21:2B01", "2F:1600", "21:
 
 INSTANTIATE_TEST_SUITE_P(
     Personalities, EnvironmentDetection,
-    ::testing::Values(
-        Personality{.dos = pc::DosKind::Dos3, .name = "dos3", .kind = 0, .os2 = false,
-                    .desqview = false, .windows = false, .nt = false,
-                    .detectCalls = {"21:3000", "21:2B01", "2F:1600"}, .sliceCalls = {"28:0000"}},
-        Personality{.dos = pc::DosKind::Dos5, .name = "dos5", .kind = 5, .os2 = false,
-                    .desqview = false, .windows = false, .nt = false, .detectCalls = dosTests,
-                    .sliceCalls = {"2F:1680"}},
-        Personality{.dos = pc::DosKind::Dos6, .name = "dos6", .kind = 5, .os2 = false,
-                    .desqview = false, .windows = false, .nt = false, .detectCalls = dosTests,
-                    .sliceCalls = {"2F:1680"}},
-        Personality{.dos = pc::DosKind::Nt, .name = "nt", .kind = 4, .os2 = false,
-                    .desqview = false, .windows = false, .nt = true, .detectCalls = dosTests,
-                    .sliceCalls = {"2F:1680"}},
-        Personality{.dos = pc::DosKind::Win3, .name = "win3", .kind = 2, .os2 = false,
-                    .desqview = false, .windows = true, .nt = false,
-                    .detectCalls = {"21:3000", "21:2B01", "2F:1600"}, .sliceCalls = {"2F:1680"}},
-        Personality{.dos = pc::DosKind::Os2, .name = "os2", .kind = 3, .os2 = true,
-                    .desqview = false, .windows = false, .nt = false, .detectCalls = {"21:3000"},
-                    .sliceCalls = {"2F:1680", "28:0000"}},
-        Personality{.dos = pc::DosKind::Desqview, .name = "desqview", .kind = 1, .os2 = false,
-                    .desqview = true, .windows = false, .nt = false,
-                    .detectCalls = {"21:3000", "21:2B01"},
-                    .sliceCalls = {"15:101A", "15:1000", "15:1025"}}),
+    ::testing::Values(Personality{.dos = pc::DosKind::Dos3,
+                                  .name = "dos3",
+                                  .kind = 0,
+                                  .os2 = false,
+                                  .desqview = false,
+                                  .windows = false,
+                                  .nt = false,
+                                  .detectCalls = {"21:3000", "21:2B01", "2F:1600"},
+                                  .sliceCalls = {"28:0000"}},
+                      Personality{.dos = pc::DosKind::Dos5,
+                                  .name = "dos5",
+                                  .kind = 5,
+                                  .os2 = false,
+                                  .desqview = false,
+                                  .windows = false,
+                                  .nt = false,
+                                  .detectCalls = dosTests,
+                                  .sliceCalls = {"2F:1680"}},
+                      Personality{.dos = pc::DosKind::Dos6,
+                                  .name = "dos6",
+                                  .kind = 5,
+                                  .os2 = false,
+                                  .desqview = false,
+                                  .windows = false,
+                                  .nt = false,
+                                  .detectCalls = dosTests,
+                                  .sliceCalls = {"2F:1680"}},
+                      Personality{.dos = pc::DosKind::Nt,
+                                  .name = "nt",
+                                  .kind = 4,
+                                  .os2 = false,
+                                  .desqview = false,
+                                  .windows = false,
+                                  .nt = true,
+                                  .detectCalls = dosTests,
+                                  .sliceCalls = {"2F:1680"}},
+                      Personality{.dos = pc::DosKind::Win3,
+                                  .name = "win3",
+                                  .kind = 2,
+                                  .os2 = false,
+                                  .desqview = false,
+                                  .windows = true,
+                                  .nt = false,
+                                  .detectCalls = {"21:3000", "21:2B01", "2F:1600"},
+                                  .sliceCalls = {"2F:1680"}},
+                      Personality{.dos = pc::DosKind::Os2,
+                                  .name = "os2",
+                                  .kind = 3,
+                                  .os2 = true,
+                                  .desqview = false,
+                                  .windows = false,
+                                  .nt = false,
+                                  .detectCalls = {"21:3000"},
+                                  .sliceCalls = {"2F:1680", "28:0000"}},
+                      Personality{.dos = pc::DosKind::Desqview,
+                                  .name = "desqview",
+                                  .kind = 1,
+                                  .os2 = false,
+                                  .desqview = true,
+                                  .windows = false,
+                                  .nt = false,
+                                  .detectCalls = {"21:3000", "21:2B01"},
+                                  .sliceCalls = {"15:101A", "15:1000", "15:1025"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Adapter {
@@ -124,16 +164,14 @@ TEST_P(CursorShape, LastTwoScanLinesOfTheCell) {
   EXPECT_EQ(cursorCx, GetParam().first << 8 | GetParam().last);
 }
 
-INSTANTIATE_TEST_SUITE_P(Adapters, CursorShape,
-                         ::testing::Values(Adapter{.video = pc::VideoKind::Color, .name = "vga",
-                                                   .first = 14, .last = 15},
-                                           Adapter{.video = pc::VideoKind::Cga, .name = "cga",
-                                                   .first = 6, .last = 7},
-                                           Adapter{.video = pc::VideoKind::Mda, .name = "mda",
-                                                   .first = 12, .last = 13},
-                                           Adapter{.video = pc::VideoKind::Color50, .name = "vga50",
-                                                   .first = 6, .last = 7}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Adapters, CursorShape,
+    ::testing::Values(
+        Adapter{.video = pc::VideoKind::Color, .name = "vga", .first = 14, .last = 15},
+        Adapter{.video = pc::VideoKind::Cga, .name = "cga", .first = 6, .last = 7},
+        Adapter{.video = pc::VideoKind::Mda, .name = "mda", .first = 12, .last = 13},
+        Adapter{.video = pc::VideoKind::Color50, .name = "vga50", .first = 6, .last = 7}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace doortest

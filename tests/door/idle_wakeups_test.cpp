@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/hw/clock.hpp"
 #include "pc/hw.hpp"
+#include "pc/hw/clock.hpp"
 #include "pc/hw/idle.hpp"
 #include "pc/testing/machine.hpp"
 #include "support/door_fixture.hpp"
@@ -110,12 +110,18 @@ TEST_P(IdleWakeups, TheClockShowsEverySecondTheCallEndsOnTimeAndTheWaitSleepsBet
 
 INSTANTIATE_TEST_SUITE_P(
     Clocks, IdleWakeups,
-    testing::Values(Case{.name = "RealRate", .rate = 1.0, .start = 1000, .secs = 20,
-                         .ends = Ends::TimeLimit},
-                    Case{.name = "FastAcrossMidnight", .rate = 100.0, .start = TicksPerDay - 100,
-                         .secs = 15, .ends = Ends::TimeLimit},
-                    Case{.name = "KeyboardAcrossMidnight", .rate = 10.0, .start = TicksPerDay - 50,
-                         .secs = 12, .ends = Ends::KeyboardTimeout}),
+    testing::Values(
+        Case{.name = "RealRate", .rate = 1.0, .start = 1000, .secs = 20, .ends = Ends::TimeLimit},
+        Case{.name = "FastAcrossMidnight",
+             .rate = 100.0,
+             .start = TicksPerDay - 100,
+             .secs = 15,
+             .ends = Ends::TimeLimit},
+        Case{.name = "KeyboardAcrossMidnight",
+             .rate = 10.0,
+             .start = TicksPerDay - 50,
+             .secs = 12,
+             .ends = Ends::KeyboardTimeout}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

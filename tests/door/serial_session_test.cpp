@@ -4,12 +4,11 @@
 
 #include <string>
 
-#include "support/door_fixture.hpp"
 #include "module/program.hpp"
-#include "pc/testing/serial.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/testing/machine.hpp"
 #include "pc/testing/serial.hpp"
+#include "support/door_fixture.hpp"
 
 namespace doortest {
 namespace {
@@ -19,8 +18,8 @@ class SerialSession : public DoorTest, public ::testing::WithParamInterface<cons
   void SetUp() override {
     DoorTest::SetUp();
     auto lines = localDropLines();
-    lines[1] = "2";       // ANSI caller, plain console
-    lines[8] = "1";       // COM1
+    lines[1] = "2";  // ANSI caller, plain console
+    lines[8] = "1";  // COM1
     lines[9] = "19200";
     lines[11] = GetParam();
     writeDrop(lines);
@@ -70,7 +69,8 @@ TEST_P(SerialSession, HangUpEndsTheCallWithTheForcedSave) {
     ADD_FAILURE() << "the wait returned";
   });
   EXPECT_EQ(code, 0);
-  EXPECT_NE(pc::test::consoleOutput().find("Carrier Dropped, returning TO BBS."), std::string::npos);
+  EXPECT_NE(pc::test::consoleOutput().find("Carrier Dropped, returning TO BBS."),
+            std::string::npos);
   EXPECT_EQ(playerInFile(1).gold(), 5);
   EXPECT_EQ(playerInFile(1).state155(), 0);
   EXPECT_EQ(playerInFile(1).state170(), 0);

@@ -10,8 +10,8 @@
 #include "door/sysop_keys.hpp"
 #include "pc/dos.hpp"
 #include "pc/dos/dos.hpp"
-#include "pc/hw/clock.hpp"
 #include "pc/hw.hpp"
+#include "pc/hw/clock.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/testing/machine.hpp"
 #include "support/door_fixture.hpp"
@@ -48,9 +48,12 @@ class StartUp : public DoorTest {
 };
 
 TEST(TrailingBackslash, Table) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"C:\\LORD", "C:\\LORD\\"}, {"C:\\LORD\\", "C:\\LORD\\"}, {"C:", "C:"}, {"", ""},
-      {"/srv/lord", "/srv/lord\\"}, {"X", "X\\"}};
+  const std::pair<const char*, const char*> cases[] = {{"C:\\LORD", "C:\\LORD\\"},
+                                                       {"C:\\LORD\\", "C:\\LORD\\"},
+                                                       {"C:", "C:"},
+                                                       {"", ""},
+                                                       {"/srv/lord", "/srv/lord\\"},
+                                                       {"X", "X\\"}};
   for (const auto& [in, out] : cases) EXPECT_EQ(ensureTrailingBackslash(in), out) << in;
 }
 
@@ -101,9 +104,11 @@ TEST_F(StartUp, LocalCallStartsAndEndsThroughTheExitProcedure) {
     EXPECT_EQ(pc::test::screenText(6).substr(21, 35), "\xC0" + std::string(33, '\xC4') + "\xD9");
     EXPECT_EQ(pc::test::screenText(6).substr(0, 21), std::string(21, ' '));
     EXPECT_EQ(pc::console::cell(22, 1).attr, 0x40);  // black on red
-    EXPECT_EQ(pc::console::textAttr(), 0x0F);       // white on black afterwards
+    EXPECT_EQ(pc::console::textAttr(), 0x0F);        // white on black afterwards
     EXPECT_EQ(pc::test::screenText(25).substr(0, 48),
-              "Sir Quill \x10" "Corvane IGM Driver 3.05 \x10" "Node 1 Local");
+              "Sir Quill \x10"
+              "Corvane IGM Driver 3.05 \x10"
+              "Node 1 Local");
     EXPECT_EQ(pc::console::windMaxY(), 23);
   });
   EXPECT_TRUE(ready);
@@ -112,8 +117,8 @@ TEST_F(StartUp, LocalCallStartsAndEndsThroughTheExitProcedure) {
   EXPECT_EQ(out.substr(out.size() - std::string(deinit).size() - 1), std::string(deinit) + "\f");
   EXPECT_EQ(count(out, "De-initializing"), 1);
   const auto lines = dropLinesWritten();
-  EXPECT_EQ(lines[1], "3");    // a local call goes back as full ANSI
-  EXPECT_EQ(lines[4], "29");   // the banner's half second started the 30th minute
+  EXPECT_EQ(lines[1], "3");   // a local call goes back as full ANSI
+  EXPECT_EQ(lines[4], "29");  // the banner's half second started the 30th minute
   EXPECT_EQ(pc::console::textAttr(), 0x07);
   EXPECT_EQ(pc::exitProc(), nullptr);
 }
@@ -154,8 +159,7 @@ TEST_F(StartUp, DriveOnlyHostPath) {
 }
 
 TEST_F(StartUp, MinutesAreCappedAndMultipliedIn32Bits) {
-  const std::pair<const char*, std::int32_t> cases[] = {{"2000", 86400}, {"1200", 72000},
-                                                        {"0", 0}};
+  const std::pair<const char*, std::int32_t> cases[] = {{"2000", 86400}, {"1200", 72000}, {"0", 0}};
   for (const auto& [minutes, secs] : cases) {
     boot();
     writeDrop(dropWith(4, minutes));
@@ -172,10 +176,11 @@ TEST_F(StartUp, PortNumberAboveEightEndsSilentlyAndRewritesTheDropFile) {
   lines[1] = "2";
   writeDrop(lines);
   bool returned = false;
-  EXPECT_EQ(run({"1", "C:\\LORD"}, [&] {
-              doorStartup();
-              returned = true;
-            }),
+  EXPECT_EQ(run({"1", "C:\\LORD"},
+                [&] {
+                  doorStartup();
+                  returned = true;
+                }),
             0);
   EXPECT_FALSE(returned);
   const std::string out = pc::test::consoleOutput();
@@ -269,8 +274,7 @@ std::filesystem::path eventFolder;
 std::string filesState() {
   return std::string(std::filesystem::exists(eventFolder / "INFO.1") ? "drop" : "-") + "," +
          (readFileBytes(eventFolder / "PLAYER.DAT").at(236 + 109) == 42 ? "record" : "-") + "," +
-         (pc::test::consoleOutput().find("De-initializing") != std::string::npos ? "message"
-                                                                                  : "-");
+         (pc::test::consoleOutput().find("De-initializing") != std::string::npos ? "message" : "-");
 }
 pc::Vector bios10 = nullptr;
 
@@ -386,16 +390,14 @@ TEST_P(ShutdownTrouble, TheShutdownGoesToItsEnd) {
   EXPECT_NE(out.find(deinit), std::string::npos) << out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shutdown, ShutdownTrouble,
-                         ::testing::Values(Trouble{.name = "StopRequestOnly", .recordFails = false,
-                                                   .dropFails = false, .code = 0},
-                                           Trouble{.name = "RecordFails", .recordFails = true,
-                                                   .dropFails = false, .code = 2},
-                                           Trouble{.name = "DropFileFails", .recordFails = false,
-                                                   .dropFails = true, .code = 0},
-                                           Trouble{.name = "BothFail", .recordFails = true,
-                                                   .dropFails = true, .code = 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Shutdown, ShutdownTrouble,
+    ::testing::Values(
+        Trouble{.name = "StopRequestOnly", .recordFails = false, .dropFails = false, .code = 0},
+        Trouble{.name = "RecordFails", .recordFails = true, .dropFails = false, .code = 2},
+        Trouble{.name = "DropFileFails", .recordFails = false, .dropFails = true, .code = 0},
+        Trouble{.name = "BothFail", .recordFails = true, .dropFails = true, .code = 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace doortest

@@ -33,8 +33,8 @@ class StatusLineDisplay : public DoorTest {
 
 TEST_F(StatusLineDisplay, ClockText) {
   const std::pair<std::int32_t, const char*> cases[] = {
-      {125, "     2:05"}, {60, "     1:00"}, {59, "     0:59"}, {725, "    12:05"},
-      {0, "     0:00"}, {-4, "     0:00"}, {86400, "  1440:00"}, {60000060, "1000001:00"},
+      {125, "     2:05"}, {60, "     1:00"}, {59, "     0:59"},    {725, "    12:05"},
+      {0, "     0:00"},   {-4, "     0:00"}, {86400, "  1440:00"}, {60000060, "1000001:00"},
   };
   for (const auto& [secs, text] : cases) EXPECT_EQ(clockTextFor(secs), text) << secs;
 }
@@ -83,7 +83,12 @@ TEST_F(StatusLineDisplay, F1SwitchesToTheHelpLineAndBack) {
   EXPECT_EQ(key, 0);
   EXPECT_EQ(statusLine.statusMode, 2);
   EXPECT_EQ(trimmed(row25()),
-            "F1 Help \x10" "F2 Chat \x10" "F7 +2 \x10" "F8 -2 \x10" "F10 Kick Off\x10" "OS/2 \x10"
+            "F1 Help \x10"
+            "F2 Chat \x10"
+            "F7 +2 \x10"
+            "F8 -2 \x10"
+            "F10 Kick Off\x10"
+            "OS/2 \x10"
             ".ANS \x10UART");
   sysopKey(key, 59);
   EXPECT_EQ(statusLine.statusMode, 1);
@@ -97,14 +102,22 @@ TEST_F(StatusLineDisplay, HelpLineNamesEnvironmentsAndGraphicsModes) {
   session.driverName = "Fossil";
   refresh();
   EXPECT_EQ(trimmed(row25()).substr(44),
-            "\x10" "DV \x10" "OS/2 \x10" "WIN \x10" ".ASC \x10" "Fossil");
+            "\x10"
+            "DV \x10"
+            "OS/2 \x10"
+            "WIN \x10"
+            ".ASC \x10"
+            "Fossil");
   EXPECT_EQ(graphicsName(2), ".ANS");
   // No name for a mode outside 1 to 3.
   environment.desqviewFlag = environment.os2Flag = environment.windowsFlag = false;
   for (std::uint8_t mode : {0, 4, 255}) {
     session.dropInfo.graphicsMode = mode;
     refresh();
-    EXPECT_EQ(trimmed(row25()).substr(44), "\x10 \x10" "Fossil") << int(mode);
+    EXPECT_EQ(trimmed(row25()).substr(44),
+              "\x10 \x10"
+              "Fossil")
+        << int(mode);
   }
 }
 

@@ -23,7 +23,8 @@ TEST(Diagnostics, AnUnknownSettingStopsBothProgramsBeforeAnything) {
     o.program = program;
     o.args = {"1", "C:\\LORD"};
     o.cwd = call.folder.lord();
-    o.env = {{"DOORPC_DRIVE_C", call.folder.drive().string()}, {"DOORPC_CMO1", "stdio"},
+    o.env = {{"DOORPC_DRIVE_C", call.folder.drive().string()},
+             {"DOORPC_CMO1", "stdio"},
              {"DOORPC_CONSOLE", "stream"}};
     call.folder.write("INFO.1", call.drop.text());
     DoorProcess door(o);
@@ -40,7 +41,8 @@ TEST(Diagnostics, AnUnwiredPortIsNamedAfterTheConsole) {
   call.wiredCom = "2";  // the caller is on COM2, the drop file says COM1
   DoorProcess& door = call.start();
   EXPECT_EQ(door.wait(), 0);
-  EXPECT_NE(door.console().find("Async Structure was NOT initialized properly!"), std::string::npos);
+  EXPECT_NE(door.console().find("Async Structure was NOT initialized properly!"),
+            std::string::npos);
   EXPECT_EQ(door.errors(),
             "COM1: the drop file names this port, but DOORPC_COM1 is not set "
             "(e.g. DOORPC_COM1=stdio)\n");
@@ -70,7 +72,8 @@ TEST(Diagnostics, AMissingDropFileNamesTheHostPathLookedFor) {
     std::string after = c.after;
     if (const auto at = after.find("<drive>"); at != std::string::npos)
       after.replace(at, 7, call.folder.drive().string());
-    EXPECT_EQ(door.errors(), std::string(c.lordDir) + "\\INFO.1: the drop file could not be read" + after + "\n");
+    EXPECT_EQ(door.errors(),
+              std::string(c.lordDir) + "\\INFO.1: the drop file could not be read" + after + "\n");
   }
 }
 
@@ -100,7 +103,18 @@ TEST(Diagnostics, NothingForTheSysopGoesOntoAStdioCallersConnection) {
 // ---- DOORPC_LOG: a line per run ----
 
 // The log's ten fields.
-enum Field { kWhen, kProgram, kNode, kPlayer, kEnding, kMinutes, kLine, kCaller, kSeconds, kDetail };
+enum Field {
+  kWhen,
+  kProgram,
+  kNode,
+  kPlayer,
+  kEnding,
+  kMinutes,
+  kLine,
+  kCaller,
+  kSeconds,
+  kDetail
+};
 constexpr std::size_t kFields = 10;
 
 void expectSeconds(const std::string& f) {
@@ -111,7 +125,7 @@ void expectSeconds(const std::string& f) {
 
 struct Ending {
   const char* name;
-  std::function<void(Call&)> setUp = nullptr;                       // before the start
+  std::function<void(Call&)> setUp = nullptr;  // before the start
   std::vector<std::string> args = {"1", "C:\\LORD"};
   bool atTheDoor = true;  // the call reaches "Shall you enter?", where `play` plays
   std::function<void(Call&, DoorProcess&, KeysFifo&)> play = nullptr;
@@ -119,7 +133,7 @@ struct Ending {
   const char* logged;
   const char* minutes = nullptr;  // nullptr: any number; "-": none
   const char* line = "COM1 fd:3";
-  const char* detail = "-";       // "<drive>" stands for the scratch drive
+  const char* detail = "-";  // "<drive>" stands for the scratch drive
 };
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
 
@@ -132,35 +146,77 @@ const Ending kEndings[] = {
            d.send(" ");
          },
      .logged = "visit done"},
-    {.name = "CarrierLost", .play = [](Call&, DoorProcess& d, KeysFifo&) { d.hangUp(); },
+    {.name = "CarrierLost",
+     .play = [](Call&, DoorProcess& d, KeysFifo&) { d.hangUp(); },
      .logged = "carrier lost"},
-    {.name = "TimeLimit", .setUp = [](Call& c) { c.drop.minutes = "1"; }, .logged = "time limit",
+    {.name = "TimeLimit",
+     .setUp = [](Call& c) { c.drop.minutes = "1"; },
+     .logged = "time limit",
      .minutes = "0"},
     {.name = "KeyboardTimeout", .logged = "keyboard timeout"},
-    {.name = "F10", .play = [](Call&, DoorProcess&, KeysFifo& k) { k.send("\x1b[21~"); }, .logged = "F10"},
-    {.name = "Signal", .play = [](Call&, DoorProcess& d, KeysFifo&) { kill(d.pid(), SIGTERM); },
+    {.name = "F10",
+     .play = [](Call&, DoorProcess&, KeysFifo& k) { k.send("\x1b[21~"); },
+     .logged = "F10"},
+    {.name = "Signal",
+     .play = [](Call&, DoorProcess& d, KeysFifo&) { kill(d.pid(), SIGTERM); },
      .logged = "signal"},
-    {.name = "IoError", .setUp = [](Call& c) { c.drop.record = "5"; }, .atTheDoor = false,
-     .exitCode = 100, .logged = "I/O error 100",
+    {.name = "IoError",
+     .setUp = [](Call& c) { c.drop.record = "5"; },
+     .atTheDoor = false,
+     .exitCode = 100,
+     .logged = "I/O error 100",
      .detail = "I/O error 100 (Disk read error) on C:\\LORD\\PLAYER.DAT (<drive>/LORD/PLAYER.DAT)"},
-    {.name = "NoDropFile", .setUp = [](Call& c) { c.writeDrop = false; }, .atTheDoor = false,
-     .logged = "no drop file", .minutes = "-", .line = "-",
-     .detail = "C:\\LORD\\INFO.1: the drop file could not be read (looked for <drive>/LORD/INFO.1)"},
-    {.name = "BadNode", .args = {"C:\\LORD", "1"}, .atTheDoor = false, .logged = "bad node",
-     .minutes = "-", .line = "-",
-     .detail = "C:\\LORD: the node, the first argument, is not a number (the arguments are NODE and "
-               "LORD's directory, as in: 1 C:\\LORD)"},
-    {.name = "BadPort", .setUp = [](Call& c) { c.drop.port = "9"; c.wiredCom = "1"; },
-     .atTheDoor = false, .logged = "bad port", .line = "-",
+    {.name = "NoDropFile",
+     .setUp = [](Call& c) { c.writeDrop = false; },
+     .atTheDoor = false,
+     .logged = "no drop file",
+     .minutes = "-",
+     .line = "-",
+     .detail =
+         "C:\\LORD\\INFO.1: the drop file could not be read (looked for <drive>/LORD/INFO.1)"},
+    {.name = "BadNode",
+     .args = {"C:\\LORD", "1"},
+     .atTheDoor = false,
+     .logged = "bad node",
+     .minutes = "-",
+     .line = "-",
+     .detail =
+         "C:\\LORD: the node, the first argument, is not a number (the arguments are NODE and "
+         "LORD's directory, as in: 1 C:\\LORD)"},
+    {.name = "BadPort",
+     .setUp =
+         [](Call& c) {
+           c.drop.port = "9";
+           c.wiredCom = "1";
+         },
+     .atTheDoor = false,
+     .logged = "bad port",
+     .line = "-",
      .detail = "the drop file names port 9 on line 9: 0 is a local call, 1 to 8 are COM1 to COM8"},
-    {.name = "PortNotWired", .setUp = [](Call& c) { c.drop.port = "2"; c.wiredCom = "1"; },
-     .atTheDoor = false, .logged = "port not opened", .line = "-",
-     .detail = "COM2: the drop file names this port, but DOORPC_COM2 is not set (e.g. DOORPC_COM2=stdio)"},
-    {.name = "PortNotOpened", .setUp = [](Call& c) { c.extraEnv["DOORPC_FOSSIL"] = "off"; },
-     .atTheDoor = false, .logged = "port not opened", .line = "-",
+    {.name = "PortNotWired",
+     .setUp =
+         [](Call& c) {
+           c.drop.port = "2";
+           c.wiredCom = "1";
+         },
+     .atTheDoor = false,
+     .logged = "port not opened",
+     .line = "-",
+     .detail = "COM2: the drop file names this port, but DOORPC_COM2 is not set (e.g. "
+               "DOORPC_COM2=stdio)"},
+    {.name = "PortNotOpened",
+     .setUp = [](Call& c) { c.extraEnv["DOORPC_FOSSIL"] = "off"; },
+     .atTheDoor = false,
+     .logged = "port not opened",
+     .line = "-",
      .detail = "COM1: the drop file asks for the FOSSIL driver, but DOORPC_FOSSIL=off"},
-    {.name = "SettingRefused", .setUp = [](Call& c) { c.extraEnv["DOORPC_UART"] = "8251"; },
-     .atTheDoor = false, .exitCode = 1, .logged = "setting refused", .minutes = "-", .line = "-",
+    {.name = "SettingRefused",
+     .setUp = [](Call& c) { c.extraEnv["DOORPC_UART"] = "8251"; },
+     .atTheDoor = false,
+     .exitCode = 1,
+     .logged = "setting refused",
+     .minutes = "-",
+     .line = "-",
      .detail = "DOORPC_UART: unknown chip '8251' (16550a, 16550, 16450, 8250b)"},
 };
 
@@ -222,8 +278,9 @@ TEST(Diagnostics, AListenCallLogsTheCallerAndAStoppedWaitItsOwnEnding) {
     bool comes;
     const char* driver;  // the drop file's: the FOSSIL's init or the UART's registers open it
   };
-  for (const Case& c : {Case{.comes = true, .driver = "FOSSIL"}, Case{.comes = true, .driver = "INTERNAL"},
-                        Case{.comes = false, .driver = "FOSSIL"}}) {
+  for (const Case& c :
+       {Case{.comes = true, .driver = "FOSSIL"}, Case{.comes = true, .driver = "INTERNAL"},
+        Case{.comes = false, .driver = "FOSSIL"}}) {
     const bool comes = c.comes;
     SCOPED_TRACE(std::string(comes ? "a caller comes, " : "stopped waiting, ") + c.driver);
     Call call;
@@ -292,7 +349,8 @@ TEST(Diagnostics, RefusedSettingsAndQuilinstRunsAreLoggedAndAppended) {
   o.program = quilinstProgram();
   o.caller = false;
   o.cwd = call.folder.lord();
-  o.env = {{"DOORPC_DRIVE_C", call.folder.drive().string()}, {"DOORPC_CONSOLE", "stream"},
+  o.env = {{"DOORPC_DRIVE_C", call.folder.drive().string()},
+           {"DOORPC_CONSOLE", "stream"},
            {"DOORPC_LOG", log.string()}};
   o.stdinBytes = "I\nC:\\LORD\nC:\\LORD\\QUIL\n";
   DoorProcess installer(o);
@@ -315,14 +373,17 @@ TEST(Diagnostics, HelpAndVersionForBothPrograms) {
     std::vector<std::string> shown;  // each must be in standard output
   };
   const Case cases[] = {
-      {.program = quilryProgram(), .arg = "--help",
-       .shown = {"quilry: the Quillery", "Usage: quilry NODE LORD-DIRECTORY", "DOORPC_COM1..DOORPC_COM8",
-                 "DOORPC_DRIVE_C..DOORPC_DRIVE_Z", "DOORPC_LOG", "quilry(1)"}},
+      {.program = quilryProgram(),
+       .arg = "--help",
+       .shown = {"quilry: the Quillery", "Usage: quilry NODE LORD-DIRECTORY",
+                 "DOORPC_COM1..DOORPC_COM8", "DOORPC_DRIVE_C..DOORPC_DRIVE_Z", "DOORPC_LOG",
+                 "quilry(1)"}},
       {.program = quilryProgram(), .arg = "-h", .shown = {"Usage: quilry NODE LORD-DIRECTORY"}},
       {.program = quilryProgram(), .arg = "--version", .shown = {"quilry 1.15\n"}},
-      {.program = quilinstProgram(), .arg = "--help",
-       .shown = {"quilinst: adds the Quillery's entry", "Usage: quilinst", "DOORPC_DRIVE_C..DOORPC_DRIVE_Z",
-                 "quilinst(1)"}},
+      {.program = quilinstProgram(),
+       .arg = "--help",
+       .shown = {"quilinst: adds the Quillery's entry", "Usage: quilinst",
+                 "DOORPC_DRIVE_C..DOORPC_DRIVE_Z", "quilinst(1)"}},
       {.program = quilinstProgram(), .arg = "--version", .shown = {"quilinst 1.0\n"}},
   };
   for (const Case& c : cases) {
@@ -354,8 +415,10 @@ TEST(Diagnostics, ALogThatCannotBeOpenedOrIsAFifoNobodyReadsCostsOneLine) {
     ASSERT_TRUE(walkToMore(door, declineAtTheDoor()));
     door.send(" ");
     EXPECT_EQ(door.wait(), 0);
-    EXPECT_EQ(door.errors().rfind("DOORPC_LOG: cannot open " + log.string() + ": ", 0), 0u) << door.errors();
-    EXPECT_NE(door.errors().find("(the run goes on without it)\n"), std::string::npos) << door.errors();
+    EXPECT_EQ(door.errors().rfind("DOORPC_LOG: cannot open " + log.string() + ": ", 0), 0u)
+        << door.errors();
+    EXPECT_NE(door.errors().find("(the run goes on without it)\n"), std::string::npos)
+        << door.errors();
     EXPECT_EQ(dropLines(call.folder.read("INFO.1")).at(4).empty(), false) << "the shutdown ran";
   }
 }

@@ -14,8 +14,8 @@ void shortVisit(DoorProcess& door) {
 }
 
 struct Driver {
-  const char* line12;    // as LORD wrote it
-  const char* fossil;    // DOORPC_FOSSIL for the driver that line chooses
+  const char* line12;  // as LORD wrote it
+  const char* fossil;  // DOORPC_FOSSIL for the driver that line chooses
   const char* writtenBack;
 };
 void PrintTo(const Driver& d, std::ostream* os) { *os << d.line12; }
@@ -42,26 +42,34 @@ TEST_P(WriteBack, LinesComeBackRebuiltFromWhatWasRead) {
   shortVisit(door);
   EXPECT_EQ(door.wait(), 0);
   const auto lines = dropLines(call.folder.read("INFO.1"));
-  const std::vector<std::string> expected{
-      "4", "2", "RIP NO", "FAIRY YES", "29", "  a text of LORD's  ", "Baron", "Gild the Second",
-      "1", "57600", "-7", GetParam().writtenBack, "host \x01 line", "CLEAN MODE ON"};
+  const std::vector<std::string> expected{"4",
+                                          "2",
+                                          "RIP NO",
+                                          "FAIRY YES",
+                                          "29",
+                                          "  a text of LORD's  ",
+                                          "Baron",
+                                          "Gild the Second",
+                                          "1",
+                                          "57600",
+                                          "-7",
+                                          GetParam().writtenBack,
+                                          "host \x01 line",
+                                          "CLEAN MODE ON"};
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(call.folder.read("INFO.1").substr(0, 6), "4\r\n2\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(DropFile, WriteBack,
-                         testing::Values(Driver{.line12 = "FOSSIL", .fossil = "on",
-                                                .writtenBack = "FOSSIL"},
-                                         Driver{.line12 = "INTERNAL", .fossil = "off",
-                                                .writtenBack = "INTERNAL"},
-                                         Driver{.line12 = "UART", .fossil = "off",
-                                                .writtenBack = "INTERNAL"},
-                                         Driver{.line12 = "fossil", .fossil = "off",
-                                                .writtenBack = "INTERNAL"}),
-                         [](const testing::TestParamInfo<Driver>& info) {
-                           std::string n = info.param.line12;
-                           return n == "fossil" ? std::string("LowerCaseFossil") : n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    DropFile, WriteBack,
+    testing::Values(Driver{.line12 = "FOSSIL", .fossil = "on", .writtenBack = "FOSSIL"},
+                    Driver{.line12 = "INTERNAL", .fossil = "off", .writtenBack = "INTERNAL"},
+                    Driver{.line12 = "UART", .fossil = "off", .writtenBack = "INTERNAL"},
+                    Driver{.line12 = "fossil", .fossil = "off", .writtenBack = "INTERNAL"}),
+    [](const testing::TestParamInfo<Driver>& info) {
+      std::string n = info.param.line12;
+      return n == "fossil" ? std::string("LowerCaseFossil") : n;
+    });
 
 // The minutes written back are those given less those spent; the sysop's two extra minutes
 // stay within the module. The clock runs thirty times faster, so a few seconds of waiting
@@ -77,7 +85,7 @@ TEST(DropFile, MinutesLeftAreThoseGivenLessThoseSpent) {
   ASSERT_TRUE(keys.open());
   ASSERT_TRUE(door.waitCaller(kEnter));
   const auto prompted = std::chrono::steady_clock::now();
-  keys.send("\x1b[18~");  // F7
+  keys.send("\x1b[18~");                // F7
   std::this_thread::sleep_for(4400ms);  // 2 min 12 s of the call
   door.send("n");
   ASSERT_TRUE(door.waitCaller(kMore));
@@ -120,7 +128,6 @@ TEST(DropFile, NodeAsTypedAndWrittenIntoTheCurrentFolder) {
   EXPECT_NE(door.console().find("Node 1 19200"), std::string::npos);
 }
 
-
 // Line 5 as LORD wrote it and what comes back after a short visit: the time is capped at a
 // day, blanks ahead of the digits are allowed, and the product is formed in 32 bits.
 struct Minutes {
@@ -142,16 +149,12 @@ TEST_P(MinutesRead, AndWrittenBack) {
   EXPECT_EQ(dropLines(call.folder.read("INFO.1")).at(4), GetParam().writtenBack);
 }
 
-INSTANTIATE_TEST_SUITE_P(DropFile, MinutesRead,
-                         testing::Values(Minutes{.name = "AboveADay", .line5 = "2000",
-                                                 .writtenBack = "1439"},
-                                         Minutes{.name = "TwentyHours", .line5 = "1200",
-                                                 .writtenBack = "1199"},
-                                         Minutes{.name = "LeadingBlanks", .line5 = "  45",
-                                                 .writtenBack = "44"}),
-                         [](const testing::TestParamInfo<Minutes>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    DropFile, MinutesRead,
+    testing::Values(Minutes{.name = "AboveADay", .line5 = "2000", .writtenBack = "1439"},
+                    Minutes{.name = "TwentyHours", .line5 = "1200", .writtenBack = "1199"},
+                    Minutes{.name = "LeadingBlanks", .line5 = "  45", .writtenBack = "44"}),
+    [](const testing::TestParamInfo<Minutes>& info) { return std::string(info.param.name); });
 
 // The forms in which LORD's directory may be given; each finds INFO.1 and PLAYER.DAT.
 class HostDirectory : public testing::TestWithParam<std::string> {};
@@ -209,9 +212,20 @@ TEST(DropFile, ShortFileAndLongLine) {
   shortVisit(door);
   EXPECT_EQ(door.wait(), 0);
   const auto lines = dropLines(call.folder.read("INFO.1"));
-  const std::vector<std::string> expected{
-      std::to_string(kRich), "3", "RIP NO", "FAIRY NO", "29", std::string(255, 'x'), "Lady",
-      "Ink", "1", "0", "0", "INTERNAL", "", "CLEAN MODE OFF"};
+  const std::vector<std::string> expected{std::to_string(kRich),
+                                          "3",
+                                          "RIP NO",
+                                          "FAIRY NO",
+                                          "29",
+                                          std::string(255, 'x'),
+                                          "Lady",
+                                          "Ink",
+                                          "1",
+                                          "0",
+                                          "0",
+                                          "INTERNAL",
+                                          "",
+                                          "CLEAN MODE OFF"};
   EXPECT_EQ(lines, expected);
   EXPECT_NE(door.console().find("Node 1 0"), std::string::npos);
 }

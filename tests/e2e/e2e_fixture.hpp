@@ -8,8 +8,8 @@
 #include <memory>
 #include <sstream>
 
-#include "support/process.hpp"
 #include "support/lord_folder.hpp"
+#include "support/process.hpp"
 #include "support/visit.hpp"
 
 namespace e2e {
@@ -82,7 +82,7 @@ class Call {
   bool writeDrop = true;
   std::filesystem::path cwd;  // empty: the LORD folder
   std::string consoleKeys;    // on standard input
-  std::string wiredCom;  // the COM number the caller is wired to; empty: line 9's
+  std::string wiredCom;       // the COM number the caller is wired to; empty: line 9's
   // A program QUILRY is started through, with its arguments before QUILRY's path (setpriv
   // for another user); empty: QUILRY itself.
   std::vector<std::string> wrapper;

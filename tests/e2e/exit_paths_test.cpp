@@ -30,12 +30,12 @@ TEST(StartUp, OneParameterShowsTheUsageText) {
   call.drop = canaryDrop();
   DoorProcess& door = call.start({}, {"1"});
   EXPECT_EQ(door.wait(), 0);
-  EXPECT_NE(door.console().find(
-                "**** One or more of the required param strings are missing!!!! ****\r\n"
-                "Make sure the following lines are in your 3RDPARTY.DAT file.\r\n"
-                "Proper usage for this file is :\r\n"
-                "Quillery * C:\\LORDs\\Directory\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      door.console().find("**** One or more of the required param strings are missing!!!! ****\r\n"
+                          "Make sure the following lines are in your 3RDPARTY.DAT file.\r\n"
+                          "Proper usage for this file is :\r\n"
+                          "Quillery * C:\\LORDs\\Directory\r\n"),
+      std::string::npos)
       << door.console();
   EXPECT_EQ(door.caller(), "");
   EXPECT_EQ(call.folder.read("INFO.1"), call.drop.text());
@@ -110,14 +110,26 @@ struct Watchdog {
 void PrintTo(const Watchdog& w, std::ostream* os) { *os << w.name; }
 
 const Watchdog kWatchdogs[] = {
-    {.name = "TimeLimit", .minutes = "1", .clock = ",x60", .then = Then::Wait,
+    {.name = "TimeLimit",
+     .minutes = "1",
+     .clock = ",x60",
+     .then = Then::Wait,
      .message = "(*** Time limit exceeded ***)"},
-    {.name = "CarrierLoss", .minutes = "30", .clock = ",x10", .then = Then::HangUp,
+    {.name = "CarrierLoss",
+     .minutes = "30",
+     .clock = ",x10",
+     .then = Then::HangUp,
      .message = "Carrier Dropped, returning TO BBS."},
     // The host's hang-up signal drops the carrier of the line.
-    {.name = "HangUpSignal", .minutes = "30", .clock = ",x10", .then = Then::Sighup,
+    {.name = "HangUpSignal",
+     .minutes = "30",
+     .clock = ",x10",
+     .then = Then::Sighup,
      .message = "Carrier Dropped, returning TO BBS."},
-    {.name = "KeyboardTimeout", .minutes = "30", .clock = ",x100", .then = Then::Wait,
+    {.name = "KeyboardTimeout",
+     .minutes = "30",
+     .clock = ",x100",
+     .then = Then::Wait,
      .message = "Keyboard Timeout!"},
 };
 
@@ -149,14 +161,14 @@ TEST_P(Watchdogs, EndTheCallWithTheForcedSave) {
   EXPECT_TRUE(dropRewritten(call));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Exit, Watchdogs,
-    testing::Combine(testing::Values(std::string("FOSSIL"), std::string("INTERNAL")),
-                     testing::ValuesIn(kWatchdogs)),
-    [](const testing::TestParamInfo<std::tuple<std::string, Watchdog>>& info) {
-      return std::string(std::get<1>(info.param).name) +
-             (std::get<0>(info.param) == "FOSSIL" ? "_Fossil" : "_Uart");
-    });
+INSTANTIATE_TEST_SUITE_P(Exit, Watchdogs,
+                         testing::Combine(testing::Values(std::string("FOSSIL"),
+                                                          std::string("INTERNAL")),
+                                          testing::ValuesIn(kWatchdogs)),
+                         [](const testing::TestParamInfo<std::tuple<std::string, Watchdog>>& info) {
+                           return std::string(std::get<1>(info.param).name) +
+                                  (std::get<0>(info.param) == "FOSSIL" ? "_Fossil" : "_Uart");
+                         });
 
 // The sysop's keys are no sign of life from the caller: a silent caller is timed out
 // however busy the console is.
@@ -269,7 +281,8 @@ TEST(LocalCall, PlaysOnTheConsoleAndSendsNothingToAPort) {
   EXPECT_EQ(door.wait(), 0);
   EXPECT_EQ(door.caller(), "");
   EXPECT_NE(door.console().find("Node 1 Local"), std::string::npos);
-  EXPECT_NE(door.console().find(std::string(kSellRow) + " Y\r\n"), std::string::npos) << door.console();
+  EXPECT_NE(door.console().find(std::string(kSellRow) + " Y\r\n"), std::string::npos)
+      << door.console();
   EXPECT_NE(door.console().find(kMoreRow), std::string::npos);
   EXPECT_EQ(door.console().find("\x1b["), std::string::npos) << "no sequences are built";
   const std::string after = call.playersAfter();

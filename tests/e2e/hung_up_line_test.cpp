@@ -22,9 +22,12 @@ TEST(HungUpLine, ALocalCallSleepsAfterItsWiredLineHungUpWithAFullInput) {
   const std::filesystem::path log = call.folder.drive() / "trace";
   DoorOptions o;
   o.program = support::stracePath();
-  o.args = {"-f", "-qq", "-o", log.string(), "-e", "trace=poll,ppoll", quilryProgram(), "1", "C:\\LORD"};
-  o.env = {{"DOORPC_DRIVE_C", call.folder.drive().string()}, {"DOORPC_CONSOLE", "none"},
-           {"DOORPC_KEYS", keys.path()}, {"DOORPC_COM1", "fd:3"},
+  o.args = {"-f", "-qq",     "-o", log.string(), "-e", "trace=poll,ppoll", quilryProgram(),
+            "1",  "C:\\LORD"};
+  o.env = {{"DOORPC_DRIVE_C", call.folder.drive().string()},
+           {"DOORPC_CONSOLE", "none"},
+           {"DOORPC_KEYS", keys.path()},
+           {"DOORPC_COM1", "fd:3"},
            {"ASAN_OPTIONS", support::asanOptionsUnderTrace()}};
   o.cwd = call.folder.lord();
   DoorProcess door(o);

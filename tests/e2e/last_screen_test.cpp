@@ -6,8 +6,8 @@
 
 #include "e2e/e2e_fixture.hpp"
 #include "support/lord_folder.hpp"
-#include "support/tmux.hpp"
 #include "support/sysop_shell.hpp"
+#include "support/tmux.hpp"
 
 namespace e2e {
 namespace {
@@ -21,7 +21,7 @@ struct Ending {
   std::function<void(LordFolder&)> prepare;  // before the start
   std::function<void(Tmux&)> play;           // the sysop's keys
   int exitCode;
-  std::string shown;  // how a row of the last screen begins
+  std::string shown;                    // how a row of the last screen begins
   std::vector<std::string> after = {};  // the sysop's lines below the screen
 };
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
@@ -68,34 +68,57 @@ TEST_P(LastScreen, StaysAboveThePromptWithTheTerminalAsBefore) {
   ASSERT_TRUE(tmux.waitFor("door", sysopshell::Prompt));
 
   const std::vector<std::string> screen = sysopshell::screenRows(dump);
-  EXPECT_TRUE(std::any_of(screen.begin(), screen.end(),
-                          [&](const std::string& row) { return row.rfind(e.shown, 0) == 0; }))
-      << e.shown;
-  EXPECT_TRUE(sysopshell::endsWithScreenAndPrompt(tmux.history("door"), screen,
-                                                  sysopshell::terminalRows(e.after, folder.drive())));
+  EXPECT_TRUE(std::any_of(screen.begin(), screen.end(), [&](const std::string& row) {
+    return row.rfind(e.shown, 0) == 0;
+  })) << e.shown;
+  EXPECT_TRUE(sysopshell::endsWithScreenAndPrompt(
+      tmux.history("door"), screen, sysopshell::terminalRows(e.after, folder.drive())));
   EXPECT_NE(shell.sttyBefore(), "");
   EXPECT_EQ(shell.sttyAfter(), shell.sttyBefore());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, LastScreen,
-    testing::Values(
-        Ending{.name = "UsageText", .args = {}, .term = "", .prepare = none, .play = noKeys,
-               .exitCode = 0, .shown = "Proper usage for this file is :"},
-        // A terminal without a screen of its own to go back to (no smcup/rmcup).
-        Ending{.name = "UsageTextOnALinuxConsole", .args = {}, .term = "linux", .prepare = none,
-               .play = noKeys, .exitCode = 0, .shown = "Proper usage for this file is :"},
-        // The door's shutdown clears the window: the status line is what stays, and the
-        // error line comes again below it.
-        Ending{.name = "MissingPlayerFile", .args = Door, .term = "",
-               .prepare = [](LordFolder& f) { f.remove("PLAYER.DAT"); }, .play = noKeys,
-               .exitCode = 2, .shown = StatusLine,
-               .after = {"I/O error 2 (File not found) on C:\\LORD\\PLAYER.DAT "
-                         "(<drive>/LORD/PLAYER.DAT)"}},
-        Ending{.name = "KickedOffWithF10", .args = Door, .term = "", .prepare = none,
-               .play = kickOff, .exitCode = 0, .shown = StatusLine},
-        Ending{.name = "AVisit", .args = Door, .term = "", .prepare = none, .play = leaveAtTheDoor,
-               .exitCode = 0, .shown = StatusLine}),
+    testing::Values(Ending{.name = "UsageText",
+                           .args = {},
+                           .term = "",
+                           .prepare = none,
+                           .play = noKeys,
+                           .exitCode = 0,
+                           .shown = "Proper usage for this file is :"},
+                    // A terminal without a screen of its own to go back to (no smcup/rmcup).
+                    Ending{.name = "UsageTextOnALinuxConsole",
+                           .args = {},
+                           .term = "linux",
+                           .prepare = none,
+                           .play = noKeys,
+                           .exitCode = 0,
+                           .shown = "Proper usage for this file is :"},
+                    // The door's shutdown clears the window: the status line is what stays, and the
+                    // error line comes again below it.
+                    Ending{.name = "MissingPlayerFile",
+                           .args = Door,
+                           .term = "",
+                           .prepare = [](LordFolder& f) { f.remove("PLAYER.DAT"); },
+                           .play = noKeys,
+                           .exitCode = 2,
+                           .shown = StatusLine,
+                           .after = {"I/O error 2 (File not found) on C:\\LORD\\PLAYER.DAT "
+                                     "(<drive>/LORD/PLAYER.DAT)"}},
+                    Ending{.name = "KickedOffWithF10",
+                           .args = Door,
+                           .term = "",
+                           .prepare = none,
+                           .play = kickOff,
+                           .exitCode = 0,
+                           .shown = StatusLine},
+                    Ending{.name = "AVisit",
+                           .args = Door,
+                           .term = "",
+                           .prepare = none,
+                           .play = leaveAtTheDoor,
+                           .exitCode = 0,
+                           .shown = StatusLine}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -17,9 +17,7 @@ namespace e2e {
 
 using support::loopbackListener;
 
-LinePeer::LinePeer() {
-  listen_ = loopbackListener(port_);
-}
+LinePeer::LinePeer() { listen_ = loopbackListener(port_); }
 
 LinePeer::~LinePeer() {
   if (conn_ >= 0) close(conn_);
@@ -48,15 +46,15 @@ void LinePeer::pump(int timeoutMs) {
   }
 }
 
-bool LinePeer::waitFor(const std::string& text, std::chrono::milliseconds limit,
-                       std::size_t from) {
+bool LinePeer::waitFor(const std::string& text, std::chrono::milliseconds limit, std::size_t from) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     if (received_.size() >= from && received_.find(text, from) != std::string::npos) return true;
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline || conn_ < 0) return false;
     pump(static_cast<int>(
-             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1);
+             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) +
+         1);
   }
 }
 
@@ -77,7 +75,6 @@ void LinePeer::send(const std::string& bytes, std::chrono::milliseconds limit) {
     }
   }
 }
-
 
 bool waitListening(int port, std::chrono::milliseconds limit) {
   char want[16];

@@ -26,9 +26,9 @@ void PrintTo(const Wiring& w, std::ostream* os) { *os << w.name; }
 
 const Wiring kWirings[] = {
     {.name = "Fossil", .driver = "FOSSIL", .chip = "16550a"},
-                           {.name = "Uart16550a", .driver = "INTERNAL", .chip = "16550a"},
+    {.name = "Uart16550a", .driver = "INTERNAL", .chip = "16550a"},
     {.name = "Uart16550", .driver = "INTERNAL", .chip = "16550"},
-                           {.name = "Uart16450", .driver = "INTERNAL", .chip = "16450"},
+    {.name = "Uart16450", .driver = "INTERNAL", .chip = "16450"},
     {.name = "Uart8250b", .driver = "INTERNAL", .chip = "8250b"},
 };
 std::string wiringName(const Wiring& w) { return w.name; }
@@ -175,12 +175,13 @@ TEST_P(Flooding, CannotKeepTheDoorFromItsEnding) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LineRate, Flooding,
-    testing::Combine(testing::Values(kWirings[0], kWirings[1]), testing::ValuesIn(kFloods)),
-    [](const testing::TestParamInfo<std::tuple<Wiring, Flood>>& info) {
-      return wiringName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(LineRate, Flooding,
+                         testing::Combine(testing::Values(kWirings[0], kWirings[1]),
+                                          testing::ValuesIn(kFloods)),
+                         [](const testing::TestParamInfo<std::tuple<Wiring, Flood>>& info) {
+                           return wiringName(std::get<0>(info.param)) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
 
 }  // namespace
 }  // namespace e2e

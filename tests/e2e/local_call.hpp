@@ -42,7 +42,8 @@ struct LocalCall {
   // Under strace, setpriv or the like: `wrapper` is its path and arguments.
   DoorProcess& startUnder(std::vector<std::string> wrapper, DoorOptions options = {}) {
     options.wrapper = std::move(wrapper);
-    if (options.wrapper.front() == support::stracePath()) options.env["ASAN_OPTIONS"] = support::asanOptionsUnderTrace();
+    if (options.wrapper.front() == support::stracePath())
+      options.env["ASAN_OPTIONS"] = support::asanOptionsUnderTrace();
     return start(options);
   }
 };

@@ -20,33 +20,82 @@ struct Case {
   uid_t fileUid;
   gid_t fileGid;
   mode_t fileMode;
-  const char* acl;     // the drop file's ACL; nullptr: none
-  bool hardLink;       // a second name for the drop file in another folder
-  bool writtenBack;    // the minutes come back; otherwise the file stays as it was
+  const char* acl;   // the drop file's ACL; nullptr: none
+  bool hardLink;     // a second name for the drop file in another folder
+  bool writtenBack;  // the minutes come back; otherwise the file stays as it was
 };
 void PrintTo(const Case& s, std::ostream* os) { *os << s.name; }
 
 const Case kCases[] = {
-    {.name = "FolderNotWritableFileIs", .folderUid = 0, .folderGid = 0, .folderMode = 0755,
-     .fileUid = kLord, .fileGid = kBbs, .fileMode = 0664, .acl = nullptr, .hardLink = false,
+    {.name = "FolderNotWritableFileIs",
+     .folderUid = 0,
+     .folderGid = 0,
+     .folderMode = 0755,
+     .fileUid = kLord,
+     .fileGid = kBbs,
+     .fileMode = 0664,
+     .acl = nullptr,
+     .hardLink = false,
      .writtenBack = true},
-    {.name = "NeitherWritable", .folderUid = 0, .folderGid = 0, .folderMode = 0755,
-     .fileUid = 0, .fileGid = 0, .fileMode = 0644, .acl = nullptr, .hardLink = false,
+    {.name = "NeitherWritable",
+     .folderUid = 0,
+     .folderGid = 0,
+     .folderMode = 0755,
+     .fileUid = 0,
+     .fileGid = 0,
+     .fileMode = 0644,
+     .acl = nullptr,
+     .hardLink = false,
      .writtenBack = false},
-    {.name = "GroupFolderAndFile", .folderUid = kLord, .folderGid = kBbs, .folderMode = 0775,
-     .fileUid = kLord, .fileGid = kBbs, .fileMode = 0664, .acl = nullptr, .hardLink = false,
+    {.name = "GroupFolderAndFile",
+     .folderUid = kLord,
+     .folderGid = kBbs,
+     .folderMode = 0775,
+     .fileUid = kLord,
+     .fileGid = kBbs,
+     .fileMode = 0664,
+     .acl = nullptr,
+     .hardLink = false,
      .writtenBack = true},
-    {.name = "StickyFolderAnotherUsersFile", .folderUid = 0, .folderGid = 0, .folderMode = 01777,
-     .fileUid = kLord, .fileGid = kBbs, .fileMode = 0666, .acl = nullptr, .hardLink = false,
+    {.name = "StickyFolderAnotherUsersFile",
+     .folderUid = 0,
+     .folderGid = 0,
+     .folderMode = 01777,
+     .fileUid = kLord,
+     .fileGid = kBbs,
+     .fileMode = 0666,
+     .acl = nullptr,
+     .hardLink = false,
      .writtenBack = true},
-    {.name = "AclEntryForTheCaller", .folderUid = kLord, .folderGid = kBbs, .folderMode = 0775,
-     .fileUid = kLord, .fileGid = kLord, .fileMode = 0644,
-     .acl = "u::rw-,u:2001:rw-,g::r--,m::rw-,o::r--", .hardLink = false, .writtenBack = true},
-    {.name = "HardLinked", .folderUid = kCaller, .folderGid = kBbs, .folderMode = 0755,
-     .fileUid = kCaller, .fileGid = kBbs, .fileMode = 0644, .acl = nullptr, .hardLink = true,
+    {.name = "AclEntryForTheCaller",
+     .folderUid = kLord,
+     .folderGid = kBbs,
+     .folderMode = 0775,
+     .fileUid = kLord,
+     .fileGid = kLord,
+     .fileMode = 0644,
+     .acl = "u::rw-,u:2001:rw-,g::r--,m::rw-,o::r--",
+     .hardLink = false,
      .writtenBack = true},
-    {.name = "ReadOnlyOwnFile", .folderUid = kCaller, .folderGid = kBbs, .folderMode = 0755,
-     .fileUid = kCaller, .fileGid = kBbs, .fileMode = 0444, .acl = nullptr, .hardLink = false,
+    {.name = "HardLinked",
+     .folderUid = kCaller,
+     .folderGid = kBbs,
+     .folderMode = 0755,
+     .fileUid = kCaller,
+     .fileGid = kBbs,
+     .fileMode = 0644,
+     .acl = nullptr,
+     .hardLink = true,
+     .writtenBack = true},
+    {.name = "ReadOnlyOwnFile",
+     .folderUid = kCaller,
+     .folderGid = kBbs,
+     .folderMode = 0755,
+     .fileUid = kCaller,
+     .fileGid = kBbs,
+     .fileMode = 0444,
+     .acl = nullptr,
+     .hardLink = false,
      .writtenBack = false},
 };
 
@@ -95,7 +144,8 @@ TEST_P(AnotherUsersCall, WritesTheDropFileBackWhereItMayAndSaysSoWhereNot) {
     }
   } else {
     EXPECT_EQ(readBytes(info), oldText);
-    EXPECT_NE(door.errors().find("INFO.1: could not be written back: File access denied (" + info.string() + ")"),
+    EXPECT_NE(door.errors().find("INFO.1: could not be written back: File access denied (" +
+                                 info.string() + ")"),
               std::string::npos)
         << door.errors();
     EXPECT_EQ(ending, "visit done, INFO.1 not written back (I/O error 5)");

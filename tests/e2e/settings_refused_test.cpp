@@ -48,15 +48,17 @@ TEST_P(Refused, ExitsWithOneAndOneLineNamingTheVariable) {
 INSTANTIATE_TEST_SUITE_P(
     Settings, Refused,
     testing::Values(
-        Refusal{.name = "ListenPortAbove65535", .variable = "DOORPC_COM2",
+        Refusal{.name = "ListenPortAbove65535",
+                .variable = "DOORPC_COM2",
                 .value = "listen:127.0.0.1:99999"},
-        Refusal{.name = "ConnectPortZero", .variable = "DOORPC_COM2",
-                .value = "connect:127.0.0.1:0"},
-        Refusal{.name = "ScreenInAMissingFolder", .variable = "DOORPC_SCREEN",
+        Refusal{
+            .name = "ConnectPortZero", .variable = "DOORPC_COM2", .value = "connect:127.0.0.1:0"},
+        Refusal{.name = "ScreenInAMissingFolder",
+                .variable = "DOORPC_SCREEN",
                 .value = "@/no/such/screen.txt"},
         Refusal{.name = "ScreenIsAFolder", .variable = "DOORPC_SCREEN", .value = "@/LORD"},
-        Refusal{.name = "DriveThatIsNoFolder", .variable = "DOORPC_DRIVE_D",
-                .value = "@/nonexistent"},
+        Refusal{
+            .name = "DriveThatIsNoFolder", .variable = "DOORPC_DRIVE_D", .value = "@/nonexistent"},
         Refusal{.name = "ClockFarTooSlow", .variable = "DOORPC_CLOCK", .value = ",x0.0000001"},
         Refusal{.name = "ClockFarTooFast", .variable = "DOORPC_CLOCK", .value = ",x100000"},
         Refusal{.name = "HugeValue", .variable = "DOORPC_UART", .value = std::string(100000, 'u')}),
@@ -80,9 +82,10 @@ TEST(ScreenDump, IntoAFifoTheSysopReads) {
   EXPECT_EQ(visitWithScreen(call, fifo.string()), 0);
   std::string dump;
   char buf[4096];
-  for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;) dump.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;)
+    dump.append(buf, static_cast<std::size_t>(n));
   close(reader);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "still a FIFO";
   EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 51) << dump;
@@ -97,7 +100,7 @@ TEST(ScreenDump, IntoANullDeviceLeavesTheDevice) {
   if (mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
     GTEST_SKIP() << "cannot make a device node (needs root): " << std::strerror(errno);
   EXPECT_EQ(visitWithScreen(call, null.string()), 0);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(lstat(null.c_str(), &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode)) << "still a character device";
   EXPECT_EQ(st.st_rdev, makedev(1, 3));

@@ -56,7 +56,8 @@ class ShortTerminal : public testing::Test {
     ASSERT_GE(cursor, 0);
     ASSERT_LT(cursor, 23) << "the status line keeps the bottom line";
     EXPECT_NE(lines[static_cast<std::size_t>(cursor)].find(text), std::string::npos)
-        << "the cursor's line is " << cursor << "\n" << dump(lines);
+        << "the cursor's line is " << cursor << "\n"
+        << dump(lines);
   }
 
   // The caller's telnet shows `text` on some line, and sends what is typed into its pane.

@@ -6,8 +6,7 @@
 namespace e2e {
 namespace {
 
-class SignalInTheShutdown
-    : public testing::TestWithParam<std::tuple<std::string, std::string>> {};
+class SignalInTheShutdown : public testing::TestWithParam<std::tuple<std::string, std::string>> {};
 
 TEST_P(SignalInTheShutdown, WaitsUntilTheShutdownIsDone) {
   if (!support::haveStrace()) GTEST_SKIP() << "strace is not installed (scripts/setup.sh)";

@@ -33,10 +33,12 @@ TEST_P(StalledCaller, TheDoorSleepsAtItsPromptAsAtIdle) {
   o.program = support::stracePath();
   // Only idle's waits stop the program (not the keyboard's look at each key): the paste
   // goes at nearly its own pace.
-  o.args = {"-f", "--seccomp-bpf", "-qq", "-o", log.string(), "-e", "trace=ppoll",
-            quilryProgram(), "1", "C:\\LORD"};
-  o.env = {{"DOORPC_DRIVE_C", call.folder.drive().string()}, {"DOORPC_CONSOLE", "stream"},
-           {"DOORPC_KEYS", keys.path()}, {"DOORPC_COM1", "fd:3"},
+  o.args = {"-f", "--seccomp-bpf", "-qq",           "-o", log.string(),
+            "-e", "trace=ppoll",   quilryProgram(), "1",  "C:\\LORD"};
+  o.env = {{"DOORPC_DRIVE_C", call.folder.drive().string()},
+           {"DOORPC_CONSOLE", "stream"},
+           {"DOORPC_KEYS", keys.path()},
+           {"DOORPC_COM1", "fd:3"},
            {"DOORPC_FOSSIL", call.drop.driver == "FOSSIL" ? "on" : "off"},
            {"ASAN_OPTIONS", support::asanOptionsUnderTrace()}};
   o.cwd = call.folder.lord();

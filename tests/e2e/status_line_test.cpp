@@ -38,21 +38,40 @@ TEST_P(HelpLine, ShowsScreenTypeDriverAndHost) {
   EXPECT_EQ(door.wait(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StatusLine, HelpLine,
-    testing::Values(HelpCase{.name = "AnsiFossil", .graphics = "3", .driver = "FOSSIL",
-                             .dos = "dos5", .tail = "\u25BA.ANS \u25BAFossil "},
-                    HelpCase{.name = "AsciiUart", .graphics = "1", .driver = "INTERNAL",
-                             .dos = "dos5", .tail = "\u25BA.ASC \u25BAUART "},
-                    HelpCase{.name = "Ansi2Uart", .graphics = "2", .driver = "INTERNAL",
-                             .dos = "dos3", .tail = "\u25BA.ANS \u25BAUART "},
-                    HelpCase{.name = "OS2", .graphics = "3", .driver = "FOSSIL", .dos = "os2",
-                             .tail = "\u25BAOS/2 \u25BA.ANS \u25BAFossil "},
-                    HelpCase{.name = "Windows", .graphics = "3", .driver = "FOSSIL", .dos = "win3",
-                             .tail = "\u25BAWIN \u25BA.ANS \u25BAFossil "},
-                    HelpCase{.name = "DesqView", .graphics = "3", .driver = "FOSSIL",
-                             .dos = "desqview", .tail = "\u25BADV \u25BA.ANS \u25BAFossil "}),
-    [](const testing::TestParamInfo<HelpCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(StatusLine, HelpLine,
+                         testing::Values(HelpCase{.name = "AnsiFossil",
+                                                  .graphics = "3",
+                                                  .driver = "FOSSIL",
+                                                  .dos = "dos5",
+                                                  .tail = "\u25BA.ANS \u25BAFossil "},
+                                         HelpCase{.name = "AsciiUart",
+                                                  .graphics = "1",
+                                                  .driver = "INTERNAL",
+                                                  .dos = "dos5",
+                                                  .tail = "\u25BA.ASC \u25BAUART "},
+                                         HelpCase{.name = "Ansi2Uart",
+                                                  .graphics = "2",
+                                                  .driver = "INTERNAL",
+                                                  .dos = "dos3",
+                                                  .tail = "\u25BA.ANS \u25BAUART "},
+                                         HelpCase{.name = "OS2",
+                                                  .graphics = "3",
+                                                  .driver = "FOSSIL",
+                                                  .dos = "os2",
+                                                  .tail = "\u25BAOS/2 \u25BA.ANS \u25BAFossil "},
+                                         HelpCase{.name = "Windows",
+                                                  .graphics = "3",
+                                                  .driver = "FOSSIL",
+                                                  .dos = "win3",
+                                                  .tail = "\u25BAWIN \u25BA.ANS \u25BAFossil "},
+                                         HelpCase{.name = "DesqView",
+                                                  .graphics = "3",
+                                                  .driver = "FOSSIL",
+                                                  .dos = "desqview",
+                                                  .tail = "\u25BADV \u25BA.ANS \u25BAFossil "}),
+                         [](const testing::TestParamInfo<HelpCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace e2e

@@ -5,9 +5,9 @@
 #include <regex>
 #include <thread>
 
-#include "support/lord_folder.hpp"
 #include "e2e/e2e_fixture.hpp"
 #include "e2e/line_peer.hpp"
+#include "support/lord_folder.hpp"
 #include "support/tmux.hpp"
 
 namespace e2e {
@@ -26,12 +26,12 @@ class SysopTerminal : public testing::Test {
   void start(const DropFile& drop, const std::string& clock = ",x1") {
     folder_.write("INFO.1", drop.text());
     rcFile_ = (folder_.drive() / "rc").string();
-    const std::string command =
-        "cd " + shellQuote(folder_.lord().string()) + " && env DOORPC_CONSOLE=tty" +
-        " DOORPC_DRIVE_C=" + shellQuote(folder_.drive().string()) +
-        " DOORPC_COM1=connect:127.0.0.1:" + std::to_string(line_.port()) +
-        " DOORPC_CLOCK=" + clock + " " + shellQuote(quilryProgram()) +
-        " 1 'C:\\LORD'; echo $? > " + shellQuote(rcFile_);
+    const std::string command = "cd " + shellQuote(folder_.lord().string()) +
+                                " && env DOORPC_CONSOLE=tty" +
+                                " DOORPC_DRIVE_C=" + shellQuote(folder_.drive().string()) +
+                                " DOORPC_COM1=connect:127.0.0.1:" + std::to_string(line_.port()) +
+                                " DOORPC_CLOCK=" + clock + " " + shellQuote(quilryProgram()) +
+                                " 1 'C:\\LORD'; echo $? > " + shellQuote(rcFile_);
     tmux_.newSession("door", command);
     ASSERT_TRUE(line_.accept()) << "QUILRY did not connect";
   }
@@ -95,8 +95,7 @@ TEST_F(SysopTerminal, StatusLineClockAndFunctionKeys) {
   EXPECT_EQ(status[20].fg, kLightCyan);
   for (std::size_t col : {0u, 9u, 50u, 79u}) EXPECT_EQ(status[col].bg, kMagenta) << col;
   // The clock counts down the 30 minutes in yellow on magenta.
-  ASSERT_TRUE(waitClock([](int s) { return s > 29 * 60 && s <= 30 * 60; }))
-      << text(status, 69, 78);
+  ASSERT_TRUE(waitClock([](int s) { return s > 29 * 60 && s <= 30 * 60; })) << text(status, 69, 78);
   status = statusRow();
   EXPECT_TRUE(std::regex_match(text(status, 69, 78), std::regex(R"( {4}(29|30):[0-5]\d)")))
       << "minutes right-aligned in six columns: '" << text(status, 69, 78) << "'";
@@ -129,8 +128,9 @@ TEST_F(SysopTerminal, StatusLineClockAndFunctionKeys) {
   tmux_.keys("door", {"F1"});
   ASSERT_TRUE(tmux_.waitFor("door", "F1 Help \u25BAF2 Chat"));
   status = statusRow();
-  EXPECT_EQ(text(status, 0, 69),
-            "F1 Help \u25BAF2 Chat \u25BAF7 +2 \u25BAF8 -2 \u25BAF10 Kick Off\u25BA.ANS \u25BAFossil");
+  EXPECT_EQ(
+      text(status, 0, 69),
+      "F1 Help \u25BAF2 Chat \u25BAF7 +2 \u25BAF8 -2 \u25BAF10 Kick Off\u25BA.ANS \u25BAFossil");
   EXPECT_EQ(status[0].fg, kLightCyan);
   EXPECT_EQ(status[0].bg, kMagenta);
   tmux_.keys("door", {"F1"});
@@ -160,9 +160,10 @@ TEST_F(SysopTerminal, ChatWithTheCaller) {
   // The caller gets the heading on row 19 in black on cyan; "[ESC] to exit." is the
   // sysop's alone. (The console's interpreter takes the heading's "\e[K" as erasing its
   // whole row, so the sysop's row 19 ends up blank.)
-  ASSERT_TRUE(line_.waitFor("\x1b[19;1f\x1b[0;30;46m With a blinding FLASH! A higher power "
-                            "appears before you!\x1b[K",
-                            5s, sent));
+  ASSERT_TRUE(
+      line_.waitFor("\x1b[19;1f\x1b[0;30;46m With a blinding FLASH! A higher power "
+                    "appears before you!\x1b[K",
+                    5s, sent));
   ASSERT_TRUE(tmux_.waitFor("door", "\u00BB"));
   EXPECT_EQ(line_.received().find("[ESC] to exit.", sent), std::string::npos);
 

@@ -50,12 +50,12 @@ TEST(TelnetCaller, PlaysAWholeVisit) {
   const int port = freeLoopbackPort();
 
   Tmux tmux;
-  tmux.newSession("door", "cd " + shellQuote(folder.lord().string()) +
-                              " && env DOORPC_CONSOLE=tty DOORPC_DRIVE_C=" +
-                              shellQuote(folder.drive().string()) +
-                              " DOORPC_COM1=listen:127.0.0.1:" + std::to_string(port) +
-                              ",telnet " + shellQuote(quilryProgram()) + " 1 'C:\\LORD'; echo $? > " +
-                              shellQuote(rcFile));
+  tmux.newSession(
+      "door",
+      "cd " + shellQuote(folder.lord().string()) +
+          " && env DOORPC_CONSOLE=tty DOORPC_DRIVE_C=" + shellQuote(folder.drive().string()) +
+          " DOORPC_COM1=listen:127.0.0.1:" + std::to_string(port) + ",telnet " +
+          shellQuote(quilryProgram()) + " 1 'C:\\LORD'; echo $? > " + shellQuote(rcFile));
   ASSERT_TRUE(waitListening(port)) << "QUILRY does not listen on " << port;
   tmux.newSession("caller", std::string(kTelnet) + " 127.0.0.1 " + std::to_string(port));
 

@@ -8,8 +8,8 @@
 
 #include "e2e/e2e_fixture.hpp"
 #include "support/lord_folder.hpp"
-#include "support/tmux.hpp"
 #include "support/sysop_shell.hpp"
+#include "support/tmux.hpp"
 
 namespace e2e {
 namespace {
@@ -65,7 +65,8 @@ class TerminalFit : public testing::Test {
   }
 
   // QUILRY from the sysop's shell, with `env` on top; `first` runs before the shell.
-  void start(const std::string& env, int columns = 80, int rows = 25, const std::string& first = "") {
+  void start(const std::string& env, int columns = 80, int rows = 25,
+             const std::string& first = "") {
     tmux_.newSession("door",
                      first + shell_.line("cd " + shellQuote(folder_.lord().string()) +
                                          " && env DOORPC_CONSOLE=tty DOORPC_DRIVE_C=" +
@@ -106,7 +107,8 @@ TEST_F(TerminalFit, WithoutAUtf8LocaleNoUtf8ReachesTheTerminal) {
   }
   ASSERT_NE(out.find(sysopshell::Prompt), std::string::npos);
   ASSERT_NE(out.find(kEnter), std::string::npos);
-  EXPECT_TRUE(std::none_of(out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+  EXPECT_TRUE(std::none_of(out.begin(), out.end(),
+                           [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
   // The box's top in screen's line drawing: "l" the corner, "q" the line, after a ^N
   // that starts the line-drawing set and no ^O that ends it.
   const std::size_t top = out.find("lqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqk");

@@ -56,9 +56,9 @@ TEST(Utf8Caller, SeesUtf8AndTypesUtf8) {
   call.drop.record = std::to_string(kRich);
   const int port = freeLoopbackPort();
   KeysFifo keys;
-  DoorProcess& door = call.start(
-      {{"DOORPC_COM1", "listen:127.0.0.1:" + std::to_string(port) + ",telnet,utf8"},
-       {"DOORPC_KEYS", keys.path()}});
+  DoorProcess& door =
+      call.start({{"DOORPC_COM1", "listen:127.0.0.1:" + std::to_string(port) + ",telnet,utf8"},
+                  {"DOORPC_KEYS", keys.path()}});
   ASSERT_TRUE(waitListening(port));
   TcpCaller caller(port);
   ASSERT_TRUE(caller.connected());

@@ -34,13 +34,20 @@ struct SceneCase {
 const std::int32_t kRichGold = 3000000;
 
 const SceneCase kScenes[] = {
-    {.name = "DeclineAtTheDoor", .record = kRich, .steps = {{kEnter, "n"}},
+    {.name = "DeclineAtTheDoor",
+     .record = kRich,
+     .steps = {{kEnter, "n"}},
      .shown = {"Shall you enter? [N]: N\r\n", "\r\nYou turn, and run back to the realm.\r\n<MORE>"},
-     .goldAfter = kRichGold, .childrenAfter = 5},
-    {.name = "EnterIsNoAtTheDoor", .record = kRich, .steps = {{kEnter, "\r"}},
+     .goldAfter = kRichGold,
+     .childrenAfter = 5},
+    {.name = "EnterIsNoAtTheDoor",
+     .record = kRich,
+     .steps = {{kEnter, "\r"}},
      .shown = {"Shall you enter? [N]: N\r\n", "You turn, and run back to the realm."},
-     .goldAfter = kRichGold, .childrenAfter = 5},
-    {.name = "AdoptWithExactlyEnoughGold", .record = kExact,
+     .goldAfter = kRichGold,
+     .childrenAfter = 5},
+    {.name = "AdoptWithExactlyEnoughGold",
+     .record = kExact,
      .steps = {{kEnter, "y"}, {kMenu, "A"}, {kAdopt, "Y"}},
      .shown = {"\"Welcome to the Quillery!\"", "(A)dopt a kid\r\n(G)ive up a kid for adoption\r\n",
                "\"I would like to adopt a child.\", you tell the man.\r\n"
@@ -48,50 +55,85 @@ const SceneCase kScenes[] = {
                "Fork over the money? [N]: Y\r\n",
                "\f You hand over 500000 gold pieces, and the man gives you\r\n",
                "going to make a warrior out of this child. \r\n<MORE>"},
-     .goldAfter = 0, .childrenAfter = 1},
-    {.name = "AdoptLowerCaseKeys", .record = kRich,
+     .goldAfter = 0,
+     .childrenAfter = 1},
+    {.name = "AdoptLowerCaseKeys",
+     .record = kRich,
      .steps = {{kEnter, "y"}, {kMenu, "a"}, {kAdopt, "y"}},
      .shown = {"Fork over the money? [N]: Y\r\n", "You hand over 500000 gold pieces"},
-     .goldAfter = kRichGold - 500000, .childrenAfter = 6},
-    {.name = "AdoptRefused", .record = kRich, .steps = {{kEnter, "y"}, {kMenu, "a"}, {kAdopt, "x"}},
+     .goldAfter = kRichGold - 500000,
+     .childrenAfter = 6},
+    {.name = "AdoptRefused",
+     .record = kRich,
+     .steps = {{kEnter, "y"}, {kMenu, "a"}, {kAdopt, "x"}},
      .shown = {"Fork over the money? [N]: N\r\n",
                "\r\nYou decide its a waste of money, and run back to the realm.\r\n<MORE>"},
-     .goldAfter = kRichGold, .childrenAfter = 5},
-    {.name = "TooPoor", .record = kPoor, .steps = {{kEnter, "y"}, {kMenu, "a"}},
+     .goldAfter = kRichGold,
+     .childrenAfter = 5},
+    {.name = "TooPoor",
+     .record = kPoor,
+     .steps = {{kEnter, "y"}, {kMenu, "a"}},
      .shown = {"The man stares at you impatiently. \r\n"
                "\"You are too poor!  Why don't you get more money, and come back later!\r\n"
                "You need at least 500000 gold to adopt!!\r\n<MORE>"},
-     .goldAfter = 499999, .childrenAfter = 2},
-    {.name = "NegativeGoldIsTooPoor", .record = kNegative, .steps = {{kEnter, "y"}, {kMenu, "a"}},
-     .shown = {"You are too poor!"}, .goldAfter = -5, .childrenAfter = -1},
-    {.name = "GiveUpAKid", .record = kRich, .steps = {{kEnter, "y"}, {kMenu, "G"}, {kSell, "y"}},
+     .goldAfter = 499999,
+     .childrenAfter = 2},
+    {.name = "NegativeGoldIsTooPoor",
+     .record = kNegative,
+     .steps = {{kEnter, "y"}, {kMenu, "a"}},
+     .shown = {"You are too poor!"},
+     .goldAfter = -5,
+     .childrenAfter = -1},
+    {.name = "GiveUpAKid",
+     .record = kRich,
+     .steps = {{kEnter, "y"}, {kMenu, "G"}, {kSell, "y"}},
      .shown = {" You walk up to the man, and tell him you wanna get rid of\r\n",
                "each kid you give up for adoption. He will only buy 1 at a time.\r\n\r\n"
                "Sell him a kid? [N]: Y\r\n",
                " You hand over 1 child, and he hands you 250000 gold pieces.\r\n",
                "You smile as you feel the cold gold pieces in your pocket.\r\n\r\n<MORE>"},
-     .goldAfter = kRichGold + 250000, .childrenAfter = 4},
-    {.name = "GiveUpRefused", .record = kRich, .steps = {{kEnter, "y"}, {kMenu, "g"}, {kSell, "n"}},
+     .goldAfter = kRichGold + 250000,
+     .childrenAfter = 4},
+    {.name = "GiveUpRefused",
+     .record = kRich,
+     .steps = {{kEnter, "y"}, {kMenu, "g"}, {kSell, "n"}},
      .shown = {"Sell him a kid? [N]: N\r\n",
                "\r\nYou decide you cannot part with them, you turn and run back\r\nto the realm."
                "\r\n<MORE>"},
-     .goldAfter = kRichGold, .childrenAfter = 5},
-    {.name = "NoKids", .record = kExact, .steps = {{kEnter, "y"}, {kMenu, "g"}},
+     .goldAfter = kRichGold,
+     .childrenAfter = 5},
+    {.name = "NoKids",
+     .record = kExact,
+     .steps = {{kEnter, "y"}, {kMenu, "g"}},
      .shown = {"The man looks at you like your a fool. \r\n"
                "\"You don't have any kids! Get outta my face!\r\n<MORE>"},
-     .goldAfter = 500000, .childrenAfter = 0},
-    {.name = "NegativeKidsAreNoKids", .record = kNegative, .steps = {{kEnter, "y"}, {kMenu, "G"}},
-     .shown = {"You don't have any kids!"}, .goldAfter = -5, .childrenAfter = -1},
-    {.name = "Forget", .record = kRich, .steps = {{kEnter, "y"}, {kMenu, "f"}},
+     .goldAfter = 500000,
+     .childrenAfter = 0},
+    {.name = "NegativeKidsAreNoKids",
+     .record = kNegative,
+     .steps = {{kEnter, "y"}, {kMenu, "G"}},
+     .shown = {"You don't have any kids!"},
+     .goldAfter = -5,
+     .childrenAfter = -1},
+    {.name = "Forget",
+     .record = kRich,
+     .steps = {{kEnter, "y"}, {kMenu, "f"}},
      .shown = {" You exit the building and trudge back to town. You have better\r\n"
                "things to do with your money than spend it on a spoiled brat!\r\n\r\n<MORE>"},
-     .goldAfter = kRichGold, .childrenAfter = 5},
-    {.name = "OtherKeyAtTheMenu", .record = kRich, .steps = {{kEnter, "y"}, {kMenu, "z"}},
-     .shown = {"\f Now returning to the Realm...\r\n<MORE>"}, .goldAfter = kRichGold,
+     .goldAfter = kRichGold,
      .childrenAfter = 5},
-    {.name = "LastRecordOfTheFile", .record = kLast,
-     .steps = {{kEnter, "y"}, {kMenu, "g"}, {kSell, "y"}}, .shown = {"You hand over 1 child"},
-     .goldAfter = 251000, .childrenAfter = 0},
+    {.name = "OtherKeyAtTheMenu",
+     .record = kRich,
+     .steps = {{kEnter, "y"}, {kMenu, "z"}},
+     .shown = {"\f Now returning to the Realm...\r\n<MORE>"},
+     .goldAfter = kRichGold,
+     .childrenAfter = 5},
+    {.name = "LastRecordOfTheFile",
+     .record = kLast,
+     .steps = {{kEnter, "y"}, {kMenu, "g"}, {kSell, "y"}},
+     .shown = {"You hand over 1 child"},
+     .goldAfter = 251000,
+     .childrenAfter = 0},
 };
 
 struct Driver {
@@ -198,15 +240,17 @@ TEST_P(CallerBytes, PlainTextCallerGetsNoColourSequences) {
   EXPECT_EQ(door.wait(), 0);
   const std::string& bytes = door.caller();
   // No SGR at all; form feeds and the banner's cursor moves still go out.
-  for (std::size_t i = bytes.find("\x1b["); i != std::string::npos; i = bytes.find("\x1b[", i + 1)) {
+  for (std::size_t i = bytes.find("\x1b["); i != std::string::npos;
+       i = bytes.find("\x1b[", i + 1)) {
     std::size_t end = i + 2;
     while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
     EXPECT_NE(bytes[end], 'm') << "colour sequence " << bytes.substr(i + 1, end - i);
   }
   EXPECT_NE(bytes.find("\x1b[1;22f"), std::string::npos);
   EXPECT_NE(bytes.find("\fQuillery v1.15 By Orrinfeld\r\n-=-=-"), std::string::npos);
-  EXPECT_NE(bytes.find("Shall you enter? [N]: N\r\n\r\nYou turn, and run back to the realm.\r\n<MORE>"),
-            std::string::npos);
+  EXPECT_NE(
+      bytes.find("Shall you enter? [N]: N\r\n\r\nYou turn, and run back to the realm.\r\n<MORE>"),
+      std::string::npos);
   EXPECT_EQ(dropLines(call.folder.read("INFO.1")).at(1), "1");
 }
 
@@ -235,8 +279,7 @@ INSTANTIATE_TEST_SUITE_P(Visit, CallerBytes,
                          testing::Values(Driver{.dropLine = "FOSSIL"},
                                          Driver{.dropLine = "INTERNAL"}),
                          [](const testing::TestParamInfo<Driver>& info) {
-                           return std::string(info.param.dropLine) == "FOSSIL" ? "Fossil"
-                                                                               : "Uart";
+                           return std::string(info.param.dropLine) == "FOSSIL" ? "Fossil" : "Uart";
                          });
 
 }  // namespace
@@ -303,22 +346,15 @@ TEST_P(Multitasker, BannerLine) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Visit, Multitasker,
-                         testing::Values(Host{.dos = "dos5", .bannerLine = ""},
-                                         Host{.dos = "dos3", .bannerLine = ""},
-                                         Host{.dos = "nt", .bannerLine = ""},
-                                         Host{.dos = "win3",
-                                              .bannerLine =
-                                                  "\xB3      Running under Windows      \xB3"},
-                                         Host{.dos = "os2",
-                                              .bannerLine =
-                                                  "\xB3  Running in an OS/2 Dos Window  \xB3"},
-                                         Host{.dos = "desqview",
-                                              .bannerLine =
-                                                  "\xB3   Using Time Slicing Routines   \xB3"}),
-                         [](const testing::TestParamInfo<Host>& info) {
-                           return std::string(info.param.dos);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Visit, Multitasker,
+    testing::Values(Host{.dos = "dos5", .bannerLine = ""}, Host{.dos = "dos3", .bannerLine = ""},
+                    Host{.dos = "nt", .bannerLine = ""},
+                    Host{.dos = "win3", .bannerLine = "\xB3      Running under Windows      \xB3"},
+                    Host{.dos = "os2", .bannerLine = "\xB3  Running in an OS/2 Dos Window  \xB3"},
+                    Host{.dos = "desqview",
+                         .bannerLine = "\xB3   Using Time Slicing Routines   \xB3"}),
+    [](const testing::TestParamInfo<Host>& info) { return std::string(info.param.dos); });
 
 }  // namespace
 }  // namespace e2e

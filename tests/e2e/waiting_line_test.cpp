@@ -18,8 +18,8 @@
 #include "e2e/e2e_fixture.hpp"
 #include "e2e/line_peer.hpp"
 #include "support/lord_folder.hpp"
-#include "support/tmux.hpp"
 #include "support/sysop_shell.hpp"
+#include "support/tmux.hpp"
 
 namespace e2e {
 namespace {
@@ -98,7 +98,8 @@ TEST_F(WaitingLine, ListenShowsTheAddressUntilTheCallerComes) {
   const int caller = connectLoopback(port);
   ASSERT_GE(caller, 0);
   ASSERT_TRUE(tmux_->waitFor("door", kEnterRow));
-  for (const std::string& row : tmux_->lines("door")) EXPECT_EQ(row.find("waiting"), std::string::npos) << row;
+  for (const std::string& row : tmux_->lines("door"))
+    EXPECT_EQ(row.find("waiting"), std::string::npos) << row;
   close(caller);  // the caller hangs up: the door ends the call
   EXPECT_EQ(shell_.exitCode(), 0);
 }
@@ -106,12 +107,13 @@ TEST_F(WaitingLine, ListenShowsTheAddressUntilTheCallerComes) {
 TEST_F(WaitingLine, PtyShowsTheSlavesPathAndCtrlCStopsTheWait) {
   const std::string link = (folder_.drive() / "caller-tty").string();
   ASSERT_NO_FATAL_FAILURE(startInTmux("pty:" + link));
-  ASSERT_TRUE(waitForWrapped(*tmux_, "DOORPC_COM1: waiting for a terminal program to open " + link +
-                                         StopHint));
+  ASSERT_TRUE(waitForWrapped(
+      *tmux_, "DOORPC_COM1: waiting for a terminal program to open " + link + StopHint));
   tmux_->keys("door", {"C-c"});
   EXPECT_EQ(shell_.exitCode(), 1);
   ASSERT_TRUE(tmux_->waitFor("door", sysopshell::Prompt));
-  EXPECT_TRUE(waitForWrapped(*tmux_, "DOORPC_COM1: no terminal opened " + link + ": stopped waiting"))
+  EXPECT_TRUE(
+      waitForWrapped(*tmux_, "DOORPC_COM1: no terminal opened " + link + ": stopped waiting"))
       << joined(*tmux_);
   EXPECT_FALSE(std::filesystem::is_symlink(link));
 }
@@ -131,7 +133,8 @@ TEST(WaitingLineOpen, AListenOnAPortTheDropFileDoesNotNameTakesNoCaller) {
   options.caller = false;
   options.cwd = folder.drive();
   options.args = {"1", "C:\\LORD"};
-  options.env = {{"DOORPC_DRIVE_C", folder.drive().string()}, {"DOORPC_CONSOLE", "stream"},
+  options.env = {{"DOORPC_DRIVE_C", folder.drive().string()},
+                 {"DOORPC_CONSOLE", "stream"},
                  {"DOORPC_COM1", "listen:127.0.0.1:" + std::to_string(port)}};
   DoorProcess door(options);
   int caller = -1;
@@ -142,13 +145,13 @@ TEST(WaitingLineOpen, AListenOnAPortTheDropFileDoesNotNameTakesNoCaller) {
   ASSERT_GE(caller, 0) << "bound from the start";
   DropFile drop;
   drop.port = "2";
-  {
-    std::ofstream(fifo) << drop.text();
-  }
+  { std::ofstream(fifo) << drop.text(); }
   EXPECT_EQ(door.wait(), 0);
-  EXPECT_NE(door.console().find("Async Structure was NOT initialized properly!"), std::string::npos);
-  EXPECT_EQ(door.errors(),
-            "COM2: the drop file names this port, but DOORPC_COM2 is not set (e.g. DOORPC_COM2=stdio)\n");
+  EXPECT_NE(door.console().find("Async Structure was NOT initialized properly!"),
+            std::string::npos);
+  EXPECT_EQ(
+      door.errors(),
+      "COM2: the drop file names this port, but DOORPC_COM2 is not set (e.g. DOORPC_COM2=stdio)\n");
   char c;
   EXPECT_EQ(read(caller, &c, 1), -1);
   EXPECT_EQ(errno, ECONNRESET) << "never accepted";

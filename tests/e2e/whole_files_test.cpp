@@ -85,9 +85,7 @@ TEST_P(DropFileStanding, KeepsItsNameLinkAndBits) {
       std::ofstream(elsewhere / "node1.txt", std::ios::binary) << oldText;
       fs::create_symlink("../ELSEWHERE/node1.txt", cwd / "INFO.1");
       break;
-    case Stands::LowerCaseName:
-      std::ofstream(cwd / "info.1", std::ios::binary) << oldText;
-      break;
+    case Stands::LowerCaseName: std::ofstream(cwd / "info.1", std::ios::binary) << oldText; break;
     case Stands::ReadOnlyBits:
       std::ofstream(cwd / "INFO.1", std::ios::binary) << oldText;
       fs::permissions(cwd / "INFO.1", fs::perms::owner_read | fs::perms::group_read);
@@ -153,16 +151,18 @@ void giveToOtherUser(Call& call) {
 }
 
 const ReadOnlyCase kReadOnly[] = {
-    {.name = "FileWithoutWriteBit", .driver = "FOSSIL",
+    {.name = "FileWithoutWriteBit",
+     .driver = "FOSSIL",
      .makeReadOnly =
          [](Call& call, std::unique_ptr<support::ReadOnlyFile>&, std::string&) {
            giveToOtherUser(call);
-           fs::permissions(call.folder.lord() / "PLAYER.DAT", fs::perms::owner_read | fs::perms::group_read |
-                                                                  fs::perms::others_read);
+           fs::permissions(call.folder.lord() / "PLAYER.DAT",
+                           fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
            return true;
          },
      .asOtherUser = true},
-    {.name = "FolderAndFileOfAnotherUser", .driver = "INTERNAL",
+    {.name = "FolderAndFileOfAnotherUser",
+     .driver = "INTERNAL",
      .makeReadOnly =
          [](Call& call, std::unique_ptr<support::ReadOnlyFile>&, std::string&) {
            // The drive is the other user's (the drop file goes back into the current
@@ -174,7 +174,8 @@ const ReadOnlyCase kReadOnly[] = {
            return true;
          },
      .asOtherUser = true},
-    {.name = "ReadOnlyMount", .driver = "INTERNAL",
+    {.name = "ReadOnlyMount",
+     .driver = "INTERNAL",
      .makeReadOnly =
          [](Call& call, std::unique_ptr<support::ReadOnlyFile>& readOnly, std::string& why) {
            readOnly = std::make_unique<support::ReadOnlyFile>(call.folder.lord() / "PLAYER.DAT");
@@ -210,8 +211,10 @@ TEST_P(ReadOnlyPlayerFile, EndsAtTheReadBeforeTheFirstScreen) {
   const std::string& out = door.console();
   const std::size_t error = out.find(message);
   ASSERT_NE(error, std::string::npos) << out;
-  EXPECT_EQ(out.find("PLAYER.DAT", error + message.size()), std::string::npos) << "shown once: " << out;
-  EXPECT_NE(out.find("De-initializing Async Handler!", error), std::string::npos) << "the shutdown ran";
+  EXPECT_EQ(out.find("PLAYER.DAT", error + message.size()), std::string::npos)
+      << "shown once: " << out;
+  EXPECT_NE(out.find("De-initializing Async Handler!", error), std::string::npos)
+      << "the shutdown ran";
   EXPECT_EQ(door.errors(), message + " (" + (call.folder.lord() / "PLAYER.DAT").string() + ")\n");
   // The caller saw the start-up and nothing of the Quillery.
   EXPECT_NE(door.caller().find("Compiled using"), std::string::npos) << door.caller();
@@ -290,7 +293,8 @@ TEST(WholeFiles, ASparsePlayerFileOnAFullDiskFailsWithTheRecordAsItWas) {
   support::Tmpfs disk(local.call.folder.lord(), 64 * 1024);
   if (!disk.mounted()) GTEST_SKIP() << disk.why();
   constexpr std::size_t Record = 34, Edge = 8192;
-  static_assert(Record * kRecordSize + kGold + 4 <= Edge && Record * kRecordSize + kChildren >= Edge);
+  static_assert(Record * kRecordSize + kGold + 4 <= Edge &&
+                Record * kRecordSize + kChildren >= Edge);
   const std::string full = makePlayerFile(std::vector<Player>(Record + 1, Player{3000000, 5}));
   const fs::path players = local.call.folder.lord() / "PLAYER.DAT";
   { std::ofstream(players, std::ios::binary) << full.substr(0, Edge); }
@@ -305,7 +309,8 @@ TEST(WholeFiles, ASparsePlayerFileOnAFullDiskFailsWithTheRecordAsItWas) {
   DoorProcess& door = local.start();
   EXPECT_EQ(door.wait(), 101) << door.errors();
   EXPECT_EQ(readBytes(players), before);
-  EXPECT_NE(door.errors().find("I/O error 101 (Disk write error) on C:\\LORD\\PLAYER.DAT"), std::string::npos)
+  EXPECT_NE(door.errors().find("I/O error 101 (Disk write error) on C:\\LORD\\PLAYER.DAT"),
+            std::string::npos)
       << door.errors();
 }
 

@@ -27,7 +27,9 @@ struct Window {
   int x1, y1, x2, y2;
 };
 
-Window currentWindow() { return {con::windMinX(), con::windMinY(), con::windMaxX(), con::windMaxY()}; }
+Window currentWindow() {
+  return {con::windMinX(), con::windMinY(), con::windMaxX(), con::windMaxY()};
+}
 
 void checkCursor(const Window& w) {
   const int x = con::cursorScreenX();
@@ -49,9 +51,11 @@ void checkParser() {
 // The report of a cursor position request: Esc [ row ; col R, cut at 8 characters.
 void checkReply() {
   if (reply.empty()) return;
-  std::string want = "\x1b[" + std::to_string(con::whereY()) + ";" + std::to_string(con::whereX()) + "R";
+  std::string want =
+      "\x1b[" + std::to_string(con::whereY()) + ";" + std::to_string(con::whereX()) + "R";
   if (want.size() > 8) want.resize(8);
-  if (reply != want) fuzz::fail("cursor report names the cursor", fuzz::show(reply) + " vs " + fuzz::show(want));
+  if (reply != want)
+    fuzz::fail("cursor report names the cursor", fuzz::show(reply) + " vs " + fuzz::show(want));
   reply.clear();
 }
 
@@ -79,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A screen whose every cell differs from a blank, so a stray write shows.
   for (int r = 1; r <= rows; ++r)
     for (int c = 1; c <= con::Columns; ++c)
-      con::putCell(c, r, static_cast<std::uint8_t>('A' + (r + c) % 26), static_cast<std::uint8_t>(r + c));
+      con::putCell(c, r, static_cast<std::uint8_t>('A' + (r + c) % 26),
+                   static_cast<std::uint8_t>(r + c));
   con::window(x1, y1, x2, y2);
   con::setTextAttr(attr);
   con::gotoXY(startX, startY);
@@ -108,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (c >= w.x1 && c <= w.x2 && r >= w.y1 && r <= w.y2) continue;
       const con::Cell cell = con::cell(c, r);
       if (cell.ch != 'A' + (r + c) % 26 || cell.attr != static_cast<std::uint8_t>(r + c))
-        fuzz::fail("cells outside the window unchanged", std::to_string(c) + "," + std::to_string(r));
+        fuzz::fail("cells outside the window unchanged",
+                   std::to_string(c) + "," + std::to_string(r));
     }
   }
   return 0;

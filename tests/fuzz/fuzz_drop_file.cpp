@@ -120,11 +120,11 @@ void writeBack(const DropInfo& info, std::uint16_t minutes) {
 }
 
 bool same(const DropInfo& a, const DropInfo& b) {
-  return a.recordNumber == b.recordNumber && a.graphicsMode == b.graphicsMode && a.ripFlag == b.ripFlag &&
-         a.fairyFlag == b.fairyFlag && a.line6Text == b.line6Text && a.nameFirst == b.nameFirst &&
-         a.nameLast == b.nameLast && a.commPort == b.commPort && a.connectSpeed == b.connectSpeed &&
-         a.line11Number == b.line11Number && a.useFossil == b.useFossil && a.hostLine13 == b.hostLine13 &&
-         a.cleanMode == b.cleanMode;
+  return a.recordNumber == b.recordNumber && a.graphicsMode == b.graphicsMode &&
+         a.ripFlag == b.ripFlag && a.fairyFlag == b.fairyFlag && a.line6Text == b.line6Text &&
+         a.nameFirst == b.nameFirst && a.nameLast == b.nameLast && a.commPort == b.commPort &&
+         a.connectSpeed == b.connectSpeed && a.line11Number == b.line11Number &&
+         a.useFossil == b.useFossil && a.hostLine13 == b.hostLine13 && a.cleanMode == b.cleanMode;
 }
 
 }  // namespace
@@ -147,7 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::vector<std::string> lines = dropLines(bytes);
   const DropInfo& d = first.info;
-  if (d.line6Text != lines[5] || d.nameFirst != lines[6] || d.nameLast != lines[7] || d.hostLine13 != lines[12])
+  if (d.line6Text != lines[5] || d.nameFirst != lines[6] || d.nameLast != lines[7] ||
+      d.hostLine13 != lines[12])
     fuzz::fail("texts as the lines held them");
   checkNumber<std::uint16_t>(lines[0], d.recordNumber, "record number");
   checkNumber<std::uint8_t>(lines[1], d.graphicsMode, "graphics mode");
@@ -160,7 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string written = readFile(currentFolder() / "INFO.1");
   const Read second = readFrom("C:\\CWD\\INFO.1");
   if (!second.done) fuzz::fail("the drop file written back is read");
-  if (!same(second.info, d) || second.minutes != first.minutes) fuzz::fail("written back, read back the same");
+  if (!same(second.info, d) || second.minutes != first.minutes)
+    fuzz::fail("written back, read back the same");
   writeBack(second.info, second.minutes);
   if (readFile(currentFolder() / "INFO.1") != written) fuzz::fail("written back the same again");
   return 0;

@@ -32,7 +32,9 @@ const fs::path& listFile() {
   return p;
 }
 
-void writeFile(const std::string& bytes) { std::ofstream(listFile(), std::ios::binary | std::ios::trunc) << bytes; }
+void writeFile(const std::string& bytes) {
+  std::ofstream(listFile(), std::ios::binary | std::ios::trunc) << bytes;
+}
 std::string readFile() {
   std::ifstream f(listFile(), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), {});
@@ -52,7 +54,8 @@ bool quilinst(const std::string& keys) {
 }
 
 void uninstallOnce(const std::string& before) {
-  if (!quilinst("U\rC:\\LORD\r ")) fuzz::fail("uninstalling ends with exit code 0", pc::test::consoleOutput());
+  if (!quilinst("U\rC:\\LORD\r "))
+    fuzz::fail("uninstalling ends with exit code 0", pc::test::consoleOutput());
   std::vector<std::string> lines = fuzz::dosTextLines(before);
   std::size_t entry = 0;
   for (std::size_t i = 0; i < lines.size(); ++i)
@@ -64,7 +67,8 @@ void uninstallOnce(const std::string& before) {
   }
   lines.erase(lines.begin() + static_cast<long>(entry - 1),
               lines.begin() + static_cast<long>(entry < lines.size() ? entry + 1 : entry));
-  if (after != joined(lines)) fuzz::fail("uninstalling keeps every line it does not remove", fuzz::show(after));
+  if (after != joined(lines))
+    fuzz::fail("uninstalling keeps every line it does not remove", fuzz::show(after));
 }
 
 // The text an install appends to: up to the first Ctrl-Z in the last 128 bytes, which
@@ -76,14 +80,17 @@ std::string textBeforeEndMark(const std::string& file) {
 }
 
 void installOnce(const std::string& file) {
-  if (!quilinst("I\rC:\\LORD\rC:\\LORD\\QUIL\r")) fuzz::fail("installing ends with exit code 0", pc::test::consoleOutput());
+  if (!quilinst("I\rC:\\LORD\rC:\\LORD\\QUIL\r"))
+    fuzz::fail("installing ends with exit code 0", pc::test::consoleOutput());
   const std::string after = readFile();
   const std::string before = textBeforeEndMark(file);
   // The last line's CR LF completed first, where it lacks one.
   std::string lineEnd = "\r\n";
   if (before.empty() || before.back() == '\n') lineEnd = "";
   if (!before.empty() && before.back() == '\r') lineEnd = "\n";
-  if (after != before + lineEnd + Entry) fuzz::fail("installing only adds the entry", fuzz::show(after) + "\n" + pc::test::consoleOutput());
+  if (after != before + lineEnd + Entry)
+    fuzz::fail("installing only adds the entry",
+               fuzz::show(after) + "\n" + pc::test::consoleOutput());
 }
 
 }  // namespace
@@ -110,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     uninstallOnce(installed);
     // A last line of a lone CR was no line before; completed by the install, it is one.
     const std::string completed = !before.empty() && before.back() == '\r' ? before + "\n" : before;
-    if (before.find('\x1a') == std::string::npos && fuzz::dosTextLines(readFile()) != fuzz::dosTextLines(completed))
+    if (before.find('\x1a') == std::string::npos &&
+        fuzz::dosTextLines(readFile()) != fuzz::dosTextLines(completed))
       fuzz::fail("installing, then uninstalling, gives back the lines there were");
   }
   return 0;

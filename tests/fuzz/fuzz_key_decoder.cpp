@@ -22,15 +22,22 @@ constexpr std::uint8_t ReadEnd = 0xFE;
 bool ourScanCode(std::uint8_t code) {
   switch (code) {
     case 3:  // Ctrl-@
-    case scan::Home: case scan::Up: case scan::PgUp: case scan::Left: case scan::Right:
-    case scan::End: case scan::Down: case scan::PgDn: case scan::Ins: case scan::Del:
-      return true;
+    case scan::Home:
+    case scan::Up:
+    case scan::PgUp:
+    case scan::Left:
+    case scan::Right:
+    case scan::End:
+    case scan::Down:
+    case scan::PgDn:
+    case scan::Ins:
+    case scan::Del: return true;
     default:
       return (code >= scan::F1 && code <= scan::F10) ||
-             (code >= 16 && code <= 25) ||    // Alt-Q .. Alt-P
-             (code >= 30 && code <= 38) ||    // Alt-A .. Alt-L
-             (code >= 44 && code <= 50) ||    // Alt-Z .. Alt-M
-             (code >= 120 && code <= 129);    // Alt-1 .. Alt-0
+             (code >= 16 && code <= 25) ||  // Alt-Q .. Alt-P
+             (code >= 30 && code <= 38) ||  // Alt-A .. Alt-L
+             (code >= 44 && code <= 50) ||  // Alt-Z .. Alt-M
+             (code >= 120 && code <= 129);  // Alt-1 .. Alt-0
   }
 }
 
@@ -82,6 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkFresh(decoder, "\x1b[A", std::string{'\0', static_cast<char>(scan::Up)});
   checkFresh(decoder, "\x1bOP", std::string{'\0', static_cast<char>(scan::F1)});
   checkFresh(decoder, "\x1b", "\x1b");
-  checkFresh(decoder, "\x1b" "c", std::string{'\0', 46});  // Alt-C
+  checkFresh(decoder,
+             "\x1b"
+             "c",
+             std::string{'\0', 46});  // Alt-C
   return 0;
 }

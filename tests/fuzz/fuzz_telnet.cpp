@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "fuzz_input.hpp"
-#include "pc/testing/serial.hpp"
 #include "pc/host/line.hpp"
 #include "pc/host/telnet.hpp"
 #include "pc/run/machine.hpp"
@@ -60,7 +59,8 @@ void checkReplies(const std::string& reply, std::size_t asked) {
   for (std::size_t i = 0; i < reply.size(); i += 3) {
     const auto iac = static_cast<std::uint8_t>(reply[i]);
     const auto cmd = static_cast<std::uint8_t>(reply[i + 1]);
-    if (iac != tn::IAC || cmd < tn::WILL) fuzz::fail("answers are IAC WILL/WONT/DO/DONT option", fuzz::show(reply));
+    if (iac != tn::IAC || cmd < tn::WILL)
+      fuzz::fail("answers are IAC WILL/WONT/DO/DONT option", fuzz::show(reply));
   }
   if (reply.size() / 3 > asked) fuzz::fail("at most one answer per command", fuzz::show(reply));
 }
@@ -71,7 +71,8 @@ std::string enterFolded(const std::string& data) {
   std::string out;
   for (std::size_t i = 0; i < data.size(); ++i) {
     const auto b = static_cast<std::uint8_t>(data[i]);
-    if (i > 0 && data[i - 1] == static_cast<char>(tn::CR) && (b == tn::LF || b == tn::NUL)) continue;
+    if (i > 0 && data[i - 1] == static_cast<char>(tn::CR) && (b == tn::LF || b == tn::NUL))
+      continue;
     out.push_back(data[i]);
   }
   return out;
@@ -84,7 +85,8 @@ void fromCaller(const std::string& bytes, std::uint8_t splitSeed) {
   // Byte by byte, and in pieces of changing sizes.
   std::vector<std::size_t> pieces{1};
   const Decoded single = decode(bytes, pieces);
-  pieces = {static_cast<std::size_t>(splitSeed % 7 + 1), static_cast<std::size_t>(splitSeed / 7 % 5 + 1),
+  pieces = {static_cast<std::size_t>(splitSeed % 7 + 1),
+            static_cast<std::size_t>(splitSeed / 7 % 5 + 1),
             static_cast<std::size_t>(splitSeed % 3 + 2)};
   const Decoded split = decode(bytes, pieces);
   if (single.data != whole.data || split.data != whole.data)
@@ -104,7 +106,8 @@ void toCaller(const std::string& data) {
     if (static_cast<std::uint8_t>(c) == tn::IAC) ++escapes;
   }
   const std::string wire = line.takeSent();
-  if (wire.size() != data.size() + escapes) fuzz::fail("one escape for each IAC, nothing else added");
+  if (wire.size() != data.size() + escapes)
+    fuzz::fail("one escape for each IAC, nothing else added");
   const Decoded back = decode(wire, {});
   if (!back.reply.empty()) fuzz::fail("escaped data holds no command", fuzz::show(data));
   if (back.data != enterFolded(data)) fuzz::fail("escaping round-trips", fuzz::show(data));

@@ -15,7 +15,6 @@
 #include <string>
 
 #include "fuzz_input.hpp"
-#include "pc/testing/serial.hpp"
 #include "pc/dev/uart8250.hpp"
 #include "pc/host/line.hpp"
 #include "pc/hw/io.hpp"
@@ -44,13 +43,13 @@ struct Model {
   std::uint8_t lastMsrLines = 0;
   bool msrSeen = false;
 
-  std::string sent;       // by the far side
-  std::string received;   // read from RBR while LSR showed data
+  std::string sent;         // by the far side
+  std::string received;     // read from RBR while LSR showed data
   std::size_t written = 0;  // bytes written to THR
   std::size_t looped = 0;   // of them, those that may have gone round in loopback
-  bool lossless = true;   // the program threw nothing away, nothing looped back
-  bool closed = false;    // hung up by either side: nothing more moves
-  std::string toFarSide;  // written to THR, not yet taken by the far side
+  bool lossless = true;     // the program threw nothing away, nothing looped back
+  bool closed = false;      // hung up by either side: nothing more moves
+  std::string toFarSide;    // written to THR, not yet taken by the far side
 
   bool hasFifo() const { return kind == pc::UartKind::U16550 || kind == pc::UartKind::U16550A; }
   bool fifoWorks() const { return fifoOn && kind == pc::UartKind::U16550A; }
@@ -77,7 +76,8 @@ void checkLineSignals() {
 std::uint8_t checkedLsr() {
   const std::uint8_t v = in(pc::uart::LSR);
   if ((v & pc::lsr::TEMT) && !(v & pc::lsr::THRE)) fuzz::fail("TEMT without THRE");
-  if ((v & pc::lsr::FIFO_ERROR) && !m.fifoWorks()) fuzz::fail("FIFO error bit without a working FIFO");
+  if ((v & pc::lsr::FIFO_ERROR) && !m.fifoWorks())
+    fuzz::fail("FIFO error bit without a working FIFO");
   if (!m.pace && !(v & pc::lsr::TEMT)) fuzz::fail("an unpaced transmitter is always empty");
   return v;
 }
@@ -115,26 +115,36 @@ std::uint8_t checkedIir() {
   const std::uint8_t v = in(pc::uart::IIR);
   if (v & 0x30) fuzz::fail("IIR bits 5 and 4 read 0");
   std::uint8_t fifoBits = 0;
-  if (m.fifoOn) fifoBits = m.kind == pc::UartKind::U16550A ? pc::iir::FIFO_16550A : pc::iir::FIFO_16550;
+  if (m.fifoOn)
+    fifoBits = m.kind == pc::UartKind::U16550A ? pc::iir::FIFO_16550A : pc::iir::FIFO_16550;
   if ((v & 0xC0) != fifoBits) fuzz::fail("IIR FIFO bits as the chip and FCR give");
   const std::uint8_t id = v & 0x0F;
   switch (id) {
-    case pc::iir::NO_INT: case pc::iir::RLSI: case pc::iir::RDI: case pc::iir::THRI: case pc::iir::MSI: break;
+    case pc::iir::NO_INT:
+    case pc::iir::RLSI:
+    case pc::iir::RDI:
+    case pc::iir::THRI:
+    case pc::iir::MSI: break;
     case pc::iir::CTI:
       if (!m.fifoWorks()) fuzz::fail("character time-out only with a working FIFO");
       break;
     default: fuzz::fail("IIR identification is one of the chip's", std::to_string(v));
   }
   // Each source is enabled in IER.
-  if (id == pc::iir::RLSI && !(m.ier & pc::ier::ELSI)) fuzz::fail("line status reported while not enabled");
-  if ((id == pc::iir::RDI || id == pc::iir::CTI) && !(m.ier & pc::ier::ERBFI)) fuzz::fail("data reported while not enabled");
-  if (id == pc::iir::THRI && !(m.ier & pc::ier::ETBEI)) fuzz::fail("THRE reported while not enabled");
-  if (id == pc::iir::MSI && !(m.ier & pc::ier::EDSSI)) fuzz::fail("modem status reported while not enabled");
+  if (id == pc::iir::RLSI && !(m.ier & pc::ier::ELSI))
+    fuzz::fail("line status reported while not enabled");
+  if ((id == pc::iir::RDI || id == pc::iir::CTI) && !(m.ier & pc::ier::ERBFI))
+    fuzz::fail("data reported while not enabled");
+  if (id == pc::iir::THRI && !(m.ier & pc::ier::ETBEI))
+    fuzz::fail("THRE reported while not enabled");
+  if (id == pc::iir::MSI && !(m.ier & pc::ier::EDSSI))
+    fuzz::fail("modem status reported while not enabled");
   // The IRQ line: an interrupt pending, gated by OUT2 (after a THRE report the next source
   // is already up; a timed chip may have moved on at the delivery point).
   if (id != pc::iir::THRI && m.untimed()) {
     const bool want = id != pc::iir::NO_INT && (m.mcr & pc::mcr::OUT2);
-    if (pc::picPair().irqLevel(Irq) != want) fuzz::fail("IRQ line is a pending interrupt gated by OUT2");
+    if (pc::picPair().irqLevel(Irq) != want)
+      fuzz::fail("IRQ line is a pending interrupt gated by OUT2");
   }
   return v;
 }
@@ -146,9 +156,11 @@ void checkIdentification() {
   const std::uint8_t msr = checkedMsr();
   if (id == pc::iir::RLSI && !(lsr & pc::lsr::RLS_BITS))
     fuzz::fail("line status reported, LSR without an error");
-  if ((id == pc::iir::RDI || id == pc::iir::CTI) && !(lsr & pc::lsr::DR)) fuzz::fail("data reported, LSR without DR");
+  if ((id == pc::iir::RDI || id == pc::iir::CTI) && !(lsr & pc::lsr::DR))
+    fuzz::fail("data reported, LSR without DR");
   if (id == pc::iir::THRI && !(lsr & pc::lsr::THRE)) fuzz::fail("THRE reported, LSR without THRE");
-  if (id == pc::iir::MSI && !(msr & pc::msr::DELTAS)) fuzz::fail("modem status reported, MSR without a delta");
+  if (id == pc::iir::MSI && !(msr & pc::msr::DELTAS))
+    fuzz::fail("modem status reported, MSR without a delta");
 }
 
 // A byte taken as a driver takes it: only while LSR shows data.
@@ -159,7 +171,8 @@ bool receiveOne() {
   m.received.push_back(c);
   if (m.received.size() > m.sent.size() + m.looped) fuzz::fail("no more bytes received than sent");
   if (m.lossless && m.received.back() != m.sent[m.received.size() - 1])
-    fuzz::fail("bytes received in the order sent", fuzz::show(m.received) + " vs " + fuzz::show(m.sent));
+    fuzz::fail("bytes received in the order sent",
+               fuzz::show(m.received) + " vs " + fuzz::show(m.sent));
   return true;
 }
 
@@ -175,12 +188,17 @@ void readRegister(std::uint16_t reg) {
       return;
     case pc::uart::IER: {
       const std::uint8_t v = in(reg);
-      if (v != (m.dlab() ? m.dlm : m.ier)) fuzz::fail(m.dlab() ? "DLM reads back" : "IER reads back");
+      if (v != (m.dlab() ? m.dlm : m.ier))
+        fuzz::fail(m.dlab() ? "DLM reads back" : "IER reads back");
       return;
     }
     case pc::uart::IIR: checkedIir(); return;
-    case pc::uart::LCR: if (in(reg) != m.lcr) fuzz::fail("LCR reads back"); return;
-    case pc::uart::MCR: if (in(reg) != m.mcr) fuzz::fail("MCR reads back"); return;
+    case pc::uart::LCR:
+      if (in(reg) != m.lcr) fuzz::fail("LCR reads back");
+      return;
+    case pc::uart::MCR:
+      if (in(reg) != m.mcr) fuzz::fail("MCR reads back");
+      return;
     case pc::uart::LSR: checkedLsr(); return;
     case pc::uart::MSR: checkedMsr(); return;
     default: {
@@ -208,7 +226,10 @@ void writeRegister(std::uint16_t reg, std::uint8_t v) {
       if ((!m.loop() || m.pace) && !m.closed) m.toFarSide.push_back(static_cast<char>(v));
       break;
     case pc::uart::IER:
-      if (m.dlab()) m.dlm = v; else m.ier = v & pc::ier::MASK;
+      if (m.dlab())
+        m.dlm = v;
+      else
+        m.ier = v & pc::ier::MASK;
       break;
     case pc::uart::FCR:
       if (!m.hasFifo()) break;
@@ -246,7 +267,9 @@ void takeSent() {
     }
     m.toFarSide.erase(0, at);
   } else {
-    if (got != m.toFarSide) fuzz::fail("bytes written reach the far side", fuzz::show(got) + " vs " + fuzz::show(m.toFarSide));
+    if (got != m.toFarSide)
+      fuzz::fail("bytes written reach the far side",
+                 fuzz::show(got) + " vs " + fuzz::show(m.toFarSide));
     m.toFarSide.clear();
   }
 }
@@ -265,13 +288,18 @@ void wait(int steps) {
 
 void step(fuzz::Input& input) {
   switch (input.below(12)) {
-    case 0: { const std::uint16_t reg = input.below(8); writeRegister(reg, input.byte()); break; }
+    case 0: {
+      const std::uint16_t reg = input.below(8);
+      writeRegister(reg, input.byte());
+      break;
+    }
     case 1: readRegister(static_cast<std::uint16_t>(input.below(8))); break;
     case 2: receiveOne(); break;
     case 3: farSends(input.bytes(1 + input.below(8))); break;
     case 4: {
       const std::uint8_t c = input.byte();
-      const std::uint8_t errors = input.byte() & (pc::test::rxerr::PARITY | pc::test::rxerr::FRAMING);
+      const std::uint8_t errors =
+          input.byte() & (pc::test::rxerr::PARITY | pc::test::rxerr::FRAMING);
       if (m.closed) break;
       m.line->sendWithErrors(c, errors);
       m.sent.push_back(static_cast<char>(c));
@@ -333,7 +361,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (m.lossless && !m.closed && !m.dlab()) {
     for (std::size_t i = 0; i <= m.sent.size() + pc::uart::FIFO_SIZE; ++i)
       if (!receiveOne()) break;
-    if (m.received != m.sent) fuzz::fail("nothing lost on the way in", fuzz::show(m.received) + " vs " + fuzz::show(m.sent));
+    if (m.received != m.sent)
+      fuzz::fail("nothing lost on the way in",
+                 fuzz::show(m.received) + " vs " + fuzz::show(m.sent));
   }
   return 0;
 }

@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (whole.state() == RequestReader::State::Done) {
     const auto& a = whole.request();
     const auto& b = split.request();
-    fuzz::check(a.method == b.method && a.target == b.target && a.host == b.host && a.origin == b.origin &&
-                    a.key == b.key && a.connection == b.connection,
+    fuzz::check(a.method == b.method && a.target == b.target && a.host == b.host &&
+                    a.origin == b.origin && a.key == b.key && a.connection == b.connection,
                 "fields depend on how the bytes were split");
     const std::string accept = pc::ws::acceptFor(a.key);
     fuzz::check(accept.empty() || accept.size() == 28, "accept key of the wrong length");

@@ -107,7 +107,8 @@ TEST(ReadError, AtAnyReadEndsWithItsErrorAndTheListAsItWas) {
     SCOPED_TRACE("read " + std::to_string(n));
     LordFolder folder;
     folder.writeList(before);
-    const RunResult r = runTraced(folder, install.keys, errorArgs(folder.drive() / "trace", "read", n, "EIO"));
+    const RunResult r =
+        runTraced(folder, install.keys, errorArgs(folder.drive() / "trace", "read", n, "EIO"));
     const std::string now = folder.readList();
     // A failed read of the keys ends the run at once, as their end does; one of the list
     // ends it with error 100.
@@ -182,7 +183,9 @@ TEST(Standing, AListItsUserMayNotWriteIsRefusedWithErrorFive) {
     args.push_back(Program);
     const RunResult r = spawnProgram(asUser.front(), args, plainEnv(folder), job.keys);
     EXPECT_EQ(r.exitCode, 5) << r.out;
-    EXPECT_NE(r.out.find("I/O error 5 (File access denied): C:\\LORD\\3rdparty.dat"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("I/O error 5 (File access denied): C:\\LORD\\3rdparty.dat"),
+              std::string::npos)
+        << r.out;
     EXPECT_EQ(folder.readList(), before);
     EXPECT_EQ(standingOf(folder.list()).mode, 0444u);
   }

@@ -5,7 +5,6 @@
 // run it. And a plain configure builds for use. The programs carry none of the PC
 // layer's test access.
 #include <gtest/gtest.h>
-
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -38,7 +37,8 @@ std::string readAll(const fs::path& p) {
 }
 
 bool onPath(const std::string& program) {
-  return spawnProgram("/bin/sh", {"-c", "command -v \"$0\" >/dev/null", program}, {}, "").exitCode == 0;
+  return spawnProgram("/bin/sh", {"-c", "command -v \"$0\" >/dev/null", program}, {}, "")
+             .exitCode == 0;
 }
 
 // One installation for the suite: installing takes a while and changes nothing after.
@@ -66,34 +66,38 @@ fs::path Installed::prefix_;
 TEST_F(Installed, HoldsWorkingProgramsTheManualPagesTheSampleAndTheExamples) {
   for (const char* program : {"bin/quilry", "bin/quilinst", "share/quilry/examples/quilry-door"})
     EXPECT_EQ(access((prefix_ / program).c_str(), X_OK), 0) << program;
-  for (const char* file : {"share/quilry/README.md", "share/man/man1/quilry.1", "share/man/man1/quilinst.1",
-                           "share/quilry/examples/quilry.socket", "share/quilry/examples/quilry@.service",
-                           "share/quilry/examples/inetd.conf"})
+  for (const char* file :
+       {"share/quilry/README.md", "share/man/man1/quilry.1", "share/man/man1/quilinst.1",
+        "share/quilry/examples/quilry.socket", "share/quilry/examples/quilry@.service",
+        "share/quilry/examples/inetd.conf"})
     EXPECT_TRUE(fs::is_regular_file(prefix_ / file)) << file;
 #if QUILRY_WS
   // The browser page's parts come with their licences.
-  for (const char* file : {"share/quilry/licences/xterm.js-LICENSE", "share/quilry/licences/fonts-pc-copyright"})
+  for (const char* file :
+       {"share/quilry/licences/xterm.js-LICENSE", "share/quilry/licences/fonts-pc-copyright"})
     EXPECT_TRUE(fs::is_regular_file(prefix_ / file)) << file;
 #endif
   LordFolder folder;
   const fs::path sample = prefix_ / "share/quilry/LORD";
   for (const char* file : {"PLAYER.DAT", "INFO.1", "3RDPARTY.DAT"})
     EXPECT_TRUE(fs::is_regular_file(sample / file)) << file;
-  fs::copy(sample, folder.lord(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::copy(sample, folder.lord(),
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 
   const std::map<std::string, std::string> env{{"DOORPC_CONSOLE", "stream"},
                                                {"DOORPC_DRIVE_C", folder.drive().string()}};
   const std::string listBefore = folder.readList();
-  const RunResult installer = spawnProgram((prefix_ / "bin/quilinst").string(), {}, env,
-                                           "I\nC:\\LORD\nC:\\LORD\\QUIL\n");
+  const RunResult installer =
+      spawnProgram((prefix_ / "bin/quilinst").string(), {}, env, "I\nC:\\LORD\nC:\\LORD\\QUIL\n");
   EXPECT_EQ(installer.exitCode, 0) << installer.out << installer.err;
-  EXPECT_EQ(folder.readList(), listBefore + "C:\\LORD\\QUIL\\QUILRY.EXE * C:\\LORD\r\n`0Q`2uillery\r\n");
+  EXPECT_EQ(folder.readList(),
+            listBefore + "C:\\LORD\\QUIL\\QUILRY.EXE * C:\\LORD\r\n`0Q`2uillery\r\n");
 
   // A local call in the LORD folder, where the drop file is written back: enter, adopt.
-  const RunResult visit = spawnProgram(
-      "/bin/sh", {"-c", "cd \"$1\" && exec \"$0\" 1 'C:\\LORD'", (prefix_ / "bin/quilry").string(),
-                  folder.lord().string()},
-      env, "yaY ");
+  const RunResult visit = spawnProgram("/bin/sh",
+                                       {"-c", "cd \"$1\" && exec \"$0\" 1 'C:\\LORD'",
+                                        (prefix_ / "bin/quilry").string(), folder.lord().string()},
+                                       env, "yaY ");
   EXPECT_EQ(visit.exitCode, 0) << visit.err;
   EXPECT_NE(visit.out.find("Quillery v1.15"), std::string::npos) << visit.out;
   EXPECT_NE(visit.out.find(support::visit::kMoreRow), std::string::npos) << visit.out;
@@ -121,24 +125,26 @@ TEST_F(Installed, ManualPagesRenderWithEverySettingExitCodeAndFile) {
     std::vector<std::string> shown;
   };
   const std::vector<std::string> settings = {
-      "DOORPC_COM1", "DOORPC_COM8", "DOORPC_FOSSIL", "DOORPC_UART", "DOORPC_DOS", "DOORPC_VIDEO",
-      "DOORPC_CLOCK", "DOORPC_DRIVE_C", "DOORPC_DRIVE_Z", "DOORPC_CONSOLE", "DOORPC_KEYS",
-      "DOORPC_SCREEN", "DOORPC_LOG"};
+      "DOORPC_COM1",  "DOORPC_COM8",   "DOORPC_FOSSIL",  "DOORPC_UART",    "DOORPC_DOS",
+      "DOORPC_VIDEO", "DOORPC_CLOCK",  "DOORPC_DRIVE_C", "DOORPC_DRIVE_Z", "DOORPC_CONSOLE",
+      "DOORPC_KEYS",  "DOORPC_SCREEN", "DOORPC_LOG"};
   std::vector<std::string> quilry = settings;
-  for (const char* s : {"EXIT STATUS", "FILES", "PLAYER.DAT", "INFO.node", "255", "--help", "--version",
-                        "stopped waiting", "F7 and F8"})
+  for (const char* s : {"EXIT STATUS", "FILES", "PLAYER.DAT", "INFO.node", "255", "--help",
+                        "--version", "stopped waiting", "F7 and F8"})
     quilry.emplace_back(s);
   const Page pages[] = {
       {.file = "quilry.1", .shown = quilry},
       {.file = "quilinst.1",
-       .shown = {"EXIT STATUS", "FILES", "3RDPARTY.DAT", "DOORPC_DRIVE_C", "DOORPC_CONSOLE", "Ctrl-Z",
-                 "--help", "--version", "255"}},
+       .shown = {"EXIT STATUS", "FILES", "3RDPARTY.DAT", "DOORPC_DRIVE_C", "DOORPC_CONSOLE",
+                 "Ctrl-Z", "--help", "--version", "255"}},
   };
   for (const Page& p : pages) {
     SCOPED_TRACE(p.file);
     const RunResult r = spawnProgram(
-        "/bin/sh", {"-c", "man --warnings -E UTF-8 -l \"$0\" 2>&1 >/dev/null; MANWIDTH=200 man -E UTF-8 -l \"$0\"",
-                    (prefix_ / "share/man/man1" / p.file).string()},
+        "/bin/sh",
+        {"-c",
+         "man --warnings -E UTF-8 -l \"$0\" 2>&1 >/dev/null; MANWIDTH=200 man -E UTF-8 -l \"$0\"",
+         (prefix_ / "share/man/man1" / p.file).string()},
         {{"MANPAGER", "cat"}, {"PAGER", "cat"}, {"MAN_KEEP_FORMATTING", ""}}, "");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -173,7 +179,8 @@ TEST_F(Installed, TheReadmesCommandsWorkFromThePrefix) {
   EXPECT_EQ(readme.find("build/"), std::string::npos);
   const std::string block = readmeBlock(readme, "Try it");
   ASSERT_FALSE(block.empty());
-  const RunResult r = spawnProgram("/bin/sh", {"-ec", "cd \"$0\"\n" + block, prefix_.string()}, {}, "");
+  const RunResult r =
+      spawnProgram("/bin/sh", {"-ec", "cd \"$0\"\n" + block, prefix_.string()}, {}, "");
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("C:\\LORD\\QUIL\\QUILRY.EXE * C:\\LORD"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(visit::kMoreRow), std::string::npos) << r.out;
@@ -187,7 +194,8 @@ TEST_F(Installed, ExamplesAreTheReadmesOwn) {
     SCOPED_TRACE(name);
     std::string indented;
     std::istringstream in(readAll(fs::path(SOURCE_DIR) / "examples" / name));
-    for (std::string line; std::getline(in, line);) indented += (line.empty() ? "" : "    " + line) + "\n";
+    for (std::string line; std::getline(in, line);)
+      indented += (line.empty() ? "" : "    " + line) + "\n";
     EXPECT_NE(readme.find(indented), std::string::npos) << indented;
     std::string installed = readAll(examples() / name);
     const std::string bin = (prefix_ / "bin/quilry").string();
@@ -215,11 +223,14 @@ class TelnetCaller {
   bool waitFor(const std::string& text, std::chrono::milliseconds limit = 10s) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (got_.find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() >= end || !pump(50)) return got_.find(text) != std::string::npos;
+      if (std::chrono::steady_clock::now() >= end || !pump(50))
+        return got_.find(text) != std::string::npos;
     }
     return true;
   }
-  void send(const std::string& bytes) { ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void send(const std::string& bytes) {
+    ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
   bool waitClosed(std::chrono::milliseconds limit = 10s) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end)
@@ -272,13 +283,15 @@ std::vector<std::string> inetdWords(const std::string& file) {
 }
 
 const Server kServers[] = {
-    {.name = "Socat", .needs = "socat",
+    {.name = "Socat",
+     .needs = "socat",
      .command = [](const fs::path& wrapper, int port) -> std::vector<std::string> {
        return {"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr",
                "EXEC:" + wrapper.string()};
      }},
     // inetd hands the connection over as standard error too.
-    {.name = "InetdLine", .needs = "socat",
+    {.name = "InetdLine",
+     .needs = "socat",
      .command = [](const fs::path& wrapper, int port) -> std::vector<std::string> {
        const std::vector<std::string> w = inetdWords(readAll(wrapper.parent_path() / "inetd.conf"));
        EXPECT_EQ(w, (std::vector<std::string>{"2323", "stream", "tcp", "nowait", "bbs",
@@ -288,7 +301,8 @@ const Server kServers[] = {
      }},
     // systemd's Accept=yes socket with the connection as standard input and output, as
     // systemd-socket-activate --inetd gives it.
-    {.name = "SystemdUnits", .needs = "systemd-socket-activate",
+    {.name = "SystemdUnits",
+     .needs = "systemd-socket-activate",
      .command = [](const fs::path& wrapper, int port) -> std::vector<std::string> {
        const std::string socket = readAll(wrapper.parent_path() / "quilry.socket");
        const std::string service = readAll(wrapper.parent_path() / "quilry@.service");
@@ -298,8 +312,16 @@ const Server kServers[] = {
        EXPECT_EQ(unitValue(service, "StandardInput"), "socket");
        EXPECT_EQ(unitValue(service, "StandardOutput"), "socket");
        // The settings the service would have from its Environment= lines.
-       return {"systemd-socket-activate", "--inetd", "--accept", "-E", "QUILRY_BBS", "-E", "DOORPC_LOG",
-               "-l", "127.0.0.1:" + std::to_string(port), wrapper.string()};
+       return {"systemd-socket-activate",
+               "--inetd",
+               "--accept",
+               "-E",
+               "QUILRY_BBS",
+               "-E",
+               "DOORPC_LOG",
+               "-l",
+               "127.0.0.1:" + std::to_string(port),
+               wrapper.string()};
      }},
 };
 
@@ -356,14 +378,15 @@ TEST(Configure, ReleaseByDefaultAndTestsOnlyWithGoogleTest) {
   };
   const Case cases[] = {
       {.extra = {}, .tests = "ON", .message = "No build type given: Release"},
-      {.extra = {"-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON"}, .tests = "OFF",
+      {.extra = {"-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON"},
+       .tests = "OFF",
        .message = "GoogleTest not found: the tests are left out (QUILRY_TESTS=OFF)"},
   };
   int n = 0;
   for (const Case& c : cases) {
     const fs::path dir = scratch.drive() / ("build" + std::to_string(n++));
-    std::vector<std::string> args = {"-S", SOURCE_DIR, "-B", dir.string(), "-G", "Ninja",
-                                     "-DQUILRY_BENCH=OFF"};
+    std::vector<std::string> args = {"-S",    SOURCE_DIR,          "-B", dir.string(), "-G",
+                                     "Ninja", "-DQUILRY_BENCH=OFF"};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     const RunResult r = spawnProgram(CMAKE_PROGRAM, args, {}, "", 120s);
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <sstream>
 
+#include "install/texts.hpp"
 #include "support/lord_folder.hpp"
 #include "support/process.hpp"
-#include "support/tmux.hpp"
-#include "install/texts.hpp"
 #include "support/sysop_shell.hpp"
+#include "support/tmux.hpp"
 
 namespace insttest {
 using namespace support;
@@ -17,9 +17,9 @@ namespace {
 
 struct Ending {
   const char* name;
-  bool lordFolder;    // false: C:\LORD does not exist
+  bool lordFolder;  // false: C:\LORD does not exist
   int exitCode;
-  std::string shown;  // a row of the last screen
+  std::string shown;                    // a row of the last screen
   std::vector<std::string> after = {};  // the sysop's lines below it ("<drive>": the drive)
 };
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
@@ -59,17 +59,21 @@ TEST_P(QuilinstLastScreen, StaysAboveThePromptWithTheTerminalAsBefore) {
 
   const std::vector<std::string> screen = sysopshell::screenRows(dump);
   EXPECT_NE(std::find(screen.begin(), screen.end(), e.shown), screen.end()) << e.shown;
-  EXPECT_TRUE(sysopshell::endsWithScreenAndPrompt(rows(term.screen()), screen,
-                                                  sysopshell::terminalRows(e.after, folder.drive())));
+  EXPECT_TRUE(sysopshell::endsWithScreenAndPrompt(
+      rows(term.screen()), screen, sysopshell::terminalRows(e.after, folder.drive())));
   EXPECT_NE(shell.sttyBefore(), "");
   EXPECT_EQ(shell.sttyAfter(), shell.sttyBefore());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, QuilinstLastScreen,
-    testing::Values(Ending{.name = "Installed", .lordFolder = true, .exitCode = 0,
+    testing::Values(Ending{.name = "Installed",
+                           .lordFolder = true,
+                           .exitCode = 0,
                            .shown = "Quillery Successfully Installed!"},
-                    Ending{.name = "NoLordFolder", .lordFolder = false, .exitCode = 3,
+                    Ending{.name = "NoLordFolder",
+                           .lordFolder = false,
+                           .exitCode = 3,
                            .shown = "I/O error 3 (Path not found): C:\\LORD\\3rdparty.dat",
                            .after = {"I/O error 3 (Path not found): C:\\LORD\\3rdparty.dat "
                                      "(<drive>/LORD/3rdparty.dat)"}}),

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "install/texts.hpp"
 #include "support/lord_folder.hpp"
 #include "support/process.hpp"
 #include "support/tmux.hpp"
-#include "install/texts.hpp"
 
 namespace insttest {
 using namespace support;
@@ -74,7 +74,8 @@ TEST(QuilinstTerminal, ShowsTheColouredScreenAndUninstallsFromTypedKeys) {
   const std::filesystem::path rc = folder.drive() / "rc";
   const std::filesystem::path script = folder.drive() / "run.sh";
   std::ofstream(script) << "DOORPC_CONSOLE=tty DOORPC_DRIVE_C='" << folder.drive().string()
-                        << "' DOORPC_SCREEN='" << dump.string() << "' '" << quilinstProgram() << "'\n"
+                        << "' DOORPC_SCREEN='" << dump.string() << "' '" << quilinstProgram()
+                        << "'\n"
                         << "echo $? > '" << rc.string() << ".tmp' && mv '" << rc.string()
                         << ".tmp' '" << rc.string() << "'\n";
 
@@ -91,8 +92,7 @@ TEST(QuilinstTerminal, ShowsTheColouredScreenAndUninstallsFromTypedKeys) {
   EXPECT_EQ(text(screen[3]), InstallChoice);
   EXPECT_EQ(colors(screen[3], 0, InstallChoice.size()), choiceColors(InstallChoice.size() - 3));
   EXPECT_EQ(text(screen[4]), UninstallChoice);
-  EXPECT_EQ(colors(screen[4], 0, UninstallChoice.size()),
-            choiceColors(UninstallChoice.size() - 3));
+  EXPECT_EQ(colors(screen[4], 0, UninstallChoice.size()), choiceColors(UninstallChoice.size() - 3));
   EXPECT_EQ(text(screen[5]), "");
   EXPECT_EQ(text(screen[6]), "Enter Choice :");
   EXPECT_EQ(colors(screen[6], 0, ChoicePrompt.size()), same(color::Green, ChoicePrompt.size()));
@@ -145,8 +145,9 @@ TEST(QuilinstTerminal, TheDialogueOnAnEightyByTwentyFourTerminal) {
   folder.writeList(OtherA);
   const std::filesystem::path rc = folder.drive() / "rc";
   Tmux tmux;
-  tmux.newSession("inst", "DOORPC_CONSOLE=tty DOORPC_DRIVE_C='" + folder.drive().string() + "' '" +
-                              quilinstProgram() + "'; echo $? > '" + rc.string() + "'",
+  tmux.newSession("inst",
+                  "DOORPC_CONSOLE=tty DOORPC_DRIVE_C='" + folder.drive().string() + "' '" +
+                      quilinstProgram() + "'; echo $? > '" + rc.string() + "'",
                   80, 24);
   ASSERT_TRUE(tmux.waitFor("inst", ChoicePrompt)) << tmux.capture("inst");
   std::vector<std::string> shown = tmux.lines("inst");
@@ -167,7 +168,8 @@ TEST(QuilinstTerminal, TheDialogueOnAnEightyByTwentyFourTerminal) {
   EXPECT_EQ(readBytes(rc), "0\n");
   shown = tmux.lines("inst");
   EXPECT_NE(std::find(shown.begin(), shown.end(), ChoicePrompt + "I"), shown.end())
-      << "Alt-U typed nothing\n" << tmux.capture("inst");
+      << "Alt-U typed nothing\n"
+      << tmux.capture("inst");
   EXPECT_EQ(folder.readList(), OtherA + Ours);
 }
 

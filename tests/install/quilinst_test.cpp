@@ -1,8 +1,7 @@
 // QUILINST run as the sysop runs it: keys typed on standard input, the console streamed to
 // standard output, drive C: a scratch folder holding LORD's 3RDPARTY.DAT.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,36 +81,50 @@ const std::string LongModuleDir = "C:\\" + std::string(250, 'Q');
 INSTANTIATE_TEST_SUITE_P(
     Lists, QuilinstInstall,
     ::testing::Values(
-        InstallCase{.name = "AfterOtherEntries", .before = OtherA + OtherB,
-                    .moduleDir = "C:\\LORD\\QUIL", .after = OtherA + OtherB + Ours},
-        InstallCase{.name = "EmptyList", .before = "", .moduleDir = "C:\\LORD\\QUIL",
-                    .after = Ours},
+        InstallCase{.name = "AfterOtherEntries",
+                    .before = OtherA + OtherB,
+                    .moduleDir = "C:\\LORD\\QUIL",
+                    .after = OtherA + OtherB + Ours},
+        InstallCase{
+            .name = "EmptyList", .before = "", .moduleDir = "C:\\LORD\\QUIL", .after = Ours},
         // The entry starts on a line of its own, not inside the other module's menu text.
         InstallCase{.name = "LastLineWithoutLineEnd",
                     .before = "C:\\BAR\\BARD.EXE * C:\\LORD\r\n`0B`2ard",
                     .moduleDir = "C:\\LORD\\QUIL",
                     .after = "C:\\BAR\\BARD.EXE * C:\\LORD\r\n`0B`2ard\r\n" + Ours},
-        InstallCase{.name = "LastLineEndedByLfOnly", .before = "a\n", .moduleDir = "C:\\LORD\\QUIL",
+        InstallCase{.name = "LastLineEndedByLfOnly",
+                    .before = "a\n",
+                    .moduleDir = "C:\\LORD\\QUIL",
                     .after = "a\n" + Ours},
         // A CR LF cut after its CR is completed, not followed by a second CR.
-        InstallCase{.name = "LastLineEndedByCrOnly", .before = OtherA + "`0B`2ard\r",
-                    .moduleDir = "C:\\LORD\\QUIL", .after = OtherA + "`0B`2ard\r\n" + Ours},
+        InstallCase{.name = "LastLineEndedByCrOnly",
+                    .before = OtherA + "`0B`2ard\r",
+                    .moduleDir = "C:\\LORD\\QUIL",
+                    .after = OtherA + "`0B`2ard\r\n" + Ours},
         // A DOS editor's Ctrl-Z end mark in the last 128 bytes is written over, with what
         // follows it, as DOS's append does; one further back is text like any other.
-        InstallCase{.name = "CtrlZAtTheEnd", .before = OtherA + "\x1A", .moduleDir = "C:\\LORD\\QUIL",
+        InstallCase{.name = "CtrlZAtTheEnd",
+                    .before = OtherA + "\x1A",
+                    .moduleDir = "C:\\LORD\\QUIL",
                     .after = OtherA + Ours},
-        InstallCase{.name = "CtrlZThenJunk", .before = OtherA + "\x1A" + std::string(100, '\0'),
-                    .moduleDir = "C:\\LORD\\QUIL", .after = OtherA + Ours},
-        InstallCase{.name = "CtrlZAfterAnUnendedLine", .before = "`0B`2ard\x1A",
-                    .moduleDir = "C:\\LORD\\QUIL", .after = "`0B`2ard\r\n" + Ours},
+        InstallCase{.name = "CtrlZThenJunk",
+                    .before = OtherA + "\x1A" + std::string(100, '\0'),
+                    .moduleDir = "C:\\LORD\\QUIL",
+                    .after = OtherA + Ours},
+        InstallCase{.name = "CtrlZAfterAnUnendedLine",
+                    .before = "`0B`2ard\x1A",
+                    .moduleDir = "C:\\LORD\\QUIL",
+                    .after = "`0B`2ard\r\n" + Ours},
         InstallCase{.name = "CtrlZBeforeTheLast128Bytes",
-                    .before = "\x1A" + std::string(128, 'x') + "\r\n", .moduleDir = "C:\\LORD\\QUIL",
+                    .before = "\x1A" + std::string(128, 'x') + "\r\n",
+                    .moduleDir = "C:\\LORD\\QUIL",
                     .after = "\x1A" + std::string(128, 'x') + "\r\n" + Ours},
         // Not checked, and written whole though the command line passes 255 characters.
-        InstallCase{.name = "LongMissingModuleDirectory", .before = OtherA,
-                    .moduleDir = LongModuleDir,
-                    .after =
-                        OtherA + LongModuleDir + "\\QUILRY.EXE * C:\\LORD\r\n`0Q`2uillery\r\n"}),
+        InstallCase{
+            .name = "LongMissingModuleDirectory",
+            .before = OtherA,
+            .moduleDir = LongModuleDir,
+            .after = OtherA + LongModuleDir + "\\QUILRY.EXE * C:\\LORD\r\n`0Q`2uillery\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Host paths typed for either directory go into the entry as their DOS names, under the
@@ -120,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct HostPathCase {
   const char* name;
   std::map<std::string, std::string> drives = {};  // "<drive>" stands for the scratch drive
-  std::string lordDir = "", moduleDir = "";         // typed; "<drive>" the same
+  std::string lordDir = "", moduleDir = "";        // typed; "<drive>" the same
   int exitCode = 0;
   std::string entry = "";  // the command line written; "" when refused
   std::string err = "";    // standard error
@@ -142,38 +155,57 @@ TEST_P(QuilinstHostPaths, GoIntoTheEntryAsDosNames) {
   std::map<std::string, std::string> env{{"DOORPC_CONSOLE", "stream"}};
   for (const auto& [k, v] : c.drives) env[k] = atDrive(v, folder);
   std::filesystem::create_directories(folder.drive() / "other");
-  const RunResult r = spawnProgram(
-      Program, {}, env, "I\n" + atDrive(c.lordDir, folder) + "\n" + atDrive(c.moduleDir, folder) + "\n");
+  const RunResult r =
+      spawnProgram(Program, {}, env,
+                   "I\n" + atDrive(c.lordDir, folder) + "\n" + atDrive(c.moduleDir, folder) + "\n");
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, c.exitCode);
   EXPECT_EQ(r.err, atDrive(c.err, folder));
-  EXPECT_EQ(folder.readList(), c.entry.empty() ? OtherA : OtherA + c.entry + "\r\n`0Q`2uillery\r\n");
+  EXPECT_EQ(folder.readList(),
+            c.entry.empty() ? OtherA : OtherA + c.entry + "\r\n`0Q`2uillery\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, QuilinstHostPaths,
     ::testing::Values(
-        HostPathCase{.name = "UnderDriveC", .drives = {{"DOORPC_DRIVE_C", "<drive>"}},
-                     .lordDir = "<drive>/LORD", .moduleDir = "<drive>/LORD/QUIL/", .exitCode = 0,
+        HostPathCase{.name = "UnderDriveC",
+                     .drives = {{"DOORPC_DRIVE_C", "<drive>"}},
+                     .lordDir = "<drive>/LORD",
+                     .moduleDir = "<drive>/LORD/QUIL/",
+                     .exitCode = 0,
                      .entry = "C:\\LORD\\QUIL\\QUILRY.EXE * C:\\LORD"},
-        HostPathCase{.name = "OneHostOneDos", .drives = {{"DOORPC_DRIVE_C", "<drive>"}},
-                     .lordDir = "<drive>/./other/../LORD", .moduleDir = "D:\\QUIL", .exitCode = 0,
+        HostPathCase{.name = "OneHostOneDos",
+                     .drives = {{"DOORPC_DRIVE_C", "<drive>"}},
+                     .lordDir = "<drive>/./other/../LORD",
+                     .moduleDir = "D:\\QUIL",
+                     .exitCode = 0,
                      .entry = "D:\\QUIL\\QUILRY.EXE * C:\\LORD"},
         HostPathCase{.name = "TheClosestDrive",
                      .drives = {{"DOORPC_DRIVE_C", "<drive>"}, {"DOORPC_DRIVE_L", "<drive>/LORD"}},
-                     .lordDir = "<drive>/LORD", .moduleDir = "<drive>/LORD/QUIL", .exitCode = 0,
+                     .lordDir = "<drive>/LORD",
+                     .moduleDir = "<drive>/LORD/QUIL",
+                     .exitCode = 0,
                      .entry = "L:\\QUIL\\QUILRY.EXE * L:\\"},
-        HostPathCase{.name = "NoDriveHoldsIt", .drives = {{"DOORPC_DRIVE_C", "<drive>/other"}},
-                     .lordDir = "<drive>/LORD", .moduleDir = "<drive>/LORD/QUIL", .exitCode = 1,
+        HostPathCase{.name = "NoDriveHoldsIt",
+                     .drives = {{"DOORPC_DRIVE_C", "<drive>/other"}},
+                     .lordDir = "<drive>/LORD",
+                     .moduleDir = "<drive>/LORD/QUIL",
+                     .exitCode = 1,
                      .err = "<drive>/LORD: no DOORPC_DRIVE_x holds this folder; LORD needs its DOS "
                             "name (set one to a folder above it)\n"},
-        HostPathCase{.name = "NoDriveMapped", .drives = {}, .lordDir = "<drive>/LORD",
-                     .moduleDir = "<drive>/LORD/QUIL", .exitCode = 1,
+        HostPathCase{.name = "NoDriveMapped",
+                     .drives = {},
+                     .lordDir = "<drive>/LORD",
+                     .moduleDir = "<drive>/LORD/QUIL",
+                     .exitCode = 1,
                      .err = "<drive>/LORD: no drive is mapped; LORD needs its DOS name (set "
                             "DOORPC_DRIVE_C, e.g. DOORPC_DRIVE_C=<drive>)\n"},
         // A DOS path on a drive nobody mapped: the I/O error, and for the sysop the setting.
-        HostPathCase{.name = "DosPathWithoutItsDrive", .drives = {}, .lordDir = "C:\\LORD",
-                     .moduleDir = "C:\\LORD\\QUIL", .exitCode = 3,
+        HostPathCase{.name = "DosPathWithoutItsDrive",
+                     .drives = {},
+                     .lordDir = "C:\\LORD",
+                     .moduleDir = "C:\\LORD\\QUIL",
+                     .exitCode = 3,
                      .err = "I/O error 3 (Path not found): C:\\LORD\\3rdparty.dat: drive C: is not "
                             "mapped (set DOORPC_DRIVE_C)\n"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -226,8 +258,8 @@ INSTANTIATE_TEST_SUITE_P(Choices, QuilinstChoice,
 
 struct EndCase {
   const char* name;
-  const char* keys;   // all that is typed
-  const char* echo;   // what the choice line shows, with its line end
+  const char* keys;  // all that is typed
+  const char* echo;  // what the choice line shows, with its line end
 };
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
@@ -249,13 +281,11 @@ TEST_P(QuilinstOtherChoice, EndsAtOnceWithoutAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, QuilinstOtherChoice,
-    ::testing::Values(EndCase{.name = "X", .keys = "X\nC:\\LORD\nC:\\LORD\\QUIL\n",
-                              .echo = "X\r\n"},
-                      EndCase{.name = "Empty", .keys = "\nC:\\LORD\nC:\\LORD\\QUIL\n",
-                              .echo = "\r\n"},
-                      EndCase{.name = "LeadingSpace", .keys = " I\nC:\\LORD\nC:\\LORD\\QUIL\n",
-                              .echo = " I\r\n"},
-                      EndCase{.name = "NothingTyped", .keys = "", .echo = ""}),
+    ::testing::Values(
+        EndCase{.name = "X", .keys = "X\nC:\\LORD\nC:\\LORD\\QUIL\n", .echo = "X\r\n"},
+        EndCase{.name = "Empty", .keys = "\nC:\\LORD\nC:\\LORD\\QUIL\n", .echo = "\r\n"},
+        EndCase{.name = "LeadingSpace", .keys = " I\nC:\\LORD\nC:\\LORD\\QUIL\n", .echo = " I\r\n"},
+        EndCase{.name = "NothingTyped", .keys = "", .echo = ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- uninstall ----
@@ -292,14 +322,15 @@ const std::string LongLine = std::string(300, 'x') + " not ours: quilry";
 INSTANTIATE_TEST_SUITE_P(
     Files, QuilinstUninstall,
     ::testing::Values(
-        UninstallCase{.name = "MiddleOfSixLines", .before = OtherA + Ours + OtherB,
-                      .after = OtherA + OtherB},
+        UninstallCase{
+            .name = "MiddleOfSixLines", .before = OtherA + Ours + OtherB, .after = OtherA + OtherB},
         UninstallCase{.name = "OnlyTheLastLine",
                       .before = OtherA + "C:\\LORD\\QUIL\\QUILRY.EXE * C:\\LORD\r\n",
                       .after = OtherA},
         UninstallCase{.name = "FirstTwoLines", .before = Ours + OtherA, .after = OtherA},
         // The last line naming the program counts; the earlier entry stays.
-        UninstallCase{.name = "TwoEntriesTheLastGoes", .before = Ours + OtherA + Ours + OtherB,
+        UninstallCase{.name = "TwoEntriesTheLastGoes",
+                      .before = Ours + OtherA + Ours + OtherB,
                       .after = Ours + OtherA + OtherB},
         // Any line holding the name counts, whatever else it says.
         UninstallCase{.name = "NameInsideALine",
@@ -328,7 +359,8 @@ TEST(QuilinstUninstallPause, WaitsForAKeyAfterRewriting) {
   const std::string keys = "U\nC:\\LORD\n";
   ASSERT_EQ(write(writer, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   const RunResult r = spawnProgram(Program, {},
-                                   {{"DOORPC_CONSOLE", "stream"}, {"DOORPC_KEYS", fifo},
+                                   {{"DOORPC_CONSOLE", "stream"},
+                                    {"DOORPC_KEYS", fifo},
                                     {"DOORPC_DRIVE_C", folder.drive().string()}},
                                    "", std::chrono::milliseconds(1500));
   close(writer);
@@ -373,15 +405,14 @@ TEST_P(QuilinstNotInstalled, SaysSoAndLeavesTheFileAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, QuilinstNotInstalled,
-    ::testing::Values(NotInstalledCase{.name = "OtherModulesOnly", .list = OtherA + OtherB},
-                      NotInstalledCase{.name = "LowerCaseOnly",
-                                       .list = "c:\\lord\\quil\\quilry.exe * c:\\lord\r\n"
-                                               "`0Q`2uillery\r\n"},
-                      NotInstalledCase{.name = "MixedCase",
-                                       .list = "C:\\QUIL\\Quilry.exe * C:\\LORD\r\nx\r\n"},
-                      NotInstalledCase{.name = "EmptyFile", .list = ""},
-                      NotInstalledCase{.name = "NoFinalLineEnd",
-                                       .list = "C:\\LORD\\BAR\\BARD.EXE * C:\\LORD"}),
+    ::testing::Values(
+        NotInstalledCase{.name = "OtherModulesOnly", .list = OtherA + OtherB},
+        NotInstalledCase{.name = "LowerCaseOnly",
+                         .list = "c:\\lord\\quil\\quilry.exe * c:\\lord\r\n"
+                                 "`0Q`2uillery\r\n"},
+        NotInstalledCase{.name = "MixedCase", .list = "C:\\QUIL\\Quilry.exe * C:\\LORD\r\nx\r\n"},
+        NotInstalledCase{.name = "EmptyFile", .list = ""},
+        NotInstalledCase{.name = "NoFinalLineEnd", .list = "C:\\LORD\\BAR\\BARD.EXE * C:\\LORD"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- failed file operations ----
@@ -403,14 +434,9 @@ TEST_P(QuilinstFailure, StopsWithTheDosErrorAndOneLineNamingIt) {
   const FailureCase& c = GetParam();
   LordFolder folder;
   switch (c.setup) {
-    case Setup::NoList:
-      break;
-    case Setup::NoLordFolder:
-      std::filesystem::remove(folder.lord());
-      break;
-    case Setup::ListOnFullDisk:
-      folder.writeList(OtherA + Ours + OtherB);
-      break;
+    case Setup::NoList: break;
+    case Setup::NoLordFolder: std::filesystem::remove(folder.lord()); break;
+    case Setup::ListOnFullDisk: folder.writeList(OtherA + Ours + OtherB); break;
   }
   const std::string moduleDir = c.lordDir + "\\QUIL";
   std::string keys = std::string(1, c.choice) + "\n" + c.lordDir + "\n";
@@ -422,7 +448,7 @@ TEST_P(QuilinstFailure, StopsWithTheDosErrorAndOneLineNamingIt) {
     keys += "\n";  // a key for a pause that must not come
   }
   const RunResult r = c.setup == Setup::ListOnFullDisk ? runQuilinstOnFullDisk(folder, keys)
-                                                      : runQuilinst(folder, keys);
+                                                       : runQuilinst(folder, keys);
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, c.code);
   EXPECT_EQ(r.out, shown + ioErrorLine(c.code, c.lordDir + "\\3rdparty.dat"));
@@ -437,25 +463,48 @@ TEST_P(QuilinstFailure, StopsWithTheDosErrorAndOneLineNamingIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, QuilinstFailure,
-    ::testing::Values(FailureCase{.name = "InstallNoList", .setup = Setup::NoList, .choice = 'I',
-                                  .lordDir = "C:\\LORD", .code = 2},
-                      FailureCase{.name = "UninstallNoList", .setup = Setup::NoList, .choice = 'U',
-                                  .lordDir = "C:\\LORD", .code = 2},
-                      FailureCase{.name = "InstallNoFolder", .setup = Setup::NoLordFolder,
-                                  .choice = 'I', .lordDir = "C:\\LORD", .code = 3},
-                      FailureCase{.name = "UninstallNoFolder", .setup = Setup::NoLordFolder,
-                                  .choice = 'U', .lordDir = "C:\\LORD", .code = 3},
-                      FailureCase{.name = "InstallUnmappedDrive", .setup = Setup::NoList,
-                                  .choice = 'I', .lordDir = "D:\\LORD", .code = 3},
-                      FailureCase{.name = "UninstallUnmappedDrive", .setup = Setup::NoList,
-                                  .choice = 'U', .lordDir = "D:\\LORD", .code = 3},
-                      FailureCase{.name = "InstallDiskFull", .setup = Setup::ListOnFullDisk,
-                                  .choice = 'I', .lordDir = "C:\\LORD", .code = 101},
-                      FailureCase{.name = "UninstallDiskFull", .setup = Setup::ListOnFullDisk,
-                                  .choice = 'U', .lordDir = "C:\\LORD", .code = 101}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Failures, QuilinstFailure,
+                         ::testing::Values(FailureCase{.name = "InstallNoList",
+                                                       .setup = Setup::NoList,
+                                                       .choice = 'I',
+                                                       .lordDir = "C:\\LORD",
+                                                       .code = 2},
+                                           FailureCase{.name = "UninstallNoList",
+                                                       .setup = Setup::NoList,
+                                                       .choice = 'U',
+                                                       .lordDir = "C:\\LORD",
+                                                       .code = 2},
+                                           FailureCase{.name = "InstallNoFolder",
+                                                       .setup = Setup::NoLordFolder,
+                                                       .choice = 'I',
+                                                       .lordDir = "C:\\LORD",
+                                                       .code = 3},
+                                           FailureCase{.name = "UninstallNoFolder",
+                                                       .setup = Setup::NoLordFolder,
+                                                       .choice = 'U',
+                                                       .lordDir = "C:\\LORD",
+                                                       .code = 3},
+                                           FailureCase{.name = "InstallUnmappedDrive",
+                                                       .setup = Setup::NoList,
+                                                       .choice = 'I',
+                                                       .lordDir = "D:\\LORD",
+                                                       .code = 3},
+                                           FailureCase{.name = "UninstallUnmappedDrive",
+                                                       .setup = Setup::NoList,
+                                                       .choice = 'U',
+                                                       .lordDir = "D:\\LORD",
+                                                       .code = 3},
+                                           FailureCase{.name = "InstallDiskFull",
+                                                       .setup = Setup::ListOnFullDisk,
+                                                       .choice = 'I',
+                                                       .lordDir = "C:\\LORD",
+                                                       .code = 101},
+                                           FailureCase{.name = "UninstallDiskFull",
+                                                       .setup = Setup::ListOnFullDisk,
+                                                       .choice = 'U',
+                                                       .lordDir = "C:\\LORD",
+                                                       .code = 101}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace insttest

@@ -13,8 +13,8 @@ inline const std::string LordPrompt = "Enter FULL PATH to your LORD FILES : ";
 inline const std::string ModulePrompt = "Enter FULL PATH to Quillery FILES : ";
 
 // The screen as a stream console prints it: a form feed for the clear, then the lines.
-inline const std::string Menu = "\f" + Title + "\r\n" + Rule + "\r\n\r\n" + InstallChoice +
-                                "\r\n" + UninstallChoice + "\r\n\r\n" + ChoicePrompt;
+inline const std::string Menu = "\f" + Title + "\r\n" + Rule + "\r\n\r\n" + InstallChoice + "\r\n" +
+                                UninstallChoice + "\r\n\r\n" + ChoicePrompt;
 
 // Two other modules' entries, as LORD keeps them, and ours for C:\LORD and C:\LORD\QUIL.
 inline const std::string OtherA = "C:\\LORD\\BAR\\BARD.EXE * C:\\LORD\r\n`0B`2ard's Corner\r\n";

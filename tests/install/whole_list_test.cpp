@@ -32,9 +32,13 @@ struct Job {
 void PrintTo(const Job& j, std::ostream* os) { *os << j.name; }
 
 const Job Jobs[] = {
-    {.name = "Install", .keys = InstallKeys, .before = OtherA + OtherB,
+    {.name = "Install",
+     .keys = InstallKeys,
+     .before = OtherA + OtherB,
      .after = OtherA + OtherB + Ours},
-    {.name = "Uninstall", .keys = UninstallKeys, .before = OtherA + Ours + OtherB,
+    {.name = "Uninstall",
+     .keys = UninstallKeys,
+     .before = OtherA + Ours + OtherB,
      .after = OtherA + OtherB},
 };
 
@@ -66,7 +70,8 @@ TEST_P(WholeList, KilledAtAnyWriteLeavesTheOldListOrTheNew) {
       SCOPED_TRACE(call + " " + std::to_string(n));
       LordFolder folder;
       folder.writeList(job.before);
-      const RunResult r = runTraced(folder, job.keys, support::signalArgs(folder.drive() / "trace", call, n));
+      const RunResult r =
+          runTraced(folder, job.keys, support::signalArgs(folder.drive() / "trace", call, n));
       EXPECT_EQ(r.exitCode, -1) << "not killed";
       const std::string now = folder.readList();
       EXPECT_TRUE(now == job.before || now == job.after) << now;

@@ -1,16 +1,17 @@
 // Visits to the Quillery, the whole program run in-process as LORD starts it for a local
 // call, and the yes/no rule of its prompts.
+#include "module/scenes.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "support/door_fixture.hpp"
-#include "support/visit.hpp"
 #include "module/program.hpp"
-#include "module/scenes.hpp"
 #include "pc/host/keyboard.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/testing/machine.hpp"
+#include "support/door_fixture.hpp"
+#include "support/visit.hpp"
 
 namespace doortest {
 namespace {
@@ -57,40 +58,108 @@ TEST_P(Visit, ChangesOnlyGoldAndChildren) {
   EXPECT_FALSE(pc::keyboard::keyPressed()) << "keys left over";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scenes, Visit,
-    ::testing::Values(
-        VisitCase{.name = "AdoptWithExactlyEnough", .gold = 500000, .children = 2, .keys = "YAY ",
-                  .goldAfter = 0, .childrenAfter = 3, .shown = "make a warrior out of this child"},
-        VisitCase{.name = "AdoptLowerCase", .gold = 600000, .children = 0, .keys = "yay ",
-                  .goldAfter = 100000, .childrenAfter = 1, .shown = "the child smiles at you"},
-        VisitCase{.name = "TooPoor", .gold = 499999, .children = 2, .keys = "YA ",
-                  .goldAfter = 499999, .childrenAfter = 2, .shown = "You are too poor!"},
-        VisitCase{.name = "NegativeGoldIsTooPoor", .gold = -5, .children = 2, .keys = "YA ",
-                  .goldAfter = -5, .childrenAfter = 2, .shown = "You need at least 500000 gold"},
-        VisitCase{.name = "AdoptRefused", .gold = 900000, .children = 2, .keys = "YA\r ",
-                  .goldAfter = 900000, .childrenAfter = 2, .shown = "its a waste of money"},
-        VisitCase{.name = "SellOne", .gold = 100, .children = 5, .keys = "YGY ",
-                  .goldAfter = 250100, .childrenAfter = 4,
-                  .shown = "cold gold pieces in your pocket"},
-        VisitCase{.name = "SellRefused", .gold = 100, .children = 5, .keys = "YgN ",
-                  .goldAfter = 100, .childrenAfter = 5, .shown = "you cannot part with them"},
-        VisitCase{.name = "NoKids", .gold = 100, .children = 0, .keys = "YG ", .goldAfter = 100,
-                  .childrenAfter = 0, .shown = "You don't have any kids!"},
-        VisitCase{.name = "NegativeKids", .gold = 100, .children = -3, .keys = "YG ",
-                  .goldAfter = 100, .childrenAfter = -3, .shown = "Get outta my face!"},
-        VisitCase{.name = "Forget", .gold = 100, .children = 1, .keys = "Yf ", .goldAfter = 100,
-                  .childrenAfter = 1, .shown = "spoiled brat!"},
-        VisitCase{.name = "OtherMenuKey", .gold = 100, .children = 1, .keys = "Y\r ",
-                  .goldAfter = 100, .childrenAfter = 1, .shown = " Now returning to the Realm..."},
-        VisitCase{.name = "StayOutside", .gold = 100, .children = 1, .keys = "x ", .goldAfter = 100,
-                  .childrenAfter = 1, .shown = "You turn, and run back to the realm."},
-        // Sums that would pass the largest value stop there.
-        VisitCase{.name = "SaleCannotWrapGold", .gold = 2147483000, .children = 1, .keys = "YGY ",
-                  .goldAfter = 2147483647, .childrenAfter = 0, .shown = "relieved"},
-        VisitCase{.name = "AdoptionCannotWrapChildren", .gold = 700000, .children = 32767,
-                  .keys = "YAY ", .goldAfter = 200000, .childrenAfter = 32767, .shown = "grin"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scenes, Visit,
+                         ::testing::Values(VisitCase{.name = "AdoptWithExactlyEnough",
+                                                     .gold = 500000,
+                                                     .children = 2,
+                                                     .keys = "YAY ",
+                                                     .goldAfter = 0,
+                                                     .childrenAfter = 3,
+                                                     .shown = "make a warrior out of this child"},
+                                           VisitCase{.name = "AdoptLowerCase",
+                                                     .gold = 600000,
+                                                     .children = 0,
+                                                     .keys = "yay ",
+                                                     .goldAfter = 100000,
+                                                     .childrenAfter = 1,
+                                                     .shown = "the child smiles at you"},
+                                           VisitCase{.name = "TooPoor",
+                                                     .gold = 499999,
+                                                     .children = 2,
+                                                     .keys = "YA ",
+                                                     .goldAfter = 499999,
+                                                     .childrenAfter = 2,
+                                                     .shown = "You are too poor!"},
+                                           VisitCase{.name = "NegativeGoldIsTooPoor",
+                                                     .gold = -5,
+                                                     .children = 2,
+                                                     .keys = "YA ",
+                                                     .goldAfter = -5,
+                                                     .childrenAfter = 2,
+                                                     .shown = "You need at least 500000 gold"},
+                                           VisitCase{.name = "AdoptRefused",
+                                                     .gold = 900000,
+                                                     .children = 2,
+                                                     .keys = "YA\r ",
+                                                     .goldAfter = 900000,
+                                                     .childrenAfter = 2,
+                                                     .shown = "its a waste of money"},
+                                           VisitCase{.name = "SellOne",
+                                                     .gold = 100,
+                                                     .children = 5,
+                                                     .keys = "YGY ",
+                                                     .goldAfter = 250100,
+                                                     .childrenAfter = 4,
+                                                     .shown = "cold gold pieces in your pocket"},
+                                           VisitCase{.name = "SellRefused",
+                                                     .gold = 100,
+                                                     .children = 5,
+                                                     .keys = "YgN ",
+                                                     .goldAfter = 100,
+                                                     .childrenAfter = 5,
+                                                     .shown = "you cannot part with them"},
+                                           VisitCase{.name = "NoKids",
+                                                     .gold = 100,
+                                                     .children = 0,
+                                                     .keys = "YG ",
+                                                     .goldAfter = 100,
+                                                     .childrenAfter = 0,
+                                                     .shown = "You don't have any kids!"},
+                                           VisitCase{.name = "NegativeKids",
+                                                     .gold = 100,
+                                                     .children = -3,
+                                                     .keys = "YG ",
+                                                     .goldAfter = 100,
+                                                     .childrenAfter = -3,
+                                                     .shown = "Get outta my face!"},
+                                           VisitCase{.name = "Forget",
+                                                     .gold = 100,
+                                                     .children = 1,
+                                                     .keys = "Yf ",
+                                                     .goldAfter = 100,
+                                                     .childrenAfter = 1,
+                                                     .shown = "spoiled brat!"},
+                                           VisitCase{.name = "OtherMenuKey",
+                                                     .gold = 100,
+                                                     .children = 1,
+                                                     .keys = "Y\r ",
+                                                     .goldAfter = 100,
+                                                     .childrenAfter = 1,
+                                                     .shown = " Now returning to the Realm..."},
+                                           VisitCase{
+                                               .name = "StayOutside",
+                                               .gold = 100,
+                                               .children = 1,
+                                               .keys = "x ",
+                                               .goldAfter = 100,
+                                               .childrenAfter = 1,
+                                               .shown = "You turn, and run back to the realm."},
+                                           // Sums that would pass the largest value stop there.
+                                           VisitCase{.name = "SaleCannotWrapGold",
+                                                     .gold = 2147483000,
+                                                     .children = 1,
+                                                     .keys = "YGY ",
+                                                     .goldAfter = 2147483647,
+                                                     .childrenAfter = 0,
+                                                     .shown = "relieved"},
+                                           VisitCase{.name = "AdoptionCannotWrapChildren",
+                                                     .gold = 700000,
+                                                     .children = 32767,
+                                                     .keys = "YAY ",
+                                                     .goldAfter = 200000,
+                                                     .childrenAfter = 32767,
+                                                     .shown = "grin"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Visit, RecordPastTheEndStopsBeforeTheFirstScreen) {
   writePlayers({makePlayer(1, 1, 0)});  // the drop file names record 1
@@ -136,7 +205,7 @@ class YesNo : public DoorTest {
 };
 
 TEST_F(YesNo, OnlyYIsYesAndTheAnswerIsEchoed) {
-  const std::pair<char, bool> cases[] = {{'y', true}, {'Y', true}, {'n', false}, {'N', false},
+  const std::pair<char, bool> cases[] = {{'y', true},   {'Y', true},  {'n', false}, {'N', false},
                                          {'\r', false}, {'x', false}, {' ', false}};
   for (const auto& [key, yes] : cases) {
     FakePort::queue(std::string(1, key));

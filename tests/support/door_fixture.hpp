@@ -72,7 +72,9 @@ struct FakePort {
       commLink.ComStatus = putStatus;
       if (putStatus == 0) sent.push_back(static_cast<char>(c));
     };
-    comm.PortDriver.GetModemStatus = [](ComPortRef) -> std::uint8_t { return carrier ? 0xB0 : 0x30; };
+    comm.PortDriver.GetModemStatus = [](ComPortRef) -> std::uint8_t {
+      return carrier ? 0xB0 : 0x30;
+    };
     comm.PortDriver.CharReady = [](ComPortRef) { return !input.empty(); };
     comm.PortDriver.GetChar = [](ComPortRef, std::uint8_t& c) {
       commLink.ComStatus = 0;
@@ -145,8 +147,8 @@ inline std::string dropFileText(const std::vector<std::string>& lines) {
 
 // A local call on node 1: record 1, ANSI, 30 minutes.
 inline std::vector<std::string> localDropLines() {
-  return {"1", "3", "RIP NO", "FAIRY NO", "30", "1", "Sir", "Quill", "0", "0", "0", "INTERNAL",
-          "0", "CLEAN MODE OFF"};
+  return {"1",     "3", "RIP NO", "FAIRY NO", "30",       "1", "Sir",
+          "Quill", "0", "0",      "0",        "INTERNAL", "0", "CLEAN MODE OFF"};
 }
 
 inline PlayerRecord makePlayer(std::int32_t gold, std::int16_t children, std::uint8_t fill) {
@@ -162,7 +164,7 @@ class DoorTest : public ::testing::Test {
  protected:
   support::ScratchFolder scratch{"door_test"};
   std::filesystem::path root = scratch.path();  // drive C:
-  std::filesystem::path lord;  // C:\LORD, also the current folder
+  std::filesystem::path lord;                   // C:\LORD, also the current folder
   std::filesystem::path oldCwd;
   pc::Settings settings;
 

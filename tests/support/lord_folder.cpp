@@ -94,9 +94,7 @@ std::vector<std::string> dropLines(const std::string& file) {
   return lines;
 }
 
-LordFolder::LordFolder() {
-  std::filesystem::create_directory(lord());
-}
+LordFolder::LordFolder() { std::filesystem::create_directory(lord()); }
 
 void LordFolder::write(const std::string& name, const std::string& bytes) const {
   std::ofstream out(lord() / name, std::ios::binary | std::ios::trunc);
@@ -112,8 +110,8 @@ bool LordFolder::exists(const std::string& name) const {
 void LordFolder::remove(const std::string& name) const { std::filesystem::remove(lord() / name); }
 
 void LordFolder::ageList() const {
-  std::filesystem::last_write_time(list(), std::filesystem::file_time_type::clock::now() -
-                                               std::chrono::hours(24 * 30));
+  std::filesystem::last_write_time(
+      list(), std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 30));
 }
 
 std::filesystem::file_time_type LordFolder::listTime() const {

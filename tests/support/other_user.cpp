@@ -22,14 +22,15 @@ std::vector<std::string> asUserArgs(uid_t uid, gid_t gid, std::string& why) {
 }
 
 Standing standingOf(const std::filesystem::path& file) {
-  struct stat st{};
+  struct stat st {};
   if (::lstat(file.c_str(), &st) != 0) return {};
   return {st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777), st.st_nlink};
 }
 
 void setStanding(const std::filesystem::path& file, uid_t uid, gid_t gid, mode_t mode) {
   if (::chown(file.c_str(), uid, gid) != 0 || ::chmod(file.c_str(), mode) != 0)
-    throw std::filesystem::filesystem_error("chown/chmod", file, std::error_code(errno, std::generic_category()));
+    throw std::filesystem::filesystem_error("chown/chmod", file,
+                                            std::error_code(errno, std::generic_category()));
 }
 
 std::string aclOf(const std::filesystem::path& file) {
@@ -48,7 +49,8 @@ std::string aclOf(const std::filesystem::path& file) {
 bool setAcl(const std::filesystem::path& file, const std::string& text, bool folderDefault) {
   acl_t acl = acl_from_text(text.c_str());
   if (acl == nullptr) return false;
-  const bool ok = acl_set_file(file.c_str(), folderDefault ? ACL_TYPE_DEFAULT : ACL_TYPE_ACCESS, acl) == 0;
+  const bool ok =
+      acl_set_file(file.c_str(), folderDefault ? ACL_TYPE_DEFAULT : ACL_TYPE_ACCESS, acl) == 0;
   acl_free(acl);
   return ok;
 }

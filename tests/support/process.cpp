@@ -134,8 +134,7 @@ DoorProcess::~DoorProcess() {
 }
 
 void DoorProcess::pump(int timeoutMs) {
-  pollfd fds[4] = {{sock_, POLLIN, 0}, {out_, POLLIN, 0}, {err_fd_, POLLIN, 0},
-                   {in_, POLLOUT, 0}};
+  pollfd fds[4] = {{sock_, POLLIN, 0}, {out_, POLLIN, 0}, {err_fd_, POLLIN, 0}, {in_, POLLOUT, 0}};
   if (poll(fds, 4, timeoutMs) <= 0) return;
   char buf[8192];
   int* fdsOf[3] = {&sock_, &out_, &err_fd_};
@@ -165,7 +164,8 @@ bool DoorProcess::waitFor(const std::string& buffer, const std::string& text,
     if (now >= deadline) return false;
     if (sock_ < 0 && out_ < 0) return false;  // the program is gone and said everything
     pump(static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1);
+             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) +
+         1);
   }
 }
 
@@ -231,9 +231,7 @@ KeysFifo::KeysFifo() : path_((dir_ / "keys").string()) {
   if (mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
 }
 
-KeysFifo::~KeysFifo() {
-  closeFd(fd_);
-}
+KeysFifo::~KeysFifo() { closeFd(fd_); }
 
 bool KeysFifo::open(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;

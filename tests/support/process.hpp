@@ -77,15 +77,15 @@ class DoorProcess {
   // Waits for the program to end; the exit code, -1 when killed by a signal or still
   // running at the limit (it is then killed).
   int wait(std::chrono::milliseconds limit = 20s);
-  bool running();  // not ended yet (looks without waiting)
+  bool running();                         // not ended yet (looks without waiting)
   int callerFd() const { return sock_; }  // the caller's end of the line (non-blocking)
   bool timedOut() const { return timedOut_; }
   pid_t pid() const { return pid_; }
 
  private:
   void pump(int timeoutMs);
-  bool waitFor(const std::string& buffer, const std::string& text,
-               std::chrono::milliseconds limit, std::size_t from);
+  bool waitFor(const std::string& buffer, const std::string& text, std::chrono::milliseconds limit,
+               std::size_t from);
 
   pid_t pid_ = -1;
   int sock_ = -1, out_ = -1, err_fd_ = -1, in_ = -1;
@@ -102,8 +102,8 @@ struct RunResult {
   std::string err;
 };
 RunResult spawnProgram(const std::string& program, const std::vector<std::string>& args,
-                       const std::map<std::string, std::string>& env,
-                       const std::string& input, std::chrono::milliseconds limit = 20s);
+                       const std::map<std::string, std::string>& env, const std::string& input,
+                       std::chrono::milliseconds limit = 20s);
 
 // A FIFO in a scratch folder for DOORPC_KEYS. Opened for writing by `open` (which waits
 // until the program opens it for reading, so call it once the program has started).

@@ -31,7 +31,9 @@ inline std::string readFor(int fd, std::size_t want, int ms = 5000) {
   std::string got;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (got.size() < want) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    end - std::chrono::steady_clock::now())
+                    .count();
     if (left < 0) left = 0;  // still look once
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
@@ -47,7 +49,9 @@ inline std::string readFor(int fd, std::size_t want, int ms = 5000) {
 inline bool waitFor(int fd, const std::string& needle, std::string& seen, int ms = 5000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (seen.find(needle) == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          end - std::chrono::steady_clock::now())
+                          .count();
     if (left <= 0) return false;
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left)) <= 0) return false;
@@ -72,10 +76,12 @@ inline void uartWrite(const std::string& bytes) {
 // Idles until `want` bytes have come through the UART.
 inline std::string uartReadFor(std::size_t want, int ms = 5000) {
   std::string got;
-  pumpUntil([&] {
-    got += uartRead();
-    return got.size() >= want;
-  }, ms);
+  pumpUntil(
+      [&] {
+        got += uartRead();
+        return got.size() >= want;
+      },
+      ms);
   return got;
 }
 inline bool carrier() { return (pc::inb(COM1 + pc::uart::MSR) & 0x80) != 0; }

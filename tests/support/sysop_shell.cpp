@@ -54,7 +54,8 @@ std::string Command::sttyAfter() const { return readAll(folder_ / "stty.after");
 std::vector<std::string> screenRows(const std::filesystem::path& dump) {
   std::istringstream in(readAll(dump));
   std::vector<std::string> rows;
-  for (std::string line; rows.size() < 25 && std::getline(in, line);) rows.push_back(rightTrimmed(line));
+  for (std::string line; rows.size() < 25 && std::getline(in, line);)
+    rows.push_back(rightTrimmed(line));
   while (!rows.empty() && rows.back().empty()) rows.pop_back();
   return rows;
 }
@@ -63,7 +64,8 @@ std::vector<std::string> terminalRows(const std::vector<std::string>& lines,
                                       const std::filesystem::path& drive) {
   std::vector<std::string> rows;
   for (std::string line : lines) {
-    if (const auto at = line.find("<drive>"); at != std::string::npos) line.replace(at, 7, drive.string());
+    if (const auto at = line.find("<drive>"); at != std::string::npos)
+      line.replace(at, 7, drive.string());
     for (std::size_t i = 0; i < line.size(); i += 80) rows.push_back(line.substr(i, 80));
   }
   return rows;
@@ -84,7 +86,8 @@ testing::AssertionResult endsWithScreenAndPrompt(const std::vector<std::string>&
   for (std::size_t i = 0; i < expected.size(); ++i) {
     if (rightTrimmed(terminal[top + i]) != expected[i])
       return testing::AssertionFailure() << "row " << i + 1 << " above the prompt should be \""
-                                         << expected[i] << "\", the terminal has:\n" << shown;
+                                         << expected[i] << "\", the terminal has:\n"
+                                         << shown;
   }
   return testing::AssertionSuccess();
 }

@@ -55,9 +55,10 @@ ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& file) : file_(file) {
     return;
   }
   before_ = std::filesystem::status(file).permissions();
-  std::filesystem::permissions(file, std::filesystem::perms::owner_write |
-                                         std::filesystem::perms::group_write |
-                                         std::filesystem::perms::others_write,
+  std::filesystem::permissions(file,
+                               std::filesystem::perms::owner_write |
+                                   std::filesystem::perms::group_write |
+                                   std::filesystem::perms::others_write,
                                std::filesystem::perm_options::remove);
   chmodded_ = true;
 }

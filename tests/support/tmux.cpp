@@ -109,14 +109,14 @@ std::string text(const Row& row, std::size_t from, std::size_t to) {
   return t;
 }
 
-
 namespace {
 
 int sessions = 0;
 
 }  // namespace
 
-Tmux::Tmux() : socket_("quilry-tests-" + std::to_string(getpid()) + "-" + std::to_string(++sessions)) {
+Tmux::Tmux()
+    : socket_("quilry-tests-" + std::to_string(getpid()) + "-" + std::to_string(++sessions)) {
   if (tmuxProgram().empty()) throw std::runtime_error("tmux is not installed");
 }
 
@@ -177,8 +177,7 @@ void Tmux::pipeOutput(const std::string& name, const std::string& file) {
   run({"pipe-pane", "-o", "-t", name, "cat > " + shellQuote(file)});
 }
 
-bool Tmux::waitFor(const std::string& name, std::string needle,
-                   std::chrono::milliseconds limit) {
+bool Tmux::waitFor(const std::string& name, std::string needle, std::chrono::milliseconds limit) {
   while (!needle.empty() && needle.back() == ' ') needle.pop_back();
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {

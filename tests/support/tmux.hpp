@@ -55,8 +55,7 @@ class Tmux {
   void pipeOutput(const std::string& name, const std::string& file);
   // Waits until some row of the screen holds `needle` (its trailing blanks aside, as the
   // rows have none); false at the limit.
-  bool waitFor(const std::string& name, std::string needle,
-               std::chrono::milliseconds limit = 10s);
+  bool waitFor(const std::string& name, std::string needle, std::chrono::milliseconds limit = 10s);
   void keys(const std::string& name, const std::vector<std::string>& keyNames);
   void type(const std::string& name, const std::string& literal);
 

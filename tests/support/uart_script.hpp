@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "pc/testing/serial.hpp"
 #include "pc/dev/uart8250.hpp"
 #include "pc/hw.hpp"
 #include "pc/hw/idle.hpp"
@@ -17,7 +16,22 @@
 
 namespace uart_script {
 
-enum class Op { Out, In, InMask, Irq, Send, SendErrors, Break, Overrun, Cts, Dsr, Ri, Dcd, Sent, SleepMs };
+enum class Op {
+  Out,
+  In,
+  InMask,
+  Irq,
+  Send,
+  SendErrors,
+  Break,
+  Overrun,
+  Cts,
+  Dsr,
+  Ri,
+  Dcd,
+  Sent,
+  SleepMs
+};
 
 struct Step {
   Op op;
@@ -29,7 +43,9 @@ struct Step {
 
 inline Step out(std::uint16_t reg, int v) { return {Op::Out, reg, v, 0, {}}; }
 inline Step in(std::uint16_t reg, int expect) { return {Op::In, reg, 0, expect, {}}; }
-inline Step inMask(std::uint16_t reg, int mask, int expect) { return {Op::InMask, reg, mask, expect, {}}; }
+inline Step inMask(std::uint16_t reg, int mask, int expect) {
+  return {Op::InMask, reg, mask, expect, {}};
+}
 inline Step irq(bool high) { return {Op::Irq, 0, 0, high ? 1 : 0, {}}; }
 inline Step send(std::string bytes) { return {Op::Send, 0, 0, 0, std::move(bytes)}; }
 inline Step sendErrors(int byte, int errors) { return {Op::SendErrors, 0, byte, errors, {}}; }
@@ -55,25 +71,33 @@ inline void run(pc::test::ScriptedLine& line, const std::vector<Step>& steps) {
       if (on) pc::core::endVirtualTime();
     }
     bool on;
-  } virtualTime(std::any_of(steps.begin(), steps.end(), [](const Step& s) { return s.op == Op::SleepMs; }));
+  } virtualTime(
+      std::any_of(steps.begin(), steps.end(), [](const Step& s) { return s.op == Op::SleepMs; }));
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const Step& s = steps[i];
     SCOPED_TRACE("step " + std::to_string(i + 1));
     switch (s.op) {
-      case Op::Out: pc::outb(static_cast<std::uint16_t>(base + s.reg), static_cast<std::uint8_t>(s.value)); break;
+      case Op::Out:
+        pc::outb(static_cast<std::uint16_t>(base + s.reg), static_cast<std::uint8_t>(s.value));
+        break;
       case Op::In: {
         const int got = pc::inb(static_cast<std::uint16_t>(base + s.reg));
-        EXPECT_EQ(got, s.expect) << "register " << s.reg << std::hex << " read 0x" << got << " want 0x" << s.expect;
+        EXPECT_EQ(got, s.expect) << "register " << s.reg << std::hex << " read 0x" << got
+                                 << " want 0x" << s.expect;
         break;
       }
       case Op::InMask: {
         const int got = pc::inb(static_cast<std::uint16_t>(base + s.reg)) & s.value;
-        EXPECT_EQ(got, s.expect) << "register " << s.reg << std::hex << " masked 0x" << got << " want 0x" << s.expect;
+        EXPECT_EQ(got, s.expect) << "register " << s.reg << std::hex << " masked 0x" << got
+                                 << " want 0x" << s.expect;
         break;
       }
       case Op::Irq: EXPECT_EQ(pc::picPair().irqLevel(4) ? 1 : 0, s.expect) << "IRQ 4 line"; break;
       case Op::Send: line.send(s.text); break;
-      case Op::SendErrors: line.sendWithErrors(static_cast<std::uint8_t>(s.value), static_cast<std::uint8_t>(s.expect)); break;
+      case Op::SendErrors:
+        line.sendWithErrors(static_cast<std::uint8_t>(s.value),
+                            static_cast<std::uint8_t>(s.expect));
+        break;
       case Op::Break: line.sendBreak(); break;
       case Op::Overrun: line.injectOverrun(); break;
       case Op::Cts: line.setCts(s.value != 0); break;

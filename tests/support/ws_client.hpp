@@ -22,7 +22,8 @@ inline std::string upgradeRequest(int port, const std::string& origin = "") {
 }
 
 // A client frame: FIN, the opcode, masked (or not, to test the refusal).
-inline std::string frame(std::uint8_t opcode, const std::string& payload, bool masked = true, bool fin = true) {
+inline std::string frame(std::uint8_t opcode, const std::string& payload, bool masked = true,
+                         bool fin = true) {
   std::string f;
   f += static_cast<char>((fin ? 0x80 : 0) | opcode);
   const std::uint8_t m = masked ? 0x80 : 0;
@@ -35,11 +36,13 @@ inline std::string frame(std::uint8_t opcode, const std::string& payload, bool m
     f += static_cast<char>(n & 0xFF);
   } else {
     f += static_cast<char>(m | 127);
-    for (int i = 7; i >= 0; --i) f += static_cast<char>((static_cast<std::uint64_t>(n) >> (8 * i)) & 0xFF);
+    for (int i = 7; i >= 0; --i)
+      f += static_cast<char>((static_cast<std::uint64_t>(n) >> (8 * i)) & 0xFF);
   }
   const char key[4] = {0x12, 0x34, 0x56, 0x78};
   if (masked) f.append(key, 4);
-  for (std::size_t i = 0; i < n; ++i) f += masked ? static_cast<char>(payload[i] ^ key[i % 4]) : payload[i];
+  for (std::size_t i = 0; i < n; ++i)
+    f += masked ? static_cast<char>(payload[i] ^ key[i % 4]) : payload[i];
   return f;
 }
 

@@ -69,7 +69,9 @@ TEST_F(KeyWait, CallersNulIsTakenButDoesNotEndTheWait) {
 TEST_F(KeyWait, FunctionKeysActInsideTheWait) {
   const std::int32_t before = SecsLeft(session.timeLimitTimer);
   pc::test::typeKeys("\x1B[18~");  // F7
-  pc::test::typeKeys("\x1B[15~\x1B[A\x1B" "c");  // F5, a cursor key and Alt-C: nothing
+  pc::test::typeKeys(
+      "\x1B[15~\x1B[A\x1B"
+      "c");  // F5, a cursor key and Alt-C: nothing
   pc::test::typeKeys("q");
   EXPECT_EQ(key(), 'q');
   EXPECT_EQ(SecsLeft(session.timeLimitTimer), before + 120);

@@ -161,8 +161,7 @@ TEST_F(Output, PagerStopsAfterTwentyThreeLines) {
   EXPECT_EQ(output.lineCount, 23);
   pc::test::typeKeys("x");
   line("row 23");
-  EXPECT_EQ(FakePort::take(),
-            "row 23\r\n<More>\b\b\b\b\b\b      \b\b\b\b\b\b\x0C");
+  EXPECT_EQ(FakePort::take(), "row 23\r\n<More>\b\b\b\b\b\b      \b\b\b\b\b\b\x0C");
   EXPECT_EQ(output.lineCount, 1);
   EXPECT_FALSE(pc::keyboard::keyPressed());  // the key was taken
   EXPECT_EQ(pc::test::screenText(1).substr(0, 6), std::string(6, ' '));

@@ -1,10 +1,10 @@
 // The check that every DOORPC_ variable of the environment is a setting the machine knows.
+#include "pc/config/setting_names.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "pc/config/setting_names.hpp"
 
 namespace {
 
@@ -16,8 +16,9 @@ bool check(std::vector<std::string> entries, std::string& error) {
 }
 
 TEST(SettingNames, EverySettingIsKnownAndOtherVariablesAreLeftAlone) {
-  std::vector<std::string> env{"PATH=/bin", "DOORPC=x", "XDOORPC_COM1=1", "DOORPC_LOG=/tmp/l",
-                               "DOORPC_SCREEN=", "DOORPC_DRIVE_Z=/", "DOORPC_DRIVE_C=/"};
+  std::vector<std::string> env{"PATH=/bin",         "DOORPC=x",       "XDOORPC_COM1=1",
+                               "DOORPC_LOG=/tmp/l", "DOORPC_SCREEN=", "DOORPC_DRIVE_Z=/",
+                               "DOORPC_DRIVE_C=/"};
   for (int n = 1; n <= 8; ++n) env.push_back("DOORPC_COM" + std::to_string(n) + "=stdio");
   for (const char* name : {"FOSSIL", "UART", "DOS", "VIDEO", "CLOCK", "CONSOLE", "KEYS"})
     env.push_back(std::string("DOORPC_") + name + "=x");

@@ -1,6 +1,7 @@
 // Reading the DOORPC_* settings from the environment, and the console they choose.
-#include <gtest/gtest.h>
+#include "pc/config/settings.hpp"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,7 +9,6 @@
 #include <vector>
 
 #include "pc/config/setting_checks.hpp"
-#include "pc/config/settings.hpp"
 #include "pc/dev/serial.hpp"
 #include "pc/run/machine.hpp"
 
@@ -123,18 +123,24 @@ TEST_F(SettingsEnv, BadValuesNameTheVariable) {
     const char* message;  // the whole line, or only its start when it ends in "..."
   };
   const Case cases[] = {
-      {.name = "DOORPC_UART", .value = "x",
+      {.name = "DOORPC_UART",
+       .value = "x",
        .message = "DOORPC_UART: unknown chip 'x' (16550a, 16550, 16450, 8250b)"},
-      {.name = "DOORPC_FOSSIL", .value = "yes",
+      {.name = "DOORPC_FOSSIL",
+       .value = "yes",
        .message = "DOORPC_FOSSIL: unknown value 'yes' (on, off)"},
-      {.name = "DOORPC_DOS", .value = "dos7",
+      {.name = "DOORPC_DOS",
+       .value = "dos7",
        .message = "DOORPC_DOS: unknown system 'dos7' (dos5, dos3, dos6, nt, win3, os2, desqview)"},
-      {.name = "DOORPC_VIDEO", .value = "vga",
+      {.name = "DOORPC_VIDEO",
+       .value = "vga",
        .message = "DOORPC_VIDEO: unknown adapter 'vga' (color, mono, cga, mda, color50)"},
-      {.name = "DOORPC_CONSOLE", .value = "x11",
+      {.name = "DOORPC_CONSOLE",
+       .value = "x11",
        .message = "DOORPC_CONSOLE: unknown console 'x11' (tty, stream, none)"},
       {.name = "DOORPC_CLOCK", .value = "noon", .message = "DOORPC_CLOCK: bad value 'noon'..."},
-      {.name = "DOORPC_CLOCK", .value = "1573040",
+      {.name = "DOORPC_CLOCK",
+       .value = "1573040",
        .message = "DOORPC_CLOCK: bad value '1573040'..."},
       {.name = "DOORPC_CLOCK", .value = ",60", .message = "DOORPC_CLOCK: bad value ',60'..."},
       {.name = "DOORPC_CLOCK", .value = ",x0", .message = "DOORPC_CLOCK: bad value ',x0'..."},
@@ -142,11 +148,14 @@ TEST_F(SettingsEnv, BadValuesNameTheVariable) {
       {.name = "DOORPC_CLOCK", .value = "10,x", .message = "DOORPC_CLOCK: bad value '10,x'..."},
       {.name = "DOORPC_CLOCK", .value = "-5", .message = "DOORPC_CLOCK: bad value '-5'..."},
       // Rates that would stretch a pause into hours or end every wait at once.
-      {.name = "DOORPC_CLOCK", .value = ",x0.0000001",
+      {.name = "DOORPC_CLOCK",
+       .value = ",x0.0000001",
        .message = "DOORPC_CLOCK: bad value ',x0.0000001'..."},
-      {.name = "DOORPC_CLOCK", .value = ",x0.009",
+      {.name = "DOORPC_CLOCK",
+       .value = ",x0.009",
        .message = "DOORPC_CLOCK: bad value ',x0.009'..."},
-      {.name = "DOORPC_CLOCK", .value = ",x10001",
+      {.name = "DOORPC_CLOCK",
+       .value = ",x10001",
        .message = "DOORPC_CLOCK: bad value ',x10001'..."},
   };
   for (const Case& c : cases) {
@@ -247,13 +256,15 @@ TEST(SerialSettings, TcpPortsOutsideOneTo65535AreRefusedBeforeAnythingOpens) {
   };
   const Case cases[] = {
       {.value = "listen:127.0.0.1:99999", .ok = false},
-                        {.value = "listen:127.0.0.1:0", .ok = false},
+      {.value = "listen:127.0.0.1:0", .ok = false},
       {.value = "connect:localhost:65536", .ok = false},
-                        {.value = "connect:[::1]:00000", .ok = false},
-      {.value = "listen:127.0.0.1:123456789012", .ok = false}, {.value = "connect:h:", .ok = false},
+      {.value = "connect:[::1]:00000", .ok = false},
+      {.value = "listen:127.0.0.1:123456789012", .ok = false},
+      {.value = "connect:h:", .ok = false},
       {.value = "listen:127.0.0.1:1", .ok = true},
-                        {.value = "connect:[::1]:65535,telnet", .ok = true},
-      {.value = "stdio,pace", .ok = true},              {.value = "fd:3", .ok = true},
+      {.value = "connect:[::1]:65535,telnet", .ok = true},
+      {.value = "stdio,pace", .ok = true},
+      {.value = "fd:3", .ok = true},
   };
   for (const Case& c : cases) {
     pc::Settings s;

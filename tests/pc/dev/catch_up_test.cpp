@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "pc/host/line.hpp"
 #include "pc/hw.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/idle.hpp"
 #include "pc/hw/io.hpp"
-#include "pc/host/line.hpp"
-#include "pc/run/machine.hpp"
 #include "pc/hw/registers.hpp"
+#include "pc/run/machine.hpp"
 #include "pc/testing/serial.hpp"
 
 namespace {
@@ -27,8 +27,8 @@ constexpr std::uint8_t IRQ4_VECTOR = 0x0C, IRQ4_MASK = 0x10;
 
 // What the interrupt service saw of each character.
 struct Seen {
-  std::int64_t ns;      // the clock as the service read it
-  std::uint8_t iir;     // the identification that brought the service to it
+  std::int64_t ns;   // the clock as the service read it
+  std::uint8_t iir;  // the identification that brought the service to it
   char ch;
   std::uint8_t lsrAfter;  // LSR read right after RBR
 };
@@ -56,8 +56,8 @@ void service(pc::Registers&) {
 struct Case {
   const char* name;
   std::uint32_t baud;
-  std::uint8_t fcr;   // 0: FIFO off
-  int trigger;        // characters the FIFO collects before it interrupts
+  std::uint8_t fcr;  // 0: FIFO off
+  int trigger;       // characters the FIFO collects before it interrupts
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

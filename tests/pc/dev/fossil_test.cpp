@@ -1,13 +1,11 @@
 // The resident FOSSIL through int 14h, on a scripted line.
 #include <gtest/gtest.h>
-
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
 
-#include "pc/testing/serial.hpp"
 #include "pc/dev/uart_regs.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/io.hpp"
@@ -34,7 +32,9 @@ class Fossil : public ::testing::Test {
     pc::reset();
     line = &pc::test::wireScriptedLine(1);
   }
-  void wire(const pc::test::WireOptions& o) { line = &pc::test::wireScriptedLine(1, pc::UartKind::U16550A, o); }
+  void wire(const pc::test::WireOptions& o) {
+    line = &pc::test::wireScriptedLine(1, pc::UartKind::U16550A, o);
+  }
   struct Info {
     std::uint8_t bytes[21];
     std::uint16_t ax;
@@ -225,14 +225,14 @@ TEST_F(Fossil, CtsFlowHoldsOutput) {
 TEST_F(Fossil, AStalledCallerCannotFreezeTheProgramInAWait) {
   pc::test::setFossilStallLimitMs(50);
   call(0x04);
-  call(0x0F, 0x02);     // CTS flow, and the caller holds CTS down for good
+  call(0x0F, 0x02);  // CTS flow, and the caller holds CTS down for good
   line->setCts(false);
   while (call(0x0B, 'q').ax == 1) {
   }
   const pc::Registers t = call(0x01, 'x');
   EXPECT_NE(t.ah() & 0x80, 0) << "gave up: time-out";
   EXPECT_EQ(t.al() & 0x80, 0x80) << "the carrier is still there";
-  call(0x08);           // returns too
+  call(0x08);  // returns too
   EXPECT_EQ(call(0x03).ah() & 0x20, 0) << "nothing was dropped meanwhile";
 }
 

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "pc/testing/serial.hpp"
 #include "pc/dev/uart_regs.hpp"
 #include "pc/hw.hpp"
 #include "pc/hw/cpu.hpp"

@@ -1,13 +1,11 @@
 // A UART's interrupt through the 8259 and the vector, with a service that loops on IIR
 // and one that does not: on the edge-triggered PC bus the second loses interrupts.
 #include <gtest/gtest.h>
-
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "pc/testing/serial.hpp"
 #include "pc/dev/uart_regs.hpp"
 #include "pc/hw/clock.hpp"
 #include "pc/hw/cpu.hpp"
@@ -42,7 +40,9 @@ void serviceOnce(pc::Registers&) {
 
 void serviceLooping(pc::Registers&) {
   ++services;
-  for (std::uint8_t iir = pc::inb(BASE + pc::uart::IIR); !(iir & 0x01); iir = pc::inb(BASE + pc::uart::IIR)) handle(iir);
+  for (std::uint8_t iir = pc::inb(BASE + pc::uart::IIR); !(iir & 0x01);
+       iir = pc::inb(BASE + pc::uart::IIR))
+    handle(iir);
   eoi();
 }
 

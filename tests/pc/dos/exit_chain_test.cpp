@@ -8,12 +8,11 @@
 #include <fstream>
 #include <string>
 
-#include "pc/testing/serial.hpp"
 #include "pc/dos.hpp"
 #include "pc/dos/dos.hpp"
 #include "pc/dos/services.hpp"
-#include "pc/hw/clock.hpp"
 #include "pc/hw.hpp"
+#include "pc/hw/clock.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/idle.hpp"
 #include "pc/run/machine.hpp"

@@ -1,6 +1,6 @@
 // Files by DOS names: drive mapping, case-blind names, DOS errors, text lines.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -316,7 +316,8 @@ class Replacing : public ::testing::Test {
     return ss.str();
   }
   std::size_t entries() {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(root / "Lord"), fs::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(root / "Lord"), fs::directory_iterator()));
   }
 };
 
@@ -372,7 +373,7 @@ TEST_F(Replacing, ANewNameIsCreatedAndAFifoWrittenInPlace) {
   EXPECT_EQ(::read(reader, buf, sizeof buf), 9);
   EXPECT_EQ(std::string(buf, 9), "through\r\n");
   ::close(reader);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
@@ -391,7 +392,8 @@ std::string attributesOf(const fs::path& file) {
   for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(std::strlen(list + at)) + 1) {
     char value[256] = {};
     const ssize_t v = ::getxattr(file.c_str(), list + at, value, sizeof value);
-    out += std::string(list + at) + "=" + std::string(value, v > 0 ? static_cast<std::size_t>(v) : 0) + ";";
+    out += std::string(list + at) + "=" +
+           std::string(value, v > 0 ? static_cast<std::size_t>(v) : 0) + ";";
   }
   return out;
 }
@@ -430,7 +432,8 @@ class ReplacingKeeps : public Replacing, public ::testing::WithParamInterface<St
 
 TEST_P(ReplacingKeeps, EverythingButTheContents) {
   const fs::path file = root / "Lord" / "Info.1";
-  if (!GetParam().setUp(file, root / "Lord")) GTEST_SKIP() << "the file system takes no such attribute";
+  if (!GetParam().setUp(file, root / "Lord"))
+    GTEST_SKIP() << "the file system takes no such attribute";
   const support::Standing before = support::standingOf(file);
   const std::string acl = support::aclOf(file), attributes = attributesOf(file);
   for (const bool append : {false, true}) {
@@ -472,7 +475,8 @@ TEST_F(Replacing, LinksAreFollowedAsFarAsTheKernelFollowsThem) {
     for (const auto& e : fs::directory_iterator(lord))
       if (e.path().filename().string().rfind("link", 0) == 0) fs::remove(e.path());
     for (int i = 0; i < n; ++i)
-      fs::create_symlink(i + 1 == n ? "Info.1" : "link" + std::to_string(i + 1), lord / ("link" + std::to_string(i)));
+      fs::create_symlink(i + 1 == n ? "Info.1" : "link" + std::to_string(i + 1),
+                         lord / ("link" + std::to_string(i)));
   };
   chain(40);
   ASSERT_TRUE(std::ifstream(lord / "link0").good()) << "the kernel follows 40";

@@ -32,28 +32,77 @@ TEST(DosPersonality, AsTheDetectionCallsReadIt) {
   struct Row {
     const char* name;
     pc::DosKind kind;
-    std::uint8_t major, minor;   // 21h AH=30h: AL, AH
-    bool desqview;               // 21h AX=2B01h CX=4445h DX=5351h: AL != FFh
-    std::uint16_t dvVersion;     // ... and BX
-    std::uint8_t windows;        // 2Fh AX=1600h: AL
-    bool trueVersion;            // 21h AX=3306h supported (AL != FFh)
-    std::uint16_t trueBx;        // ... BX: BL major, BH minor
+    std::uint8_t major, minor;  // 21h AH=30h: AL, AH
+    bool desqview;              // 21h AX=2B01h CX=4445h DX=5351h: AL != FFh
+    std::uint16_t dvVersion;    // ... and BX
+    std::uint8_t windows;       // 2Fh AX=1600h: AL
+    bool trueVersion;           // 21h AX=3306h supported (AL != FFh)
+    std::uint16_t trueBx;       // ... BX: BL major, BH minor
   };
   const Row rows[] = {
-      {.name = "dos5", .kind = pc::DosKind::Dos5, .major = 5, .minor = 0, .desqview = false,
-       .dvVersion = 0, .windows = 0x00, .trueVersion = true, .trueBx = 0x0005},
-      {.name = "dos3", .kind = pc::DosKind::Dos3, .major = 3, .minor = 30, .desqview = false,
-       .dvVersion = 0, .windows = 0x00, .trueVersion = false, .trueBx = 0},
-      {.name = "dos6", .kind = pc::DosKind::Dos6, .major = 6, .minor = 22, .desqview = false,
-       .dvVersion = 0, .windows = 0x00, .trueVersion = true, .trueBx = 0x1606},
-      {.name = "nt", .kind = pc::DosKind::Nt, .major = 5, .minor = 0, .desqview = false,
-       .dvVersion = 0, .windows = 0x00, .trueVersion = true, .trueBx = 0x3205},
-      {.name = "win3", .kind = pc::DosKind::Win3, .major = 5, .minor = 0, .desqview = false,
-       .dvVersion = 0, .windows = 0x03, .trueVersion = true, .trueBx = 0x0005},
-      {.name = "os2", .kind = pc::DosKind::Os2, .major = 20, .minor = 0, .desqview = false,
-       .dvVersion = 0, .windows = 0x00, .trueVersion = true, .trueBx = 0x0014},
-      {.name = "desqview", .kind = pc::DosKind::Desqview, .major = 5, .minor = 0, .desqview = true,
-       .dvVersion = 0x0228, .windows = 0x00, .trueVersion = true, .trueBx = 0x0005},
+      {.name = "dos5",
+       .kind = pc::DosKind::Dos5,
+       .major = 5,
+       .minor = 0,
+       .desqview = false,
+       .dvVersion = 0,
+       .windows = 0x00,
+       .trueVersion = true,
+       .trueBx = 0x0005},
+      {.name = "dos3",
+       .kind = pc::DosKind::Dos3,
+       .major = 3,
+       .minor = 30,
+       .desqview = false,
+       .dvVersion = 0,
+       .windows = 0x00,
+       .trueVersion = false,
+       .trueBx = 0},
+      {.name = "dos6",
+       .kind = pc::DosKind::Dos6,
+       .major = 6,
+       .minor = 22,
+       .desqview = false,
+       .dvVersion = 0,
+       .windows = 0x00,
+       .trueVersion = true,
+       .trueBx = 0x1606},
+      {.name = "nt",
+       .kind = pc::DosKind::Nt,
+       .major = 5,
+       .minor = 0,
+       .desqview = false,
+       .dvVersion = 0,
+       .windows = 0x00,
+       .trueVersion = true,
+       .trueBx = 0x3205},
+      {.name = "win3",
+       .kind = pc::DosKind::Win3,
+       .major = 5,
+       .minor = 0,
+       .desqview = false,
+       .dvVersion = 0,
+       .windows = 0x03,
+       .trueVersion = true,
+       .trueBx = 0x0005},
+      {.name = "os2",
+       .kind = pc::DosKind::Os2,
+       .major = 20,
+       .minor = 0,
+       .desqview = false,
+       .dvVersion = 0,
+       .windows = 0x00,
+       .trueVersion = true,
+       .trueBx = 0x0014},
+      {.name = "desqview",
+       .kind = pc::DosKind::Desqview,
+       .major = 5,
+       .minor = 0,
+       .desqview = true,
+       .dvVersion = 0x0228,
+       .windows = 0x00,
+       .trueVersion = true,
+       .trueBx = 0x0005},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -131,24 +180,54 @@ TEST(VideoAdapter, AsTheDetectionCallsReadIt) {
   struct Row {
     const char* name;
     pc::VideoKind kind;
-    bool ega;                  // 10h AH=12h BL=10h changes BX
-    std::uint8_t bh;           // ... BH: 0 colour, 1 monochrome
-    std::uint8_t initialVideo; // 11h: bits 5..4
-    std::uint8_t mode;         // 10h AH=0Fh: AL
-    std::uint8_t height;       // the character cell
+    bool ega;                   // 10h AH=12h BL=10h changes BX
+    std::uint8_t bh;            // ... BH: 0 colour, 1 monochrome
+    std::uint8_t initialVideo;  // 11h: bits 5..4
+    std::uint8_t mode;          // 10h AH=0Fh: AL
+    std::uint8_t height;        // the character cell
     int rows;
   };
   const Row rows[] = {
-      {.name = "color", .kind = pc::VideoKind::Color, .ega = true, .bh = 0, .initialVideo = 2,
-       .mode = 3, .height = 16, .rows = 25},
-      {.name = "mono", .kind = pc::VideoKind::Mono, .ega = true, .bh = 1, .initialVideo = 3,
-       .mode = 7, .height = 14, .rows = 25},
-      {.name = "cga", .kind = pc::VideoKind::Cga, .ega = false, .bh = 0, .initialVideo = 2,
-       .mode = 3, .height = 8, .rows = 25},
-      {.name = "mda", .kind = pc::VideoKind::Mda, .ega = false, .bh = 0, .initialVideo = 3,
-       .mode = 7, .height = 14, .rows = 25},
-      {.name = "color50", .kind = pc::VideoKind::Color50, .ega = true, .bh = 0, .initialVideo = 2,
-       .mode = 3, .height = 8, .rows = 50},
+      {.name = "color",
+       .kind = pc::VideoKind::Color,
+       .ega = true,
+       .bh = 0,
+       .initialVideo = 2,
+       .mode = 3,
+       .height = 16,
+       .rows = 25},
+      {.name = "mono",
+       .kind = pc::VideoKind::Mono,
+       .ega = true,
+       .bh = 1,
+       .initialVideo = 3,
+       .mode = 7,
+       .height = 14,
+       .rows = 25},
+      {.name = "cga",
+       .kind = pc::VideoKind::Cga,
+       .ega = false,
+       .bh = 0,
+       .initialVideo = 2,
+       .mode = 3,
+       .height = 8,
+       .rows = 25},
+      {.name = "mda",
+       .kind = pc::VideoKind::Mda,
+       .ega = false,
+       .bh = 0,
+       .initialVideo = 3,
+       .mode = 7,
+       .height = 14,
+       .rows = 25},
+      {.name = "color50",
+       .kind = pc::VideoKind::Color50,
+       .ega = true,
+       .bh = 0,
+       .initialVideo = 2,
+       .mode = 3,
+       .height = 8,
+       .rows = 50},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "pc/dev/serial.hpp"
-#include "pc/testing/serial.hpp"
 #include "pc/dev/uart_regs.hpp"
 #include "pc/host/line.hpp"
 #include "pc/hw.hpp"
@@ -137,7 +136,8 @@ TEST_F(Backend, ConnectToATcpPeerAndDtrHangsUp) {
   int port = 0;
   const int l = support::loopbackListener(port);
   std::string error;
-  ASSERT_TRUE(pc::test::wireSetting(1, "connect:127.0.0.1:" + std::to_string(port), pc::UartKind::U16550A, error))
+  ASSERT_TRUE(pc::test::wireSetting(1, "connect:127.0.0.1:" + std::to_string(port),
+                                    pc::UartKind::U16550A, error))
       << error;
   const int peer = accept(l, nullptr, nullptr);
   ASSERT_GE(peer, 0);
@@ -213,7 +213,8 @@ void programThatMustNotRun() { std::abort(); }
 
 TEST(BackendStart, UnconnectableLineStopsTheProgramWithExitCode1) {
   const std::string port = std::to_string(support::freeLoopbackPort());
-  const std::string expected = "DOORPC_COM2: cannot connect to 127.0.0.1:" + port + ": Connection refused";
+  const std::string expected =
+      "DOORPC_COM2: cannot connect to 127.0.0.1:" + port + ": Connection refused";
   EXPECT_EXIT(runWithRefusedLine(port), ::testing::ExitedWithCode(1), expected);
 }
 

@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <string>
 
-#include "pc/testing/serial.hpp"
 #include "pc/dev/uart_regs.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/serial.hpp"
@@ -50,26 +49,32 @@ class Terminal : public ::testing::Test {
 };
 
 TEST_F(Terminal, TelnetClientOnAListenLine) {
-  if (access("/usr/bin/telnet", X_OK) != 0) GTEST_SKIP() << "telnet client not installed (scripts/setup.sh)";
+  if (access("/usr/bin/telnet", X_OK) != 0)
+    GTEST_SKIP() << "telnet client not installed (scripts/setup.sh)";
   const std::string port = std::to_string(support::freeLoopbackPort());
   int master = -1;
   const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
   ASSERT_GE(child, 0);
   if (child == 0) {
     usleep(200'000);  // the door listens first
-    execl("/usr/bin/telnet", "telnet", "-8", "-E", "127.0.0.1", port.c_str(), static_cast<char*>(nullptr));
+    execl("/usr/bin/telnet", "telnet", "-8", "-E", "127.0.0.1", port.c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   std::string error;
-  ASSERT_TRUE(pc::test::wireSetting(1, "listen:127.0.0.1:" + port + ",telnet", pc::UartKind::U16550A, error)) << error;
+  ASSERT_TRUE(pc::test::wireSetting(1, "listen:127.0.0.1:" + port + ",telnet",
+                                    pc::UartKind::U16550A, error))
+      << error;
   std::string screen;
   ASSERT_TRUE(waitFor(master, "Escape character", screen)) << screen;
   // Let the negotiation settle: the client goes to character mode and binary.
   std::string input;
-  pumpUntil([&] {
-    input += uartRead();
-    return false;
-  }, 500);
+  pumpUntil(
+      [&] {
+        input += uartRead();
+        return false;
+      },
+      500);
   EXPECT_EQ(input, "") << "negotiation never reaches the program";
 
   uartWrite("HELLO\xFF!");
@@ -99,7 +104,8 @@ TEST_F(Terminal, SocatOnAPtyLine) {
   if (child == 0) {
     dup2(toSocat[0], 0);
     dup2(fromSocat[1], 1);
-    const std::string single = "while [ ! -e " + link + " ]; do sleep 0.01; done; exec socat - " + link + ",raw,echo=0";
+    const std::string single =
+        "while [ ! -e " + link + " ]; do sleep 0.01; done; exec socat - " + link + ",raw,echo=0";
     execl("/bin/sh", "sh", "-c", single.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -131,7 +137,8 @@ TEST_F(Terminal, DroppingDtrHangsUpTheTerminalProgram) {
     dup2(devnull, 0);
     dup2(devnull, 1);
     dup2(devnull, 2);
-    const std::string cmd = "while [ ! -e " + link + " ]; do sleep 0.01; done; exec socat -u " + link + ",raw,echo=0 -";
+    const std::string cmd =
+        "while [ ! -e " + link + " ]; do sleep 0.01; done; exec socat -u " + link + ",raw,echo=0 -";
     execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -156,8 +163,8 @@ TEST_F(Terminal, TtyLineOnASocatPtyPair) {
   if (child == 0) {
     const int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, 2);
-    execlp("socat", "socat", ("pty,raw,echo=0,link=" + a).c_str(), ("pty,raw,echo=0,link=" + b).c_str(),
-           static_cast<char*>(nullptr));
+    execlp("socat", "socat", ("pty,raw,echo=0,link=" + a).c_str(),
+           ("pty,raw,echo=0,link=" + b).c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   for (int i = 0; i < 500 && !(exists(a) && exists(b)); ++i) usleep(10'000);

@@ -30,44 +30,25 @@ struct Case {
 
 TEST(KeyDecoder, EscapeSequencesBecomeExtendedKeys) {
   const std::vector<Case> cases = {
-      {.bytes = "\x1bOP", .keys = ext(scan::F1)},
-      {.bytes = "\x1bOQ", .keys = ext(scan::F2)},
-      {.bytes = "\x1bOR", .keys = ext(scan::F3)},
-      {.bytes = "\x1bOS", .keys = ext(scan::F4)},
-      {.bytes = "\x1b[15~", .keys = ext(scan::F5)},
-      {.bytes = "\x1b[17~", .keys = ext(scan::F6)},
-      {.bytes = "\x1b[18~", .keys = ext(scan::F7)},
-      {.bytes = "\x1b[19~", .keys = ext(scan::F8)},
-      {.bytes = "\x1b[20~", .keys = ext(scan::F9)},
-      {.bytes = "\x1b[21~", .keys = ext(scan::F10)},
-      {.bytes = "\x1b[11~", .keys = ext(scan::F1)},
-      {.bytes = "\x1b[12~", .keys = ext(scan::F2)},
-      {.bytes = "\x1b[13~", .keys = ext(scan::F3)},
-      {.bytes = "\x1b[14~", .keys = ext(scan::F4)},
-      {.bytes = "\x1b[[A", .keys = ext(scan::F1)},
-      {.bytes = "\x1b[[B", .keys = ext(scan::F2)},
-      {.bytes = "\x1b[[C", .keys = ext(scan::F3)},
-      {.bytes = "\x1b[[D", .keys = ext(scan::F4)},
-      {.bytes = "\x1b[[E", .keys = ext(scan::F5)},
-      {.bytes = "\x1b[A", .keys = ext(scan::Up)},
-      {.bytes = "\x1b[B", .keys = ext(scan::Down)},
-      {.bytes = "\x1b[C", .keys = ext(scan::Right)},
-      {.bytes = "\x1b[D", .keys = ext(scan::Left)},
-      {.bytes = "\x1bOA", .keys = ext(scan::Up)},
-      {.bytes = "\x1bOB", .keys = ext(scan::Down)},
-      {.bytes = "\x1bOC", .keys = ext(scan::Right)},
-      {.bytes = "\x1bOD", .keys = ext(scan::Left)},
-      {.bytes = "\x1b[1~", .keys = ext(scan::Home)},
-      {.bytes = "\x1b[4~", .keys = ext(scan::End)},
-      {.bytes = "\x1b[2~", .keys = ext(scan::Ins)},
-      {.bytes = "\x1b[3~", .keys = ext(scan::Del)},
-      {.bytes = "\x1b[5~", .keys = ext(scan::PgUp)},
-      {.bytes = "\x1b[6~", .keys = ext(scan::PgDn)},
-      {.bytes = "\x1b[H", .keys = ext(scan::Home)},
-      {.bytes = "\x1b[F", .keys = ext(scan::End)},
-      {.bytes = "\x1bOH", .keys = ext(scan::Home)},
-      {.bytes = "\x1bOF", .keys = ext(scan::End)},
-      {.bytes = "\x1b[1;5A", .keys = ext(scan::Up)},
+      {.bytes = "\x1bOP", .keys = ext(scan::F1)},    {.bytes = "\x1bOQ", .keys = ext(scan::F2)},
+      {.bytes = "\x1bOR", .keys = ext(scan::F3)},    {.bytes = "\x1bOS", .keys = ext(scan::F4)},
+      {.bytes = "\x1b[15~", .keys = ext(scan::F5)},  {.bytes = "\x1b[17~", .keys = ext(scan::F6)},
+      {.bytes = "\x1b[18~", .keys = ext(scan::F7)},  {.bytes = "\x1b[19~", .keys = ext(scan::F8)},
+      {.bytes = "\x1b[20~", .keys = ext(scan::F9)},  {.bytes = "\x1b[21~", .keys = ext(scan::F10)},
+      {.bytes = "\x1b[11~", .keys = ext(scan::F1)},  {.bytes = "\x1b[12~", .keys = ext(scan::F2)},
+      {.bytes = "\x1b[13~", .keys = ext(scan::F3)},  {.bytes = "\x1b[14~", .keys = ext(scan::F4)},
+      {.bytes = "\x1b[[A", .keys = ext(scan::F1)},   {.bytes = "\x1b[[B", .keys = ext(scan::F2)},
+      {.bytes = "\x1b[[C", .keys = ext(scan::F3)},   {.bytes = "\x1b[[D", .keys = ext(scan::F4)},
+      {.bytes = "\x1b[[E", .keys = ext(scan::F5)},   {.bytes = "\x1b[A", .keys = ext(scan::Up)},
+      {.bytes = "\x1b[B", .keys = ext(scan::Down)},  {.bytes = "\x1b[C", .keys = ext(scan::Right)},
+      {.bytes = "\x1b[D", .keys = ext(scan::Left)},  {.bytes = "\x1bOA", .keys = ext(scan::Up)},
+      {.bytes = "\x1bOB", .keys = ext(scan::Down)},  {.bytes = "\x1bOC", .keys = ext(scan::Right)},
+      {.bytes = "\x1bOD", .keys = ext(scan::Left)},  {.bytes = "\x1b[1~", .keys = ext(scan::Home)},
+      {.bytes = "\x1b[4~", .keys = ext(scan::End)},  {.bytes = "\x1b[2~", .keys = ext(scan::Ins)},
+      {.bytes = "\x1b[3~", .keys = ext(scan::Del)},  {.bytes = "\x1b[5~", .keys = ext(scan::PgUp)},
+      {.bytes = "\x1b[6~", .keys = ext(scan::PgDn)}, {.bytes = "\x1b[H", .keys = ext(scan::Home)},
+      {.bytes = "\x1b[F", .keys = ext(scan::End)},   {.bytes = "\x1bOH", .keys = ext(scan::Home)},
+      {.bytes = "\x1bOF", .keys = ext(scan::End)},   {.bytes = "\x1b[1;5A", .keys = ext(scan::Up)},
       {.bytes = "\x1b[1;2P", .keys = ext(scan::F1)},
   };
   for (const Case& c : cases) {
@@ -98,10 +79,10 @@ TEST(KeyDecoder, PlainBytesEnterBackspaceAndEsc) {
       {.bytes = "\t\x03", .keys = {9, 3}},
       {.bytes = "\x1b", .keys = {27}},  // a lone Esc, once the input pauses
       {.bytes = "\x1b\x1b", .keys = {27, 27}},
-      {.bytes = "\x1b.", .keys = {27, '.'}},  // Esc, then a key that has no Alt of its own
-      {.bytes = "\x1b[99~x", .keys = {'x'}},             // unknown sequences are swallowed
-      {.bytes = "\x1b[24~\x1b[Z\x1bOZ", .keys = {}},     // F12, back tab, nonsense
-      {.bytes = "\x1b[", .keys = {}},                    // unfinished at a pause: dropped
+      {.bytes = "\x1b.", .keys = {27, '.'}},          // Esc, then a key that has no Alt of its own
+      {.bytes = "\x1b[99~x", .keys = {'x'}},          // unknown sequences are swallowed
+      {.bytes = "\x1b[24~\x1b[Z\x1bOZ", .keys = {}},  // F12, back tab, nonsense
+      {.bytes = "\x1b[", .keys = {}},                 // unfinished at a pause: dropped
       {.bytes = "\x1b[1\x1bOP", .keys = ext(scan::F1)},  // a broken sequence gives way to the next
       {.bytes = "\x1b[\r", .keys = {13}},
       {.bytes = std::string("\0", 1), .keys = {0, 3}},
@@ -136,20 +117,34 @@ TEST(KeyDecoder, Utf8CharactersBecomeTheirCp437Byte) {
 // with the letter in a later read, is the two keys.
 TEST(KeyDecoder, EscAndALetterInOneReadIsThePcAltKey) {
   const std::vector<Case> cases = {
-      {.bytes = "\x1b" "c", .keys = ext(46)},
-      {.bytes = "\x1b" "C", .keys = ext(46)},  // Alt-Shift-C is Alt-C
+      {.bytes = "\x1b"
+                "c",
+       .keys = ext(46)},
+      {.bytes = "\x1b"
+                "C",
+       .keys = ext(46)},  // Alt-Shift-C is Alt-C
       {.bytes = "\x1bq", .keys = ext(16)},
       {.bytes = "\x1bp", .keys = ext(25)},
-      {.bytes = "\x1b" "a", .keys = ext(30)},
+      {.bytes = "\x1b"
+                "a",
+       .keys = ext(30)},
       {.bytes = "\x1bl", .keys = ext(38)},
       {.bytes = "\x1bz", .keys = ext(44)},
       {.bytes = "\x1bm", .keys = ext(50)},
-      {.bytes = "\x1b" "1", .keys = ext(120)},
-      {.bytes = "\x1b" "9", .keys = ext(128)},
-      {.bytes = "\x1b" "0", .keys = ext(129)},
+      {.bytes = "\x1b"
+                "1",
+       .keys = ext(120)},
+      {.bytes = "\x1b"
+                "9",
+       .keys = ext(128)},
+      {.bytes = "\x1b"
+                "0",
+       .keys = ext(129)},
       {.bytes = "y\x1bny", .keys = {'y', 0, 49, 'y'}},
-      {.bytes = "\x1b\x1b" "c", .keys = {27, 0, 46}},  // Esc, then Alt-C
-      {.bytes = "\x1bOP", .keys = ext(scan::F1)},       // still a function key, not Alt-O
+      {.bytes = "\x1b\x1b"
+                "c",
+       .keys = {27, 0, 46}},                       // Esc, then Alt-C
+      {.bytes = "\x1bOP", .keys = ext(scan::F1)},  // still a function key, not Alt-O
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));

@@ -2,11 +2,10 @@
 #include "pc/host/keyboard.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -78,7 +77,9 @@ TEST_F(Keyboard, LoneEscFromTheTerminalIsEscAfterAPause) {
 
 TEST_F(Keyboard, ReadLineEditsWithBackspaceAndEchoes) {
   con::gotoXY(1, 3);
-  pc::test::typeKeys("\b\x7f" "abc\b\bxy\r");
+  pc::test::typeKeys(
+      "\b\x7f"
+      "abc\b\bxy\r");
   EXPECT_EQ(kb::readLine(), "axy");
   EXPECT_EQ(pc::test::screenText(3).substr(0, 5), "axy  ");
   EXPECT_EQ(con::whereX(), 1);
@@ -95,8 +96,10 @@ TEST_F(Keyboard, ReadLineLinesAndKeysItIgnores) {
   const std::vector<Case> cases = {
       {.typed = "one\r\ntwo\n", .lines = {"one", "two"}},  // CR LF is one Enter
       {.typed = "\r", .lines = {""}},
-      {.typed = "a\x1bOPb\x1b[Ac\x1b[6~\x1b" "d\r", .lines = {"abc"}},  // extended keys do nothing, Alt-D too
-      {.typed = "x\x01\x1b.y\r", .lines = {"x.y"}},                // nor control keys
+      {.typed = "a\x1bOPb\x1b[Ac\x1b[6~\x1b"
+                "d\r",
+       .lines = {"abc"}},                            // extended keys do nothing, Alt-D too
+      {.typed = "x\x01\x1b.y\r", .lines = {"x.y"}},  // nor control keys
       {.typed = "C:\\LORD\xC3\xA9\r", .lines = {"C:\\LORD\x82"}},  // UTF-8 typed, CP437 read
       {.typed = "partial", .lines = {"partial"}},                  // input ends without Enter
   };
@@ -122,13 +125,15 @@ TEST_F(Keyboard, KeysFileIsReadToItsEndAndThenEnds) {
   boot(file("keys", "ab\x1bOP\r\nI\r\x1b"));
   EXPECT_EQ(readKeys(6), (std::vector<int>{'a', 'b', 0, kb::scan::F1, 13, 'I'}));
   EXPECT_EQ(kb::readLine(), "");
-  EXPECT_EQ(kb::readKey(), 27);  // the Esc at the very end
+  EXPECT_EQ(kb::readKey(), 27);             // the Esc at the very end
   EXPECT_EQ(pc::detail::keyboardFd(), -1);  // nothing left for idle to watch
   EXPECT_FALSE(kb::keyPressed());
 }
 
 TEST_F(Keyboard, ReadLineFromAFileWithoutEnter) {
-  boot(file("keys", "I\r" "C:\\LORD"));
+  boot(file("keys",
+            "I\r"
+            "C:\\LORD"));
   EXPECT_EQ(kb::readLine(), "I");
   EXPECT_EQ(kb::readLine(), "C:\\LORD");
   EXPECT_EQ(kb::readLine(), "");
@@ -143,7 +148,8 @@ TEST_F(Keyboard, FifoIsReadAcrossWritersWithoutEndingOrSpinning) {
   for (const char* text : {"ab", "c\x1b[B"}) {
     int w = open(path.c_str(), O_WRONLY);
     ASSERT_GE(w, 0);
-    ASSERT_EQ(write(w, text, std::char_traits<char>::length(text)), static_cast<ssize_t>(std::char_traits<char>::length(text)));
+    ASSERT_EQ(write(w, text, std::char_traits<char>::length(text)),
+              static_cast<ssize_t>(std::char_traits<char>::length(text)));
     close(w);
     int fd = pc::detail::keyboardFd();
     ASSERT_GE(fd, 0);

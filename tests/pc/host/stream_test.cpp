@@ -1,9 +1,8 @@
 // The stream console: what reaches standard output for what the program writes.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
@@ -54,7 +53,8 @@ TEST(StreamOutput, StreamDisplayWritesToStandardOutput) {
 
   std::string error;
   // Keys from an empty file, so that standard input is left alone.
-  bool booted = pc::detail::consoleBoot(pc::ConsoleKind::Stream, pc::VideoKind::Color, "/dev/null", error);
+  bool booted =
+      pc::detail::consoleBoot(pc::ConsoleKind::Stream, pc::VideoKind::Color, "/dev/null", error);
   if (booted) {
     writeSample();
     pc::detail::consoleFlush();
@@ -80,7 +80,8 @@ TEST(Cp437, EveryByteHasItsOwnGlyph) {
       {0x7F, U'\u2302'}, {0x80, U'\u00C7'}, {0x9E, U'\u20A7'}, {0xB0, U'\u2591'}, {0xC9, U'\u2554'},
       {0xDB, U'\u2588'}, {0xE3, U'\u03C0'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
   };
-  for (auto [byte, code] : known) EXPECT_EQ(pc::cp437ToUnicode(static_cast<std::uint8_t>(byte)), code) << byte;
+  for (auto [byte, code] : known)
+    EXPECT_EQ(pc::cp437ToUnicode(static_cast<std::uint8_t>(byte)), code) << byte;
   // And each glyph leads back to its byte, so typed glyphs read as what the screen shows.
   for (int b = 1; b < 256; ++b) {
     auto back = pc::unicodeToCp437(pc::cp437ToUnicode(static_cast<std::uint8_t>(b)));

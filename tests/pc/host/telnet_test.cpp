@@ -1,13 +1,13 @@
 // The telnet option: the filter's decoding and negotiation, and a line speaking it over a
 // socketpair.
+#include "pc/host/telnet.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "pc/testing/serial.hpp"
-#include "pc/host/telnet.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/serial.hpp"
 #include "support/serial_helpers.hpp"
@@ -26,7 +26,10 @@ TEST(TelnetFilter, DecodesDataAndAnswersNegotiation) {
     std::string reply;
   } cases[] = {
       {.in = "plain", .data = "plain", .reply = ""},
-      {.in = "a" + IAC + IAC + "b", .data = "a\xFF" "b", .reply = ""},
+      {.in = "a" + IAC + IAC + "b",
+       .data = "a\xFF"
+               "b",
+       .reply = ""},
       // Enter as CR LF, CR NUL
       {.in = std::string("x\r\ny\r\0z\rw", 9), .data = "x\ry\rz\rw", .reply = ""},
       // DO TTYPE: WONT
@@ -34,9 +37,16 @@ TEST(TelnetFilter, DecodesDataAndAnswersNegotiation) {
       // WILL NAWS: DONT
       {.in = cmd(251, 31), .data = "", .reply = cmd(254, 31)},
       // subnegotiation skipped
-      {.in = IAC + "\xFA\x18\x01" + IAC + IAC + "q" + IAC + "\xF0" "d", .data = "d", .reply = ""},
+      {.in = IAC + "\xFA\x18\x01" + IAC + IAC + "q" + IAC +
+             "\xF0"
+             "d",
+       .data = "d",
+       .reply = ""},
       // NOP
-      {.in = IAC + "\xF1" "n", .data = "n", .reply = ""},
+      {.in = IAC + "\xF1"
+                   "n",
+       .data = "n",
+       .reply = ""},
       // DO SGA, not offered yet: WILL
       {.in = cmd(253, 3), .data = "", .reply = cmd(251, 3)},
       // WILL BINARY: DO
@@ -85,10 +95,14 @@ TEST(TelnetLine, EscapesBothWaysOverASocket) {
   o.telnet = true;
   pc::test::wireSocket(1, sv[0], o);
   pc::idle();
-  EXPECT_EQ(readFor(sv[1], 15), cmd(251, 1) + cmd(251, 3) + cmd(251, 0) + cmd(253, 0) + cmd(253, 3));
-  const std::string caller = "a" + IAC + IAC + "b\r\n" + cmd(253, 24) + IAC + "\xFA\x18\x01" + IAC + "\xF0" + "c";
+  EXPECT_EQ(readFor(sv[1], 15),
+            cmd(251, 1) + cmd(251, 3) + cmd(251, 0) + cmd(253, 0) + cmd(253, 3));
+  const std::string caller =
+      "a" + IAC + IAC + "b\r\n" + cmd(253, 24) + IAC + "\xFA\x18\x01" + IAC + "\xF0" + "c";
   ASSERT_EQ(write(sv[1], caller.data(), caller.size()), static_cast<ssize_t>(caller.size()));
-  EXPECT_EQ(uartReadFor(5), "a\xFF" "b\rc");
+  EXPECT_EQ(uartReadFor(5),
+            "a\xFF"
+            "b\rc");
   uartWrite("\xFFz");
   pc::idle();
   EXPECT_EQ(readFor(sv[1], 6), cmd(252, 24) + IAC + IAC + "z");

@@ -2,12 +2,11 @@
 // CP437 glyphs; a program's control bytes reach it only as glyphs; keys come back raw;
 // the terminal's settings are put back at the end.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -108,8 +107,8 @@ TEST(TtyDisplay, DrawsCellsOnThePseudoTerminalAndPutsItBack) {
   EXPECT_NE(drawn.find("\x1b[93m"), std::string::npos);  // light yellow, straight from the 16
   EXPECT_NE(drawn.find("\x1b[44m"), std::string::npos);  // on blue
   EXPECT_NE(drawn.find(";5m"), std::string::npos) << testing::PrintToString(drawn);  // blink
-  EXPECT_NE(drawn.find('\a'), std::string::npos);        // the bell
-  EXPECT_NE(drawn.find('#'), std::string::npos);         // the bottom-right cell
+  EXPECT_NE(drawn.find('\a'), std::string::npos);                                    // the bell
+  EXPECT_NE(drawn.find('#'), std::string::npos);  // the bottom-right cell
   EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
   EXPECT_EQ(keys, (std::vector<int>{0, pc::keyboard::scan::F1, 'q'}));
   EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO));

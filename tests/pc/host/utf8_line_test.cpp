@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "pc/testing/serial.hpp"
 #include "pc/host/utf8_input.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/serial.hpp"
@@ -33,11 +32,15 @@ TEST(Utf8ToCp437, CharactersBecomeTheirPcBytes) {
       {.in = "\xE2\x98\xBA", .out = "\x01"},                  // ☺ is a glyph of the code page too
       {.in = "\xE2\x82\xAC", .out = "?"},                     // € is not in the code page
       {.in = "\xF0\x9F\x98\x80!", .out = "?!"},               // nor an emoji
-      {.in = "\xC3" "a", .out = "?a"},                        // broken off by an ASCII byte
-      {.in = "\xE2\x94" "\xC3\xA9", .out = "?\x82"},          // broken off by the next character
-      {.in = "\x80x", .out = "?x"},                           // a stray continuation byte
-      {.in = "\xC0\xAF", .out = "??"},                        // an overlong '/' is no character
-      {.in = "\xED\xA0\x80", .out = "?"},                     // nor a surrogate
+      {.in = "\xC3"
+             "a",
+       .out = "?a"},  // broken off by an ASCII byte
+      {.in = "\xE2\x94"
+             "\xC3\xA9",
+       .out = "?\x82"},                    // broken off by the next character
+      {.in = "\x80x", .out = "?x"},        // a stray continuation byte
+      {.in = "\xC0\xAF", .out = "??"},     // an overlong '/' is no character
+      {.in = "\xED\xA0\x80", .out = "?"},  // nor a surrogate
       {.in = "\xFF", .out = "?"},
   };
   for (const auto& c : cases) EXPECT_EQ(decode(c.in), c.out) << testing::PrintToString(c.in);
@@ -111,9 +114,13 @@ TEST_F(Utf8Line, EachLineSendsTheBytesItsOptionsSay) {
   } cases[] = {
       {.telnet = false, .utf8 = false, .sent = "a\xFF\x80\f", .wire = "a\xFF\x80\f"},
       {.telnet = true, .utf8 = false, .sent = "a\xFF\x80\f", .wire = "a\xFF\xFF\x80\f"},
-      {.telnet = false, .utf8 = true, .sent = "a\xFF\x80\f",
+      {.telnet = false,
+       .utf8 = true,
+       .sent = "a\xFF\x80\f",
        .wire = "a\xC2\xA0\xC3\x87\x1b[2J\x1b[H"},
-      {.telnet = true, .utf8 = true, .sent = "a\xFF\x80\f",
+      {.telnet = true,
+       .utf8 = true,
+       .sent = "a\xFF\x80\f",
        .wire = "a\xC2\xA0\xC3\x87\x1b[2J\x1b[H"},
   };
   for (const auto& c : cases) {
@@ -122,7 +129,8 @@ TEST_F(Utf8Line, EachLineSendsTheBytesItsOptionsSay) {
     wire(c.telnet, c.utf8);
     uartWrite(c.sent);
     pc::idle();
-    EXPECT_EQ(readFor(sv[1], c.wire.size()), c.wire) << "telnet " << c.telnet << ", utf8 " << c.utf8;
+    EXPECT_EQ(readFor(sv[1], c.wire.size()), c.wire)
+        << "telnet " << c.telnet << ", utf8 " << c.utf8;
   }
 }
 

@@ -1,9 +1,10 @@
 // The BIOS tick count: its arithmetic, midnight, the fake clock, delays and the rate.
+#include "pc/hw/clock.hpp"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
 
-#include "pc/hw/clock.hpp"
 #include "pc/hw.hpp"
 #include "pc/hw/memory.hpp"
 #include "pc/run/machine.hpp"

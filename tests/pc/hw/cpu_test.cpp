@@ -1,5 +1,7 @@
 // The interrupt flag, the vector table, software interrupts and where hardware
 // interrupts are delivered.
+#include "pc/hw/cpu.hpp"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -7,9 +9,8 @@
 #include <string>
 
 #include "pc/dos/dos.hpp"
-#include "pc/hw/clock.hpp"
 #include "pc/hw.hpp"
-#include "pc/hw/cpu.hpp"
+#include "pc/hw/clock.hpp"
 #include "pc/hw/idle.hpp"
 #include "pc/hw/memory.hpp"
 #include "pc/run/machine.hpp"
@@ -134,7 +135,8 @@ TEST_F(Cpu, NothingIsDeliveredWhileTheFlagIsOff) {
 }
 
 TEST_F(Cpu, RequestsWaitForADeliveryPoint) {
-  pic.raise(0x0C); pic.raise(0x0B);
+  pic.raise(0x0C);
+  pic.raise(0x0B);
   pc::Registers r;
   r.ax = 0x3000;
   pc::intr(0x21, r);  // a software interrupt is not a delivery point
@@ -155,8 +157,19 @@ TEST_F(Cpu, DeliveryPoints) {
       {.name = "tickCount", .run = [] { pc::tickCount(); }},
       {.name = "peekl 0040:006C", .run = [] { pc::peekl(0x40, 0x6C); }},
       {.name = "idle", .run = [] { pc::idle(); }},
-      {.name = "int 28h", .run = [] { pc::Registers r; pc::intr(0x28, r); }},
-      {.name = "int 2Fh 1680h", .run = [] { pc::Registers r; r.ax = 0x1680; pc::intr(0x2F, r); }},
+      {.name = "int 28h",
+       .run =
+           [] {
+             pc::Registers r;
+             pc::intr(0x28, r);
+           }},
+      {.name = "int 2Fh 1680h",
+       .run =
+           [] {
+             pc::Registers r;
+             r.ax = 0x1680;
+             pc::intr(0x2F, r);
+           }},
   };
   for (const Point& p : points) {
     SCOPED_TRACE(p.name);
@@ -188,7 +201,8 @@ void isrNesting(pc::Registers&) {
 
 TEST_F(Cpu, AServiceThatEnablesInterruptsMayBeInterrupted) {
   pc::setIntVec(0x0D, isrNesting);
-  pic.raise(0x0D); pic.raise(0x0B);
+  pic.raise(0x0D);
+  pic.raise(0x0B);
   pc::deliveryPoint();
   EXPECT_EQ(trace, "[B]");
 }

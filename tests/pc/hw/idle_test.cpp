@@ -1,4 +1,6 @@
 // Idle: the watches it polls, what it calls before and after the wait.
+#include "pc/hw/idle.hpp"
+
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
@@ -7,10 +9,9 @@
 #include <string>
 #include <thread>
 
-#include "pc/hw/clock.hpp"
 #include "pc/hw.hpp"
+#include "pc/hw/clock.hpp"
 #include "pc/hw/cpu.hpp"
-#include "pc/hw/idle.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/machine.hpp"
 

@@ -1,8 +1,9 @@
 // The first megabyte across a reset: every byte a program wrote is gone, the BIOS's own
 // bytes are back, and the memory stays where host pointers into it point.
+#include "pc/hw/memory.hpp"
+
 #include <gtest/gtest.h>
 
-#include "pc/hw/memory.hpp"
 #include "pc/run/machine.hpp"
 
 namespace {
@@ -15,7 +16,8 @@ TEST(Memory, AResetClearsEveryPageAndPutsTheRomBytesBack) {
   };
   const At places[] = {{.seg = 0x0000, .off = 0x0000},
                        {.seg = 0x1000, .off = 0x0FFF},
-                       {.seg = 0x9000, .off = 0xFFFF}, {.seg = 0xF000, .off = 0xFFFE}};
+                       {.seg = 0x9000, .off = 0xFFFF},
+                       {.seg = 0xF000, .off = 0xFFFE}};
   for (const At& a : places) pc::pokeb(a.seg, a.off, 0x5A);
   pc::reset();
   EXPECT_EQ(pc::linear(0x0000, 0x0000), before);

@@ -1,9 +1,8 @@
 // The screen dump file: the rows as text, an empty line, the rows as attributes.
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>

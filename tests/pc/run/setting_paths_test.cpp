@@ -1,7 +1,6 @@
 // The folders and files the settings name, looked at before anything starts: every
 // DOORPC_DRIVE_x must be a folder, and DOORPC_SCREEN something the dump can be written to.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,7 +62,10 @@ TEST_F(SettingPaths, ScreenMustBeSomethingTheDumpCanBeWrittenTo) {
       {.name = "folder", .message = " is a folder"},
       {.name = "folder/file/screen", .message = ": Not a directory"},
       // Room for the name itself, none for its hidden new file's.
-      {.name = "folder/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+      {.name = "folder/"
+               "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+               "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+               "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
        .message = ": the name is too long for its new file beside it"},
   };
   for (const Case& c : cases) {
@@ -74,9 +76,10 @@ TEST_F(SettingPaths, ScreenMustBeSomethingTheDumpCanBeWrittenTo) {
       EXPECT_EQ(error, "") << c.name;
     } else {
       // A long path is shown cut, so its message is known by its end.
-      EXPECT_TRUE(error.rfind("DOORPC_SCREEN: " + s.screen + c.message, 0) == 0 ||
-                  (error.size() >= std::strlen(c.message) &&
-                   error.compare(error.size() - std::strlen(c.message), std::string::npos, c.message) == 0))
+      EXPECT_TRUE(
+          error.rfind("DOORPC_SCREEN: " + s.screen + c.message, 0) == 0 ||
+          (error.size() >= std::strlen(c.message) &&
+           error.compare(error.size() - std::strlen(c.message), std::string::npos, c.message) == 0))
           << c.name << ": " << error;
     }
   }

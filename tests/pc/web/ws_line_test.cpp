@@ -11,16 +11,16 @@
 #include <functional>
 #include <thread>
 
-#include "pc/hw.hpp"
 #include "pc/dev.hpp"
 #include "pc/host/line.hpp"
-#include "pc/web.hpp"
-#include "pc/web/server.hpp"
+#include "pc/hw.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/serial.hpp"
+#include "pc/web.hpp"
+#include "pc/web/server.hpp"
+#include "support/process.hpp"
 #include "support/serial_helpers.hpp"
 #include "support/sockets.hpp"
-#include "support/process.hpp"
 #include "support/ws_client.hpp"
 
 namespace {
@@ -44,7 +44,8 @@ class WsLine : public ::testing::Test {
   void open(const std::function<void()>& browsers) {
     std::thread far(browsers);
     std::string error;
-    const bool ok = pc::test::wireSetting(1, "ws:127.0.0.1:" + std::to_string(port_), pc::UartKind::U16550A, error);
+    const bool ok = pc::test::wireSetting(1, "ws:127.0.0.1:" + std::to_string(port_),
+                                          pc::UartKind::U16550A, error);
     // The program opens the port: the wait for the browser that becomes the caller.
     if (ok) pc::serial::wired(0)->open();
     far.join();
@@ -58,7 +59,8 @@ class WsLine : public ::testing::Test {
     std::string got;
     waitFor(caller_, "\r\n\r\n", got);
     EXPECT_EQ(got.rfind("HTTP/1.1 101 ", 0), 0u) << got;
-    EXPECT_NE(got.find("Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n"), std::string::npos) << got;
+    EXPECT_NE(got.find("Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n"), std::string::npos)
+        << got;
     afterHandshake_ = got.substr(got.find("\r\n\r\n") + 4);
   }
   // What the PC sent, as the payloads of the server's frames, until `want` bytes came.
@@ -119,11 +121,14 @@ TEST_F(WsLine, AWrongOriginIsRefusedAndTheLineWaitsOn) {
   open([&] {
     int first = support::connectWhenListening(port_);  // the line may not be there yet
     support::closeFd(first);
-    EXPECT_EQ(ws_client::answerTo(port_, ws_client::upgradeRequest(port_, "http://elsewhere.example")),
-              "HTTP/1.1 403 Forbidden");
+    EXPECT_EQ(
+        ws_client::answerTo(port_, ws_client::upgradeRequest(port_, "http://elsewhere.example")),
+        "HTTP/1.1 403 Forbidden");
     EXPECT_EQ(ws_client::answerTo(port_, "GET / HTTP/1.1\r\nHost: x\r\n\r\n"), "HTTP/1.1 200 OK");
-    EXPECT_EQ(ws_client::answerTo(port_, "GET /nothing HTTP/1.1\r\n\r\n"), "HTTP/1.1 404 Not Found");
-    EXPECT_EQ(ws_client::answerTo(port_, std::string(9000, 'G')), "HTTP/1.1 431 Request Header Fields Too Large");
+    EXPECT_EQ(ws_client::answerTo(port_, "GET /nothing HTTP/1.1\r\n\r\n"),
+              "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(ws_client::answerTo(port_, std::string(9000, 'G')),
+              "HTTP/1.1 431 Request Header Fields Too Large");
     upgrade();
   });
   EXPECT_TRUE(carrier());
@@ -168,7 +173,8 @@ TEST_F(WsLine, AQuietCallIsPingedAndAConnectionOverItsTimeIsLetGo) {
           ws_client::Frame f;
           while (ws_client::nextFrame(bytes, f)) {
             if (f.opcode == 9 && pingAt == 0) pingAt = pc::monotonicNs() - start;
-            if (f.opcode == 9 && answer) ws_client::sendAll(caller_, ws_client::frame(10, f.payload));
+            if (f.opcode == 9 && answer)
+              ws_client::sendAll(caller_, ws_client::frame(10, f.payload));
           }
           return pingAt != 0 || !carrier();
         },
@@ -176,11 +182,14 @@ TEST_F(WsLine, AQuietCallIsPingedAndAConnectionOverItsTimeIsLetGo) {
   };
 
   std::int64_t letGoAt = 0;
-  EXPECT_TRUE(pumpUntil([&] {
-    pollfd p{idle, POLLIN, 0};  // nothing is sent to it: readable is its end
-    if (poll(&p, 1, 0) == 1) letGoAt = pc::monotonicNs() - start;
-    return letGoAt != 0;
-  }, 10000)) << "the idle connection is still open";
+  EXPECT_TRUE(pumpUntil(
+      [&] {
+        pollfd p{idle, POLLIN, 0};  // nothing is sent to it: readable is its end
+        if (poll(&p, 1, 0) == 1) letGoAt = pc::monotonicNs() - start;
+        return letGoAt != 0;
+      },
+      10000))
+      << "the idle connection is still open";
   EXPECT_LE(letGoAt, pc::ws::Server::REQUEST_TIME_NS + 100'000'000);
 
   ASSERT_TRUE(nextPing(true));
@@ -205,7 +214,9 @@ TEST_F(WsLine, FramesThatEndTheCallAsAHangUp) {
   const Ending endings[] = {
       {.name = "unmasked", .frame = ws_client::frame(2, "x", false), .closeOpcode = 8},
       // A header announcing 2 MiB: refused as its payload begins.
-      {.name = "over 1 MiB", .frame = std::string("\x82\xFF\0\0\0\0\0\x20\0\0\x12\x34\x56\x78", 14) + std::string(1000, 'x'),
+      {.name = "over 1 MiB",
+       .frame =
+           std::string("\x82\xFF\0\0\0\0\0\x20\0\0\x12\x34\x56\x78", 14) + std::string(1000, 'x'),
        .closeOpcode = 8},
       {.name = "close", .frame = ws_client::frame(8, std::string("\x03\xE8", 2)), .closeOpcode = 8},
   };
