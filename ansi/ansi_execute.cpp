@@ -2,7 +2,7 @@
 #include "ansi/ansi.hpp"
 #include "ansi/ansi_text.hpp"
 #include "ansi/sgr.hpp"
-#include "pc/host.hpp"
+#include "pc/console.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Taking the caller's output one character at a time.
 #include "ansi/ansi.hpp"
 #include "ansi/ansi_text.hpp"
-#include "pc/host.hpp"
+#include "pc/console.hpp"
 
 namespace {
 

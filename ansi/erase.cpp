@@ -1,7 +1,7 @@
 // Cursor moves and erasing for the interpreter's commands.
 #include "ansi/ansi.hpp"
 #include "ansi/ansi_text.hpp"
-#include "pc/host.hpp"
+#include "pc/console.hpp"
 
 void clampGoto(int col, int row) {
   // The console ignores a position outside its window, so a move past the right or

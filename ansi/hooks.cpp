@@ -1,6 +1,6 @@
 // The hooks the start-up installs for form feed and bell.
 #include "ansi/ansi.hpp"
-#include "pc/host.hpp"
+#include "pc/console.hpp"
 #include "pc/hw.hpp"
 
 void consoleClearWindow() { pc::console::clrScr(); }

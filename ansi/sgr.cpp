@@ -3,7 +3,7 @@
 
 #include "ansi/ansi.hpp"
 #include "ansi/ansi_text.hpp"
-#include "pc/host.hpp"
+#include "pc/console.hpp"
 
 namespace {
 

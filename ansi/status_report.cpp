@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "ansi/ansi.hpp"
-#include "pc/host.hpp"
+#include "pc/console.hpp"
 
 void statusReport() {
   if (commLink.AnsiPort == nullptr || commLink.AnsiReply == nullptr) return;

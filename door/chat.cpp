@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pc/host.hpp"
+#include "pc/console.hpp"
 #include "terminal/key_input.hpp"
 #include "terminal/output.hpp"
 #include "terminal/text.hpp"

@@ -8,7 +8,7 @@
 #include "door/numbers.hpp"
 #include "door/session.hpp"
 #include "pc/dos.hpp"
-#include "pc/host.hpp"
+#include "pc/console.hpp"
 #include "pc/hw.hpp"
 #include "pc/run.hpp"
 #include "terminal/text.hpp"

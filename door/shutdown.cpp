@@ -9,7 +9,7 @@
 #include "door/record_hooks.hpp"
 #include "door/session.hpp"
 #include "pc/dos.hpp"
-#include "pc/host.hpp"
+#include "pc/console.hpp"
 #include "pc/run.hpp"
 #include "terminal/output.hpp"
 

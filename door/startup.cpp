@@ -13,7 +13,7 @@
 #include "door/session.hpp"
 #include "door/status_line.hpp"
 #include "pc/dos.hpp"
-#include "pc/host.hpp"
+#include "pc/console.hpp"
 #include "pc/hw.hpp"
 #include "pc/run.hpp"
 #include "terminal/key_input.hpp"

@@ -11,7 +11,7 @@
 #include "door/environment.hpp"
 #include "door/session.hpp"
 #include "door/watchdogs.hpp"
-#include "pc/host.hpp"
+#include "pc/console.hpp"
 #include "pc/hw.hpp"
 #include "terminal/key_input.hpp"
 #include "terminal/output.hpp"

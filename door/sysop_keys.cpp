@@ -7,7 +7,7 @@
 #include "door/chat.hpp"
 #include "door/session.hpp"
 #include "door/status_line.hpp"
-#include "pc/host.hpp"
+#include "pc/console.hpp"
 #include "terminal/key_input.hpp"
 
 void addTime(std::int32_t secs) {

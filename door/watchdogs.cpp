@@ -6,7 +6,7 @@
 
 #include "door/record_hooks.hpp"
 #include "pc/dos.hpp"
-#include "pc/host.hpp"
+#include "pc/console.hpp"
 #include "pc/hw.hpp"
 #include "pc/run.hpp"
 

@@ -10,7 +10,7 @@
 #include "install/io_check.hpp"
 #include "install/module_list.hpp"
 #include "pc/dos.hpp"
-#include "pc/host.hpp"
+#include "pc/console.hpp"
 #include "pc/run.hpp"
 
 namespace install {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "install/actions.hpp"
-#include "pc/host.hpp"
+#include "pc/console.hpp"
 
 namespace install {
 namespace {

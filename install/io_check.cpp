@@ -3,7 +3,7 @@
 #include <string>
 
 #include "pc/dos.hpp"
-#include "pc/host.hpp"
+#include "pc/console.hpp"
 #include "pc/run.hpp"
 
 namespace install {

@@ -12,7 +12,7 @@
 #include "install/io_check.hpp"
 #include "install/module_list.hpp"
 #include "pc/dos.hpp"
-#include "pc/host.hpp"
+#include "pc/console.hpp"
 
 namespace install {
 namespace {

@@ -7,7 +7,7 @@
 #include "door/drop_file.hpp"
 #include "door/session.hpp"
 #include "pc/dos.hpp"
-#include "pc/host.hpp"
+#include "pc/console.hpp"
 #include "pc/run.hpp"
 
 std::int32_t PlayerRecord::gold() const {

@@ -21,7 +21,7 @@ fi
 # The ws: line's page (xterm.js) and the browser test's driver (playwright-core), each
 # pinned by its lockfile.
 here="$(cd "$(dirname "$0")/.." && pwd)"
-for dir in pc/web/page tests/web; do
+for dir in pc/line/web/page tests/web; do
   if ! cmp -s "$here/$dir/package-lock.json" "$here/$dir/node_modules/.installed-lock.json"; then
     (cd "$here/$dir" && npm ci --no-audit --no-fund --loglevel=error &&
      cp package-lock.json node_modules/.installed-lock.json)

@@ -1,7 +1,7 @@
 // Colour changes: the console's attribute at once, the matching ANSI sequence to the caller.
 #include <cstdint>
 
-#include "pc/host.hpp"
+#include "pc/console.hpp"
 #include "terminal/door_session.hpp"
 #include "terminal/output.hpp"
 #include "terminal/text.hpp"

@@ -8,7 +8,7 @@
 #include "comm/front_end.hpp"
 #include "comm/port_driver.hpp"
 #include "comm/timers.hpp"
-#include "pc/host.hpp"
+#include "pc/console.hpp"
 #include "pc/hw.hpp"
 #include "terminal/door_hooks.hpp"
 #include "terminal/door_session.hpp"

@@ -9,7 +9,7 @@
 #include "comm/front_end.hpp"
 #include "comm/port_driver.hpp"
 #include "pc/dos.hpp"
-#include "pc/host.hpp"
+#include "pc/console.hpp"
 #include "pc/run.hpp"
 #include "terminal/door_hooks.hpp"
 #include "terminal/door_session.hpp"

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "pc/host.hpp"
+#include "pc/console.hpp"
+#include "pc/line.hpp"
 #include "pc/hw.hpp"
 
 namespace pc {

@@ -7,9 +7,10 @@
 #include "pc/dev/fossil.hpp"
 #include "pc/dev/serial.hpp"
 #include "pc/dev/serial_wiring.hpp"
-#include "pc/host.hpp"
+#include "pc/console.hpp"
+#include "pc/line.hpp"
 #include "pc/hw.hpp"
-#include "pc/web.hpp"
+#include "pc/line/web/line_ws.hpp"
 
 namespace pc {
 namespace serial {

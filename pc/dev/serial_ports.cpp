@@ -5,7 +5,8 @@
 #include "pc/dev/fossil.hpp"
 #include "pc/dev/serial_wiring.hpp"
 #include "pc/dev/uart8250.hpp"
-#include "pc/host.hpp"
+#include "pc/console.hpp"
+#include "pc/line.hpp"
 #include "pc/hw.hpp"
 
 namespace pc::serial {

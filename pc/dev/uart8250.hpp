@@ -6,7 +6,8 @@
 
 #include "pc/config.hpp"
 #include "pc/dev/uart_regs.hpp"
-#include "pc/host.hpp"
+#include "pc/console.hpp"
+#include "pc/line.hpp"
 #include "pc/hw.hpp"
 
 namespace pc {

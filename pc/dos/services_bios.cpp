@@ -3,7 +3,8 @@
 // API); and the ROM bytes that name the machine, an AT.
 #include "pc/config.hpp"
 #include "pc/dos/services.hpp"
-#include "pc/host.hpp"
+#include "pc/console.hpp"
+#include "pc/line.hpp"
 #include "pc/hw.hpp"
 
 namespace pc {

@@ -11,7 +11,8 @@
 #include "pc/config.hpp"
 #include "pc/dev.hpp"
 #include "pc/dos.hpp"
-#include "pc/host.hpp"
+#include "pc/console.hpp"
+#include "pc/line.hpp"
 #include "pc/hw.hpp"
 #include "pc/run/run_report.hpp"
 

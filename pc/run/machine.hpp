@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "pc/config.hpp"
-#include "pc/host.hpp"
+#include "pc/console.hpp"
+#include "pc/line.hpp"
 #include "pc/hw.hpp"
 
 namespace pc {

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "pc/dos.hpp"
-#include "pc/host.hpp"
+#include "pc/console.hpp"
+#include "pc/line.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/run/run_report.hpp"
 

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "pc/dos.hpp"
-#include "pc/host.hpp"
+#include "pc/console.hpp"
+#include "pc/line.hpp"
 #include "pc/run/machine.hpp"
 
 namespace pc::detail {

@@ -2,8 +2,8 @@
 #include "pc/testing/machine.hpp"
 
 #include "pc/config/settings.hpp"
-#include "pc/host/console.hpp"
-#include "pc/host/console_host.hpp"
+#include "pc/console/console.hpp"
+#include "pc/console/console_host.hpp"
 #include "pc/hw.hpp"
 #include "pc/run/machine.hpp"
 

@@ -8,7 +8,7 @@
 #include "pc/dev/fossil.hpp"
 #include "pc/dev/serial_wiring.hpp"
 #include "pc/dev/uart8250.hpp"
-#include "pc/host/line.hpp"
+#include "pc/line/line.hpp"
 
 namespace pc {
 namespace {

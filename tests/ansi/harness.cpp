@@ -1,7 +1,7 @@
 #include "ansi/harness.hpp"
 
 #include "ansi/ansi.hpp"
-#include "pc/host/console.hpp"
+#include "pc/console/console.hpp"
 #include "pc/run/machine.hpp"
 
 namespace ansitest {

@@ -5,7 +5,7 @@
 
 #include "ansi/ansi.hpp"
 #include "ansi/harness.hpp"
-#include "pc/host/console.hpp"
+#include "pc/console/console.hpp"
 
 #define E "\x1b"
 

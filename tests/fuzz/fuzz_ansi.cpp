@@ -11,7 +11,7 @@
 #include "ansi/ansi.hpp"
 #include "comm/com_port.hpp"
 #include "fuzz_input.hpp"
-#include "pc/host/console.hpp"
+#include "pc/console/console.hpp"
 #include "pc/run/machine.hpp"
 
 namespace con = pc::console;

@@ -16,8 +16,8 @@
 #include "install/installer.hpp"
 #include "pc/dos.hpp"
 #include "pc/dos/dos.hpp"
-#include "pc/host/console.hpp"
-#include "pc/host/keyboard.hpp"
+#include "pc/console/console.hpp"
+#include "pc/console/keyboard.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/machine.hpp"
 

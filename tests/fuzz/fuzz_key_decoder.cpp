@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fuzz_input.hpp"
-#include "pc/host/key_decoder.hpp"
-#include "pc/host/keyboard.hpp"
+#include "pc/console/key_decoder.hpp"
+#include "pc/console/keyboard.hpp"
 
 namespace scan = pc::keyboard::scan;
 using pc::detail::KeyDecoder;

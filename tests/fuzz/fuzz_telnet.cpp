@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "fuzz_input.hpp"
-#include "pc/host/line.hpp"
-#include "pc/host/telnet.hpp"
+#include "pc/line/line.hpp"
+#include "pc/line/telnet.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/serial.hpp"
 

@@ -16,7 +16,7 @@
 
 #include "fuzz_input.hpp"
 #include "pc/dev/uart8250.hpp"
-#include "pc/host/line.hpp"
+#include "pc/line/line.hpp"
 #include "pc/hw/io.hpp"
 #include "pc/hw/pic_pair.hpp"
 #include "pc/run/machine.hpp"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "fuzz_input.hpp"
-#include "pc/web/http_request.hpp"
+#include "pc/line/web/http_request.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The system's folders depend one way: each folder's files include only their own folder
 // and the folders below it, so the folder graph has no circle and each library links only
 // to the libraries below it. The PC layer's floors (pc/hw ... pc/run) hold to the same
-// order among themselves, and a floor is reached from outside only through its face
+// order among themselves, and the system's folders reach a floor only through its face
 // header (pc/hw.hpp for pc/hw/).
 #include <gtest/gtest.h>
 
@@ -20,11 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // The PC layer's floors, lowest first.
-const std::vector<std::string> pcFloors = {"pc/hw",  "pc/config", "pc/host", "pc/web",
+const std::vector<std::string> pcFloors = {"pc/hw",  "pc/config", "pc/line", "pc/console",
                                            "pc/dev", "pc/dos",    "pc/run"};
 
 // Each folder with the folders it may include from:
-// pc/hw < pc/config < pc/host < pc/web < pc/dev < pc/dos < pc/run < ansi < comm < terminal
+// pc/hw < pc/config < pc/line < pc/console < pc/dev < pc/dos < pc/run < ansi < comm < terminal
 // < door < module for QUILRY, the PC layer < install for QUILINST.
 std::map<std::string, std::set<std::string>> makeLayers() {
   std::map<std::string, std::set<std::string>> layers;
@@ -49,9 +49,6 @@ struct Include {
   std::string folder;  // the folder it names ("pc/hw" for pc/hw.hpp and pc/hw/...)
   bool pastFace;       // it names a file inside a floor of the PC layer, not its face
 };
-
-// The tests' access to the PC layer reaches into the floors: that is its job.
-const std::set<std::string> reachesPastFaces = {"pc/testing"};
 
 // The folder an include names: its first component, or for the PC layer its floor.
 Include included(const std::string& file, const std::string& name) {
@@ -92,9 +89,12 @@ std::map<std::string, std::vector<Include>> readIncludes(const fs::path& root) {
     if (folder.rfind("pc/", 0) == 0 && fs::exists(root / (folder + ".hpp")))
       read(folder, root / (folder + ".hpp"));
     if (!fs::is_directory(root / folder)) continue;
-    for (const fs::directory_entry& e : fs::directory_iterator(root / folder)) {
+    // A floor's sub-folders (pc/line/web/) are the floor's; pc/line/web/page's node_modules
+    // holds no C++.
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root / folder)) {
       const std::string ext = e.path().extension().string();
-      if (ext == ".cpp" || ext == ".hpp") read(folder, e.path());
+      const bool inside = e.path().parent_path() == root / folder || folder.rfind("pc/", 0) == 0;
+      if (inside && (ext == ".cpp" || ext == ".hpp")) read(folder, e.path());
     }
   }
   return graph;
@@ -113,7 +113,7 @@ std::vector<std::string> wrongIncludes(const std::map<std::string, std::vector<I
       if (i.folder == folder) continue;
       if (layers.count(i.folder) == 0 || layers.at(folder).count(i.folder) == 0)
         wrong.push_back(i.file + " includes " + i.folder + "/");
-      else if (i.pastFace && reachesPastFaces.count(folder) == 0)
+      else if (i.pastFace && folder.rfind("pc/", 0) != 0)
         wrong.push_back(i.file + " passes the face of " + i.folder + "/");
     }
   std::sort(wrong.begin(), wrong.end());
@@ -229,20 +229,22 @@ TEST_F(ScratchTree, AnUpwardIncludeAndItsCircleAreFound) {
       << circle;
 }
 
-// Between the PC layer's floors: through the face downwards is right; past the face, or
-// up a floor (through its face or not), is not.
-TEST_F(ScratchTree, PcFloorsAreReachedDownwardsThroughTheirFaces) {
+// The system reaches a floor through its face only; a floor reaches the floors below it,
+// their inner files included; up a floor (through its face or not) is wrong for both.
+TEST_F(ScratchTree, PcFloorsAreReachedDownwardsAndTheSystemThroughFaces) {
   write("pc/hw.hpp", "#include \"pc/hw/cpu.hpp\"\n");
   write("pc/hw/cpu.cpp", "#include \"pc/hw/cpu.hpp\"\n");
-  write("pc/host/line.cpp", "#include \"pc/host/line.hpp\"\n#include \"pc/hw.hpp\"\n");
+  write("pc/line/line.cpp", "#include \"pc/line/line.hpp\"\n#include \"pc/hw/delivery.hpp\"\n");
+  write("pc/line/web/server.cpp", "#include \"pc/line/line.hpp\"\n#include \"pc/hw.hpp\"\n");
   write("pc/run.hpp", "#include \"pc/run/machine.hpp\"\n");
-  write("door/chat.cpp", "#include \"pc/host.hpp\"\n");
+  write("door/chat.cpp", "#include \"pc/console.hpp\"\n");
   auto graph = readIncludes(root_);
   EXPECT_EQ(wrongIncludes(graph), std::vector<std::string>{});
   EXPECT_EQ(strayPcFiles(root_), std::vector<std::string>{});
 
-  write("pc/hw/idle.cpp", "#include \"pc/host.hpp\"\n");
-  write("pc/dev/uart.cpp", "#include \"pc/host/line.hpp\"\n");
+  write("pc/hw/idle.cpp", "#include \"pc/console.hpp\"\n");
+  write("pc/line/web/page.cpp", "#include \"pc/dev/uart8250.hpp\"\n");
+  write("pc/console/speaker.cpp", "#include \"pc/hw/idle.hpp\"\n");
   write("pc/dos/files.cpp", "#include \"pc/run/report.hpp\"\n");
   write("door/startup.cpp", "#include \"pc/hw/cpu.hpp\"\n");
   write("pc/stray.cpp", "\n");
@@ -250,12 +252,15 @@ TEST_F(ScratchTree, PcFloorsAreReachedDownwardsThroughTheirFaces) {
   graph = readIncludes(root_);
   EXPECT_EQ(wrongIncludes(graph), (std::vector<std::string>{
                                       "door/startup.cpp passes the face of pc/hw/",
-                                      "pc/dev/uart.cpp passes the face of pc/host/",
                                       "pc/dos/files.cpp includes pc/run/",
-                                      "pc/hw/idle.cpp includes pc/host/",
+                                      "pc/hw/idle.cpp includes pc/console/",
+                                      "pc/line/web/page.cpp includes pc/dev/",
                                       "pc/run/machine.cpp includes its own floor's face",
                                   }));
-  EXPECT_EQ(findCircle(graph), "pc/host -> pc/hw -> pc/host");
+  const std::string circle = findCircle(graph);
+  EXPECT_TRUE(circle == "pc/console -> pc/hw -> pc/console" ||
+              circle == "pc/hw -> pc/console -> pc/hw")
+      << circle;
   EXPECT_EQ(strayPcFiles(root_), std::vector<std::string>{"pc/stray.cpp"});
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "module/program.hpp"
-#include "pc/host/keyboard.hpp"
+#include "pc/console/keyboard.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/testing/machine.hpp"
 #include "support/door_fixture.hpp"

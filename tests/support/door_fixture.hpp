@@ -27,7 +27,7 @@
 #include "door/status_line.hpp"
 #include "module/hooks.hpp"
 #include "module/player_record.hpp"
-#include "pc/host/console.hpp"
+#include "pc/console/console.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/machine.hpp"

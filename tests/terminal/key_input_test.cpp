@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "pc/host/keyboard.hpp"
+#include "pc/console/keyboard.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/testing/machine.hpp"
 #include "support/door_fixture.hpp"

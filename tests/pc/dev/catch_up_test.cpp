@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/host/line.hpp"
+#include "pc/line/line.hpp"
 #include "pc/hw.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/idle.hpp"

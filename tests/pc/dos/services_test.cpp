@@ -2,7 +2,7 @@
 // personality and each video adapter of the settings.
 #include <gtest/gtest.h>
 
-#include "pc/host/console.hpp"
+#include "pc/console/console.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/memory.hpp"
 #include "pc/run/machine.hpp"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/host/console.hpp"
+#include "pc/console/console.hpp"
 #include "pc/run/machine.hpp"
 #include "support/scratch_folder.hpp"
 

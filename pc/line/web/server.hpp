@@ -1,0 +1,62 @@
+#pragma once
+// The HTTP side of a ws: line: a listening socket and the browsers' connections to it, all
+// in one epoll set so that idle watches one descriptor. It serves the page and its files
+// to any number of browsers at once, each connection with a time limit and a size limit
+// on its request, and hands the first valid WebSocket upgrade over as the caller; later
+// upgrades are refused.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc/line/web/http_request.hpp"
+
+namespace pc::ws {
+
+class Server {
+ public:
+  static constexpr std::int64_t REQUEST_TIME_NS =
+      10'000'000'000;                                 // to send the request and take the answer
+  static constexpr std::size_t MAX_CONNECTIONS = 64;  // beyond that the oldest goes
+
+  explicit Server(int listener);  // owns it from now on
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  int pollFd() const { return epoll_; }
+  // Serves what is ready now and ends connections whose time is up; never blocks.
+  void step(std::int64_t nowNs);
+  std::int64_t deadlineNs() const;  // the earliest connection's end, 0 with none
+
+  // The caller's socket once a browser upgraded (-1 before), with the bytes that came
+  // after its request. It stays in the epoll set, under its own descriptor.
+  bool hasCaller() const { return caller_ >= 0; }
+  int caller() const { return caller_; }
+  std::string takeEarlyBytes() { return std::move(early_); }
+  void watchCallerOutput(bool on);  // the caller's socket also wakes idle when it takes output
+  void close();
+
+ private:
+  struct Connection {
+    int fd = -1;
+    std::int64_t endNs = 0;
+    RequestReader reader;
+    std::string head;       // the answer's header (and a small body)
+    std::string_view body;  // a file's bytes, built in
+    std::size_t sent = 0;
+  };
+  void accept(std::int64_t nowNs);
+  void serve(Connection& c);
+  void answer(Connection& c);
+  bool write(Connection& c);  // true when it is all out
+  void drop(std::size_t i);
+  Connection* find(int fd);
+
+  int listener_, epoll_;
+  int caller_ = -1;
+  bool callerOutput_ = false;
+  std::string early_;
+  std::vector<Connection> connections_;
+};
+
+}  // namespace pc::ws

@@ -1,0 +1,94 @@
+// The stream console: what reaches standard output for what the program writes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "pc/console/console.hpp"
+#include "pc/console/console_host.hpp"
+#include "pc/line/cp437.hpp"
+#include "pc/run/machine.hpp"
+#include "pc/testing/machine.hpp"
+
+namespace {
+
+namespace con = pc::console;
+
+// The same writes for the recorded output and for a stream display on standard output.
+void writeSample() {
+  con::write("Hi \x01\x03\xDB\xB3\xE1\x7F");
+  con::writeChar(7);
+  con::write("ab\bc\r\n\t\x1b[31m");
+  con::putCell(70, 20, 'Z', 0x1F);  // direct writes are not streamed
+  con::gotoXY(5, 5);
+  con::clrEol();
+  con::clrScr();
+  con::write("after");
+  con::textMode(con::mode::CO80);
+}
+
+const std::string SampleOutput =
+    "Hi \u263A\u2665\u2588\u2502\u00DF\u2302\aab\bc\r\n\u25CB\u2190[31m\fafter\f";
+
+TEST(StreamOutput, RecordedAsAStreamConsoleWouldPrintIt) {
+  pc::reset();
+  writeSample();
+  EXPECT_EQ(pc::test::consoleOutput(), SampleOutput);
+  pc::reset();
+  EXPECT_EQ(pc::test::consoleOutput(), "");
+}
+
+TEST(StreamOutput, StreamDisplayWritesToStandardOutput) {
+  pc::reset();
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  std::fflush(stdout);
+  int savedOut = dup(STDOUT_FILENO);
+  ASSERT_GE(savedOut, 0);
+  ASSERT_GE(dup2(pipeFds[1], STDOUT_FILENO), 0);
+  close(pipeFds[1]);
+
+  std::string error;
+  // Keys from an empty file, so that standard input is left alone.
+  bool booted =
+      pc::detail::consoleBoot(pc::ConsoleKind::Stream, pc::VideoKind::Color, "/dev/null", error);
+  if (booted) {
+    writeSample();
+    pc::detail::consoleFlush();
+    con::write("tail");
+    pc::detail::consoleShutdown();  // flushes the rest
+  }
+  dup2(savedOut, STDOUT_FILENO);
+  close(savedOut);
+  ASSERT_TRUE(booted) << error;
+
+  std::string got;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(pipeFds[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
+  close(pipeFds[0]);
+  EXPECT_EQ(got, SampleOutput + "tail");
+}
+
+TEST(Cp437, EveryByteHasItsOwnGlyph) {
+  const std::pair<int, char32_t> known[] = {
+      {0x00, U' '},      {0x01, U'\u263A'}, {0x02, U'\u263B'}, {0x03, U'\u2665'}, {0x07, U'\u2022'},
+      {0x0A, U'\u25D9'}, {0x10, U'\u25BA'}, {0x1B, U'\u2190'}, {0x1F, U'\u25BC'}, {'A', U'A'},
+      {0x7F, U'\u2302'}, {0x80, U'\u00C7'}, {0x9E, U'\u20A7'}, {0xB0, U'\u2591'}, {0xC9, U'\u2554'},
+      {0xDB, U'\u2588'}, {0xE3, U'\u03C0'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
+  };
+  for (auto [byte, code] : known)
+    EXPECT_EQ(pc::cp437ToUnicode(static_cast<std::uint8_t>(byte)), code) << byte;
+  // And each glyph leads back to its byte, so typed glyphs read as what the screen shows.
+  for (int b = 1; b < 256; ++b) {
+    auto back = pc::unicodeToCp437(pc::cp437ToUnicode(static_cast<std::uint8_t>(b)));
+    ASSERT_TRUE(back.has_value()) << b;
+    EXPECT_EQ(*back, b);
+  }
+  EXPECT_EQ(pc::cp437ToUtf8("\xC9\xCD\xBB"), "\u2554\u2550\u2557");
+}
+
+}  // namespace

@@ -1,0 +1,276 @@
+// The ws: line against a browser's side played by hand: the upgrade among other
+// connections, refusals, the frames that end a call, and frames in pieces both ways.
+#if QUILRY_WS
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "pc/dev.hpp"
+#include "pc/line/line.hpp"
+#include "pc/hw.hpp"
+#include "pc/run/machine.hpp"
+#include "pc/testing/serial.hpp"
+#include "pc/line/web/line_ws.hpp"
+#include "pc/line/web/server.hpp"
+#include "support/process.hpp"
+#include "support/serial_helpers.hpp"
+#include "support/sockets.hpp"
+#include "support/ws_client.hpp"
+
+namespace {
+
+using namespace serial_helpers;
+using namespace std::chrono_literals;
+
+class WsLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pc::reset();
+    port_ = support::freeLoopbackPort();
+  }
+  void TearDown() override {
+    support::closeFd(caller_);
+    pc::reset();
+  }
+
+  // Wires COM1 to ws: while `browsers` plays the far side in a thread; it must leave the
+  // caller's connection (upgraded) in caller_.
+  void open(const std::function<void()>& browsers) {
+    std::thread far(browsers);
+    std::string error;
+    const bool ok = pc::test::wireSetting(1, "ws:127.0.0.1:" + std::to_string(port_),
+                                          pc::UartKind::U16550A, error);
+    // The program opens the port: the wait for the browser that becomes the caller.
+    if (ok) pc::serial::wired(0)->open();
+    far.join();
+    ASSERT_TRUE(ok) << error;
+    ASSERT_GE(caller_, 0);
+  }
+  // The browser that becomes the caller.
+  void upgrade() {
+    caller_ = support::connectWhenListening(port_);
+    ws_client::sendAll(caller_, ws_client::upgradeRequest(port_));
+    std::string got;
+    waitFor(caller_, "\r\n\r\n", got);
+    EXPECT_EQ(got.rfind("HTTP/1.1 101 ", 0), 0u) << got;
+    EXPECT_NE(got.find("Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n"), std::string::npos)
+        << got;
+    afterHandshake_ = got.substr(got.find("\r\n\r\n") + 4);
+  }
+  // What the PC sent, as the payloads of the server's frames, until `want` bytes came.
+  // It looks before it idles: the test's clock stands, so once the line has sent all it
+  // had, idle sleeps until the line's next deadline (an idle connection's time limit, or
+  // the ping) with nothing to wake it.
+  std::string received(std::size_t want, std::uint8_t* lastOpcode = nullptr) {
+    std::string payload, bytes = afterHandshake_;
+    afterHandshake_.clear();
+    const auto came = [&] {
+      pc::test::flushLines();  // what idle does before it blocks
+      bytes += readFor(caller_, 1, 20);
+      ws_client::Frame f;
+      while (ws_client::nextFrame(bytes, f)) {
+        if (lastOpcode) *lastOpcode = f.opcode;
+        if (f.opcode == 2) payload += f.payload;
+      }
+      return payload.size() >= want || (lastOpcode && *lastOpcode == 8);
+    };
+    if (!came()) pumpUntil(came);
+    return payload;
+  }
+
+  // The test's clock stands, so idle sleeps until something arrives: a ping from the
+  // browser wakes it once a thread's work is done.
+  void wake() { ws_client::sendAll(caller_, ws_client::frame(9, "")); }
+
+  int port_ = 0;
+  int caller_ = -1;
+  std::string afterHandshake_;
+};
+
+TEST_F(WsLine, ConnectionsThatSendNothingOrHalfARequestDoNotStopTheUpgrade) {
+  int idle = -1, half = -1;
+  open([&] {
+    idle = support::connectWhenListening(port_);
+    half = support::connectWhenListening(port_);
+    ws_client::sendAll(half, "GET / HT");
+    upgrade();
+  });
+  EXPECT_TRUE(carrier());
+  // Both ways: a text frame and a binary one in, Backspace as DEL from a browser arrives
+  // as BS; binary frames out.
+  // (A key at a time: the test's clock stands, and a burst moves at the line's rate.)
+  std::string keys;
+  for (const auto& [opcode, key] : {std::pair{1, "h"}, {2, "\x7f"}, {1, "\x7f"}}) {
+    ws_client::sendAll(caller_, ws_client::frame(static_cast<std::uint8_t>(opcode), key));
+    keys += uartReadFor(1);
+  }
+  EXPECT_EQ(keys, "h\x08\x08");
+  uartWrite("yo\xDB");
+  EXPECT_EQ(received(3), "yo\xDB");
+  support::closeFd(idle);
+  support::closeFd(half);
+}
+
+TEST_F(WsLine, AWrongOriginIsRefusedAndTheLineWaitsOn) {
+  open([&] {
+    int first = support::connectWhenListening(port_);  // the line may not be there yet
+    support::closeFd(first);
+    EXPECT_EQ(
+        ws_client::answerTo(port_, ws_client::upgradeRequest(port_, "http://elsewhere.example")),
+        "HTTP/1.1 403 Forbidden");
+    EXPECT_EQ(ws_client::answerTo(port_, "GET / HTTP/1.1\r\nHost: x\r\n\r\n"), "HTTP/1.1 200 OK");
+    EXPECT_EQ(ws_client::answerTo(port_, "GET /nothing HTTP/1.1\r\n\r\n"),
+              "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(ws_client::answerTo(port_, std::string(9000, 'G')),
+              "HTTP/1.1 431 Request Header Fields Too Large");
+    upgrade();
+  });
+  EXPECT_TRUE(carrier());
+}
+
+TEST_F(WsLine, ASecondUpgradeIsRefusedWhileThePageIsStillServed) {
+  open([&] { upgrade(); });
+  std::string busy, page;
+  std::thread other([&] {
+    busy = ws_client::answerTo(port_, ws_client::upgradeRequest(port_));
+    page = ws_client::answerTo(port_, "GET /cp437.json HTTP/1.1\r\n\r\n");
+    wake();
+  });
+  pumpUntil([&] { return !page.empty(); });
+  other.join();
+  EXPECT_EQ(busy, "HTTP/1.1 503 Service Unavailable");
+  EXPECT_EQ(page, "HTTP/1.1 200 OK");
+  EXPECT_TRUE(carrier()) << "the caller stays";
+}
+
+// In the line's clock run as virtual time (idle moves it on to the next deadline rather
+// than sleeping): a connection that sends nothing is let go at its time limit during the
+// call, a quiet call is pinged every 30 s and stays while the browser answers, and one
+// that leaves a ping unanswered until the next is due ends as a hang-up.
+TEST_F(WsLine, AQuietCallIsPingedAndAConnectionOverItsTimeIsLetGo) {
+  constexpr std::int64_t Ping = 30'000'000'000;
+  int idle = -1;
+  const std::int64_t start = pc::monotonicNs();  // before the call and the connection
+  open([&] {
+    idle = support::connectWhenListening(port_);
+    upgrade();
+  });
+  pc::core::useVirtualTime(pc::monotonicNs(), 1.0);
+  std::string bytes = afterHandshake_;
+  std::int64_t pingAt = 0;
+  // Idles until the browser has a ping (answered or not), or the line closed.
+  const auto nextPing = [&](bool answer) {
+    pingAt = 0;
+    return pumpUntil(
+        [&] {
+          bytes += readFor(caller_, 1, 0);
+          ws_client::Frame f;
+          while (ws_client::nextFrame(bytes, f)) {
+            if (f.opcode == 9 && pingAt == 0) pingAt = pc::monotonicNs() - start;
+            if (f.opcode == 9 && answer)
+              ws_client::sendAll(caller_, ws_client::frame(10, f.payload));
+          }
+          return pingAt != 0 || !carrier();
+        },
+        10000);
+  };
+
+  std::int64_t letGoAt = 0;
+  EXPECT_TRUE(pumpUntil(
+      [&] {
+        pollfd p{idle, POLLIN, 0};  // nothing is sent to it: readable is its end
+        if (poll(&p, 1, 0) == 1) letGoAt = pc::monotonicNs() - start;
+        return letGoAt != 0;
+      },
+      10000))
+      << "the idle connection is still open";
+  EXPECT_LE(letGoAt, pc::ws::Server::REQUEST_TIME_NS + 100'000'000);
+
+  ASSERT_TRUE(nextPing(true));
+  EXPECT_TRUE(carrier());
+  EXPECT_GE(pingAt, Ping);
+  EXPECT_LE(pingAt, Ping + 100'000'000);
+  ASSERT_TRUE(nextPing(false));
+  EXPECT_TRUE(carrier()) << "the first ping was answered";
+  EXPECT_GE(pingAt, 2 * Ping);
+  EXPECT_TRUE(pumpUntil([] { return !carrier(); }, 10000));
+  EXPECT_GE(pc::monotonicNs() - start, 3 * Ping);
+  support::closeFd(idle);
+}
+
+struct Ending {
+  const char* name;
+  std::string frame;
+  std::uint8_t closeOpcode;  // what the line answers with before it closes
+};
+
+TEST_F(WsLine, FramesThatEndTheCallAsAHangUp) {
+  const Ending endings[] = {
+      {.name = "unmasked", .frame = ws_client::frame(2, "x", false), .closeOpcode = 8},
+      // A header announcing 2 MiB: refused as its payload begins.
+      {.name = "over 1 MiB",
+       .frame =
+           std::string("\x82\xFF\0\0\0\0\0\x20\0\0\x12\x34\x56\x78", 14) + std::string(1000, 'x'),
+       .closeOpcode = 8},
+      {.name = "close", .frame = ws_client::frame(8, std::string("\x03\xE8", 2)), .closeOpcode = 8},
+  };
+  for (const Ending& e : endings) {
+    SCOPED_TRACE(e.name);
+    pc::reset();
+    support::closeFd(caller_);
+    port_ = support::freeLoopbackPort();
+    open([&] { upgrade(); });
+    ASSERT_TRUE(carrier());
+    ws_client::sendAll(caller_, e.frame);
+    EXPECT_TRUE(pumpUntil([] { return !carrier(); })) << "carrier stays up";
+    std::uint8_t last = 0;
+    received(1, &last);
+    EXPECT_EQ(last, e.closeOpcode);
+  }
+}
+
+TEST_F(WsLine, FramesInPiecesBothWays) {
+  open([&] { upgrade(); });
+  // In: a fragmented message, sent a byte at a time by a slow socket.
+  const std::string in = ws_client::frame(2, "sl", true, false) + ws_client::frame(0, "ow");
+  std::thread slow([&] {
+    for (char c : in) {
+      ws_client::sendAll(caller_, std::string(1, c));
+      std::this_thread::sleep_for(3ms);
+    }
+  });
+  EXPECT_EQ(uartReadFor(4), "slow");
+  slow.join();
+  // Out: more than the socket takes at once; the frame partly sent is finished as the
+  // far side reads.
+  int small = 4096;
+  setsockopt(caller_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  std::string burst;
+  for (int i = 0; i < 40000; ++i) burst += static_cast<char>('a' + i % 26);
+  std::string payload, bytes = afterHandshake_;
+  std::atomic<bool> done = false;
+  std::thread reader([&] {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (payload.size() < burst.size() && std::chrono::steady_clock::now() < end) {
+      bytes += readFor(caller_, 1, 50);
+      ws_client::Frame f;
+      while (ws_client::nextFrame(bytes, f)) payload += f.payload;
+      std::this_thread::sleep_for(2ms);
+    }
+    done = true;
+    wake();
+  });
+  uartWrite(burst);
+  pumpUntil([&] { return done.load(); }, 12000);
+  reader.join();
+  EXPECT_EQ(payload, burst);
+}
+
+}  // namespace
+#endif
