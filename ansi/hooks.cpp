@@ -5,4 +5,4 @@
 
 void consoleClearWindow() { pc::console::clrScr(); }
 
-void speakerBell() { pc::tone(220, 200); }
+void speakerBell() { pc::console::tone(220, 200); }

@@ -25,7 +25,7 @@ struct Rig {
 };
 
 Rig open(Driver d) {
-  pc::reset();
+  pc::run::reset();
   CommInit();
   Rig r;
   r.line = &pc::test::wireScriptedLine(1);
@@ -39,7 +39,7 @@ Rig open(Driver d) {
 
 void close(Rig& r) {
   comm.PortDriver.DonePort(r.port);
-  pc::reset();
+  pc::run::reset();
 }
 
 void putChar(benchmark::State& state, Driver d) {
@@ -53,7 +53,7 @@ void putChar(benchmark::State& state, Driver d) {
     comm.PortDriver.PutChar(r.port, 'x');
     if (++n == 4096) {
       state.PauseTiming();
-      pc::deliveryPoint();
+      pc::hw::deliveryPoint();
       r.line->takeSent();
       n = 0;
       state.ResumeTiming();
@@ -75,7 +75,7 @@ void getChar(benchmark::State& state, Driver d) {
     if (!comm.PortDriver.CharReady(r.port)) {
       state.PauseTiming();
       r.line->send(block);
-      for (int i = 0; i < 64 && !comm.PortDriver.CharReady(r.port); ++i) pc::deliveryPoint();
+      for (int i = 0; i < 64 && !comm.PortDriver.CharReady(r.port); ++i) pc::hw::deliveryPoint();
       state.ResumeTiming();
     }
     comm.PortDriver.GetChar(r.port, ch);
@@ -104,12 +104,12 @@ void transmitReady(benchmark::State& state, Driver d) {
 }
 
 void timerExpired(benchmark::State& state) {
-  pc::reset();
+  pc::run::reset();
   CommInit();
   EventTimer t{};
   SetTimerSecs(t, 180);
   for (auto _ : state) benchmark::DoNotOptimize(TimerExpired(t));
-  pc::reset();
+  pc::run::reset();
 }
 
 BENCHMARK_CAPTURE(putChar, uart, Driver::Uart);

@@ -54,21 +54,21 @@ void report(benchmark::State& state, std::uint64_t bytes) {
 
 // A polled sender: wait for THRE, write THR.
 void BM_UartPolledToSocketpair(benchmark::State& state) {
-  pc::reset();
+  pc::run::reset();
   Peer peer;
   pc::test::wireSocket(1, peer.lineEnd());
   std::uint64_t bytes = 0;
   for (auto _ : state) {
     for (int i = 0; i < BURST; ++i) {
-      while (!(pc::inb(COM1 + pc::uart::LSR) & 0x20)) {
+      while (!(pc::hw::inb(COM1 + pc::dev::uart::LSR) & 0x20)) {
       }
-      pc::outb(COM1, static_cast<std::uint8_t>(i));
+      pc::hw::outb(COM1, static_cast<std::uint8_t>(i));
     }
     pc::test::flushLines();
     bytes += BURST;
   }
   report(state, bytes);
-  pc::reset();
+  pc::run::reset();
 }
 BENCHMARK(BM_UartPolledToSocketpair);
 
@@ -78,64 +78,64 @@ struct TxRing {
   int head = 0, count = 0;
 } ring;
 
-void uartService(pc::Registers&) {
-  for (std::uint8_t iir = pc::inb(COM1 + pc::uart::IIR); !(iir & 0x01);
-       iir = pc::inb(COM1 + pc::uart::IIR)) {
+void uartService(pc::hw::Registers&) {
+  for (std::uint8_t iir = pc::hw::inb(COM1 + pc::dev::uart::IIR); !(iir & 0x01);
+       iir = pc::hw::inb(COM1 + pc::dev::uart::IIR)) {
     if ((iir & 0x0E) != 0x02) continue;
     if (ring.count > 0) {
-      pc::outb(COM1, ring.data[ring.head]);
+      pc::hw::outb(COM1, ring.data[ring.head]);
       ring.head = (ring.head + 1) % BURST;
       --ring.count;
     } else {
-      pc::outb(COM1 + pc::uart::IER, 0x0D);  // nothing left: THRE interrupt off
+      pc::hw::outb(COM1 + pc::dev::uart::IER, 0x0D);  // nothing left: THRE interrupt off
     }
   }
-  pc::outb(0x20, 0x20);
+  pc::hw::outb(0x20, 0x20);
 }
 
 void BM_UartInterruptToSocketpair(benchmark::State& state) {
-  pc::reset();
+  pc::run::reset();
   Peer peer;
   pc::test::wireSocket(1, peer.lineEnd());
-  pc::setIntVec(0x0C, uartService);
-  pc::outb(0x21, pc::inb(0x21) & ~0x10);
-  pc::outb(COM1 + pc::uart::IER, 0x0D);
+  pc::hw::setIntVec(0x0C, uartService);
+  pc::hw::outb(0x21, pc::hw::inb(0x21) & ~0x10);
+  pc::hw::outb(COM1 + pc::dev::uart::IER, 0x0D);
   std::uint64_t bytes = 0;
   for (auto _ : state) {
-    const pc::FlagState f = pc::saveAndDisable();
+    const pc::hw::FlagState f = pc::hw::saveAndDisable();
     ring.head = 0;
     ring.count = BURST;
-    pc::outb(COM1 + pc::uart::IER, 0x0F);  // THRE on: the service drains the ring
-    pc::restoreFlags(f);
-    while (ring.count > 0) pc::deliveryPoint();
+    pc::hw::outb(COM1 + pc::dev::uart::IER, 0x0F);  // THRE on: the service drains the ring
+    pc::hw::restoreFlags(f);
+    while (ring.count > 0) pc::hw::deliveryPoint();
     pc::test::flushLines();
     bytes += BURST;
   }
   report(state, bytes);
-  pc::reset();
+  pc::run::reset();
 }
 BENCHMARK(BM_UartInterruptToSocketpair);
 
 // FOSSIL function 01h, one call per byte.
 void BM_FossilToSocketpair(benchmark::State& state) {
-  pc::reset();
+  pc::run::reset();
   Peer peer;
   pc::test::wireSocket(1, peer.lineEnd());
-  pc::Registers r;
+  pc::hw::Registers r;
   r.ax = 0x0400;
-  pc::intr(0x14, r);
+  pc::hw::intr(0x14, r);
   std::uint64_t bytes = 0;
   for (auto _ : state) {
     for (int i = 0; i < BURST; ++i) {
-      pc::Registers t;
+      pc::hw::Registers t;
       t.ax = static_cast<std::uint16_t>(0x0100 | (i & 0xFF));
-      pc::intr(0x14, t);
+      pc::hw::intr(0x14, t);
     }
     pc::test::flushLines();
     bytes += BURST;
   }
   report(state, bytes);
-  pc::reset();
+  pc::run::reset();
 }
 BENCHMARK(BM_FossilToSocketpair);
 

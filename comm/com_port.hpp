@@ -15,7 +15,7 @@ struct PortState {
   std::uint8_t DivLow;
   std::uint8_t DivHigh;
   std::uint8_t FifoState;  // IIR as read from a 16550A
-  pc::Vector OldVector;
+  pc::hw::Vector OldVector;
 };
 
 using DoneProcType = void (*)(ComPortRef& P);

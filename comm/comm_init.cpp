@@ -18,15 +18,15 @@ void CommInit() {
   comm.PortDriver.GotError = GotError;
   InstallDefaults();
   comm.PortTable.fill(nullptr);
-  comm.previousExit = pc::exitProc();
-  pc::exitProc() = CommExit;
-  commLink.AnsiReply = nodriver::PutChar;
+  comm.previousExit = pc::dos::exitProc();
+  pc::dos::exitProc() = CommExit;
+  commLink.AnsiReply = no_driver::PutChar;
   commLink.AnsiPort = nullptr;
-  comm.TickSource = pc::tickCount;
+  comm.TickSource = pc::hw::tickCount;
 }
 
 void CommExit() {
-  pc::exitProc() = comm.previousExit;
+  pc::dos::exitProc() = comm.previousExit;
   comm.previousExit = nullptr;
   for (int k = 1; k <= PortTableSize; ++k) {
     // Each port is closed by the driver that opened it, whichever is installed now.

@@ -32,12 +32,12 @@ struct CommLayer {
   std::uint8_t DefaultXonChar = 0x11;
   std::uint8_t DefaultXoffChar = 0x13;
   // Interrupt entries 1..8 (index 0 unused).
-  std::array<pc::Vector, IsrSlots + 1> IsrEntries{};
+  std::array<pc::hw::Vector, IsrSlots + 1> IsrEntries{};
   std::array<bool, IsrSlots + 1> IsrInUse{};
 
   // The one register block of every FOSSIL call; what a call does not set keeps the value
   // of the previous call. FossilInfo: the driver information buffer of function 1Bh.
-  pc::Registers FossilRegs{};
+  pc::hw::Registers FossilRegs{};
   std::array<std::uint8_t, FossilInfoSize> FossilInfo{};
 
   // The heap the blocks come from: bytes handed out now, and the most that may be out at
@@ -46,9 +46,9 @@ struct CommLayer {
   std::size_t heapLimit = static_cast<std::size_t>(-1);
 
   // Where the timers' "now" comes from; CommInit points it at the BIOS count.
-  TickSourceProc TickSource = pc::tickCount;
+  TickSourceProc TickSource = pc::hw::tickCount;
   // The exit procedure CommExit puts back.
-  pc::ExitProc previousExit = nullptr;
+  pc::dos::ExitProc previousExit = nullptr;
 };
 
 inline constinit CommLayer comm;

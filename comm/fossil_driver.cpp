@@ -45,7 +45,7 @@ constexpr std::uint16_t InfoOffset = 0x0000;
 void call(std::uint8_t function, std::uint16_t port) {
   comm.FossilRegs.setAh(function);
   comm.FossilRegs.dx = port;
-  pc::intr(FossilInt, comm.FossilRegs);
+  pc::hw::intr(FossilInt, comm.FossilRegs);
 }
 
 void statusRefresh(ComPort* P) {
@@ -94,7 +94,7 @@ int BaudCode(std::int32_t Baud) {
 
 std::int32_t BaudOfCode(int Code) { return CodeRates[Code & 7]; }
 
-namespace fossil {
+namespace fossil_driver {
 
 void InitPortKeep(ComPortRef& P, std::uint8_t ComNum, std::uint16_t, std::uint16_t) {
   commLink.ComStatus = comerr::Ok;
@@ -196,7 +196,7 @@ void SetLine(ComPortRef P, std::int32_t Baud, std::uint8_t Parity, std::uint8_t 
   comm.FossilRegs.setAl(line);
   comm.FossilRegs.dx = static_cast<std::uint16_t>(P->ComNum & 7);
   const std::uint16_t before = comm.FossilRegs.ax;
-  pc::intr(FossilInt, comm.FossilRegs);
+  pc::hw::intr(FossilInt, comm.FossilRegs);
   if (comm.FossilRegs.ax == before) {
     GotError(P, comerr::FossilLineRefused);
     return;
@@ -228,8 +228,9 @@ void SetModem(ComPortRef P, bool DTR, bool RTS) {
   comm.FossilRegs.setAl(DTR ? 1 : 0);
   call(fn::Dtr, P->ComNum);
   // The FOSSIL has no call for RTS: it is only recorded.
-  P->ModemControl = static_cast<std::uint8_t>((P->ModemControl & ~(pc::mcr::DTR | pc::mcr::RTS)) |
-                                              (DTR ? pc::mcr::DTR : 0) | (RTS ? pc::mcr::RTS : 0));
+  P->ModemControl =
+      static_cast<std::uint8_t>((P->ModemControl & ~(pc::dev::mcr::DTR | pc::dev::mcr::RTS)) |
+                                (DTR ? pc::dev::mcr::DTR : 0) | (RTS ? pc::dev::mcr::RTS : 0));
 }
 
 void GetModem(ComPortRef P, bool& DTR, bool& RTS) {
@@ -367,38 +368,38 @@ void SetUart(std::uint8_t, std::uint16_t, std::uint8_t, std::uint8_t) {
   commLink.ComStatus = comerr::NotOffered;
 }
 
-}  // namespace fossil
+}  // namespace fossil_driver
 
 void InstallFossil() {
   comm.PortDriver = {
-      .InitPort = fossil::InitPort,
-      .InitPortKeep = fossil::InitPortKeep,
-      .DonePort = fossil::DonePort,
-      .SetLine = fossil::SetLine,
-      .GetLine = fossil::GetLine,
-      .SetModem = fossil::SetModem,
-      .GetModem = fossil::GetModem,
-      .GetChar = fossil::GetChar,
+      .InitPort = fossil_driver::InitPort,
+      .InitPortKeep = fossil_driver::InitPortKeep,
+      .DonePort = fossil_driver::DonePort,
+      .SetLine = fossil_driver::SetLine,
+      .GetLine = fossil_driver::GetLine,
+      .SetModem = fossil_driver::SetModem,
+      .GetModem = fossil_driver::GetModem,
+      .GetChar = fossil_driver::GetChar,
       .PeekChar = comm.PortDriver.PeekChar,  // not offered: the slot keeps what it held
-      .PutChar = fossil::PutChar,
+      .PutChar = fossil_driver::PutChar,
       .StartTransmit = comm.PortDriver.StartTransmit,  // not offered either
-      .CharReady = fossil::CharReady,
-      .TransmitReady = fossil::TransmitReady,
-      .SendBreak = fossil::SendBreak,
-      .ActivatePort = fossil::ActivatePort,
-      .DeactivatePort = fossil::DeactivatePort,
-      .SavePortState = fossil::SavePortState,
-      .RestorePortState = fossil::RestorePortState,
+      .CharReady = fossil_driver::CharReady,
+      .TransmitReady = fossil_driver::TransmitReady,
+      .SendBreak = fossil_driver::SendBreak,
+      .ActivatePort = fossil_driver::ActivatePort,
+      .DeactivatePort = fossil_driver::DeactivatePort,
+      .SavePortState = fossil_driver::SavePortState,
+      .RestorePortState = fossil_driver::RestorePortState,
       .GotError = GotError,
-      .GetLineStatus = fossil::GetLineStatus,
-      .GetModemStatus = fossil::GetModemStatus,
-      .SetHWFlow = fossil::SetHWFlow,
-      .HWFlowState = fossil::HWFlowState,
-      .SetSWFlow = fossil::SetSWFlow,
-      .SWFlowState = fossil::SWFlowState,
-      .SetFlowChars = fossil::SetFlowChars,
-      .GetBufferStatus = fossil::GetBufferStatus,
-      .PurgeBuffers = fossil::PurgeBuffers,
-      .SetUart = fossil::SetUart,
+      .GetLineStatus = fossil_driver::GetLineStatus,
+      .GetModemStatus = fossil_driver::GetModemStatus,
+      .SetHWFlow = fossil_driver::SetHWFlow,
+      .HWFlowState = fossil_driver::HWFlowState,
+      .SetSWFlow = fossil_driver::SetSWFlow,
+      .SWFlowState = fossil_driver::SWFlowState,
+      .SetFlowChars = fossil_driver::SetFlowChars,
+      .GetBufferStatus = fossil_driver::GetBufferStatus,
+      .PurgeBuffers = fossil_driver::PurgeBuffers,
+      .SetUart = fossil_driver::SetUart,
   };
 }

@@ -20,7 +20,7 @@ std::int32_t BaudOfCode(int Code);
 void InstallFossil();
 
 // The driver's operations, as InstallFossil puts them into PortDriver.
-namespace fossil {
+namespace fossil_driver {
 op::InitPort InitPort;
 op::InitPortKeep InitPortKeep;
 op::DonePort DonePort;
@@ -47,4 +47,4 @@ op::SetFlowChars SetFlowChars;
 op::GetBufferStatus GetBufferStatus;
 op::PurgeBuffers PurgeBuffers;
 op::SetUart SetUart;
-}  // namespace fossil
+}  // namespace fossil_driver

@@ -2,7 +2,7 @@
 // and leaves its var arguments as the caller had them.
 #include "comm/port_driver.hpp"
 
-namespace nodriver {
+namespace no_driver {
 namespace {
 void noDriver() { commLink.ComStatus = comerr::NoDriver; }
 }  // namespace
@@ -60,4 +60,4 @@ void GetBufferStatus(ComPortRef, std::uint16_t&, std::uint16_t&, std::uint16_t&,
 }
 void PurgeBuffers(ComPortRef, bool, bool) { noDriver(); }
 void SetUart(std::uint8_t, std::uint16_t, std::uint8_t, std::uint8_t) { noDriver(); }
-}  // namespace nodriver
+}  // namespace no_driver

@@ -56,7 +56,7 @@ op::GotError GotError;
 // The operations that fill the table before a driver is installed: each sets ComStatus
 // to 8905 and touches none of its var arguments; those with a result answer 0. There is
 // no no-driver GotError: the common one serves from the start.
-namespace nodriver {
+namespace no_driver {
 op::InitPort InitPort;
 op::InitPortKeep InitPortKeep;
 op::DonePort DonePort;
@@ -85,39 +85,39 @@ op::SetFlowChars SetFlowChars;
 op::GetBufferStatus GetBufferStatus;
 op::PurgeBuffers PurgeBuffers;
 op::SetUart SetUart;
-}  // namespace nodriver
+}  // namespace no_driver
 
 // The table with the no-driver operation in every slot but GotError.
 constexpr PortDriverTable noDriverTable(op::GotError* gotError) {
   return {
-      .InitPort = nodriver::InitPort,
-      .InitPortKeep = nodriver::InitPortKeep,
-      .DonePort = nodriver::DonePort,
-      .SetLine = nodriver::SetLine,
-      .GetLine = nodriver::GetLine,
-      .SetModem = nodriver::SetModem,
-      .GetModem = nodriver::GetModem,
-      .GetChar = nodriver::GetChar,
-      .PeekChar = nodriver::PeekChar,
-      .PutChar = nodriver::PutChar,
-      .StartTransmit = nodriver::StartTransmit,
-      .CharReady = nodriver::CharReady,
-      .TransmitReady = nodriver::TransmitReady,
-      .SendBreak = nodriver::SendBreak,
-      .ActivatePort = nodriver::ActivatePort,
-      .DeactivatePort = nodriver::DeactivatePort,
-      .SavePortState = nodriver::SavePortState,
-      .RestorePortState = nodriver::RestorePortState,
+      .InitPort = no_driver::InitPort,
+      .InitPortKeep = no_driver::InitPortKeep,
+      .DonePort = no_driver::DonePort,
+      .SetLine = no_driver::SetLine,
+      .GetLine = no_driver::GetLine,
+      .SetModem = no_driver::SetModem,
+      .GetModem = no_driver::GetModem,
+      .GetChar = no_driver::GetChar,
+      .PeekChar = no_driver::PeekChar,
+      .PutChar = no_driver::PutChar,
+      .StartTransmit = no_driver::StartTransmit,
+      .CharReady = no_driver::CharReady,
+      .TransmitReady = no_driver::TransmitReady,
+      .SendBreak = no_driver::SendBreak,
+      .ActivatePort = no_driver::ActivatePort,
+      .DeactivatePort = no_driver::DeactivatePort,
+      .SavePortState = no_driver::SavePortState,
+      .RestorePortState = no_driver::RestorePortState,
       .GotError = gotError,
-      .GetLineStatus = nodriver::GetLineStatus,
-      .GetModemStatus = nodriver::GetModemStatus,
-      .SetHWFlow = nodriver::SetHWFlow,
-      .HWFlowState = nodriver::HWFlowState,
-      .SetSWFlow = nodriver::SetSWFlow,
-      .SWFlowState = nodriver::SWFlowState,
-      .SetFlowChars = nodriver::SetFlowChars,
-      .GetBufferStatus = nodriver::GetBufferStatus,
-      .PurgeBuffers = nodriver::PurgeBuffers,
-      .SetUart = nodriver::SetUart,
+      .GetLineStatus = no_driver::GetLineStatus,
+      .GetModemStatus = no_driver::GetModemStatus,
+      .SetHWFlow = no_driver::SetHWFlow,
+      .HWFlowState = no_driver::HWFlowState,
+      .SetSWFlow = no_driver::SetSWFlow,
+      .SWFlowState = no_driver::SWFlowState,
+      .SetFlowChars = no_driver::SetFlowChars,
+      .GetBufferStatus = no_driver::GetBufferStatus,
+      .PurgeBuffers = no_driver::PurgeBuffers,
+      .SetUart = no_driver::SetUart,
   };
 }

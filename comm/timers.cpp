@@ -12,7 +12,7 @@ std::int32_t now() { return static_cast<std::int32_t>(comm.TickSource()); }
 // The PC need not wake the program before the count `t` + `ticks` (at most a day on).
 void lookAgainIn(std::int64_t t, std::int64_t ticks) {
   if (ticks > TicksPerDay) ticks = TicksPerDay;
-  pc::lookAgainAt(static_cast<std::uint32_t>(t + ticks));
+  pc::hw::lookAgainAt(static_cast<std::uint32_t>(t + ticks));
 }
 
 std::int64_t ticksLeftAt(const EventTimer& T, std::int64_t t) {

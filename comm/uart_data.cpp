@@ -6,7 +6,7 @@
 #include "comm/uart_masks.hpp"
 #include "pc/hw.hpp"
 
-namespace uart {
+namespace uart_driver {
 
 void GetChar(ComPortRef P, std::uint8_t& Ch) {
   commLink.ComStatus = comerr::Ok;
@@ -22,11 +22,11 @@ void GetChar(ComPortRef P, std::uint8_t& Ch) {
   // A line error or a loss is reported with the next byte taken: it happened since the
   // last report.
   std::uint16_t code = comerr::Ok;
-  if ((P->LineStatus & pc::lsr::OE) != 0)
+  if ((P->LineStatus & pc::dev::lsr::OE) != 0)
     code = comerr::Overrun;
-  else if ((P->LineStatus & pc::lsr::PE) != 0)
+  else if ((P->LineStatus & pc::dev::lsr::PE) != 0)
     code = comerr::ParityError;
-  else if ((P->LineStatus & pc::lsr::FE) != 0)
+  else if ((P->LineStatus & pc::dev::lsr::FE) != 0)
     code = comerr::FramingError;
   if (code != comerr::Ok)
     P->LineStatus = static_cast<std::uint8_t>(P->LineStatus & ~uartmask::LineErrors);
@@ -38,16 +38,16 @@ void GetChar(ComPortRef P, std::uint8_t& Ch) {
 
   if (P->HWLineMask != 0 && P->RxHeld && P->InCount < P->HWStartLevel) {
     P->ModemControl = static_cast<std::uint8_t>(P->ModemControl ^ P->HWLineMask);
-    uartOut(P, pc::uart::MCR, P->ModemControl);
+    uartOut(P, pc::dev::uart::MCR, P->ModemControl);
     P->RxHeld = false;
   }
   if (P->SWFlowOptions != 0 && P->XoffSent && P->InCount < P->SWStartLevel) {
     P->XoffSent = false;
     // Kept out of the interrupt service from the THRE test to the write, so that a byte
     // it sends cannot land in the holding register between the two.
-    const pc::FlagState f = pc::saveAndDisable();
+    const pc::hw::FlagState f = pc::hw::saveAndDisable();
     SendNow(P, P->XonChar);
-    pc::restoreFlags(f);
+    pc::hw::restoreFlags(f);
   }
 }
 
@@ -70,22 +70,22 @@ void PutChar(ComPortRef P, std::uint8_t Ch) {
     GotError(P, comerr::BufferFull);
     return;
   }
-  const pc::FlagState f = pc::saveAndDisable();
+  const pc::hw::FlagState f = pc::hw::saveAndDisable();
   *P->OutHead = Ch;
   ++P->OutCount;
   if (++P->OutHead == P->OutEnd) P->OutHead = P->OutBuf;
   StartTransmit(P);
-  pc::restoreFlags(f);
+  pc::hw::restoreFlags(f);
 }
 
 void StartTransmit(ComPortRef P) {
-  const pc::FlagState f = pc::saveAndDisable();
+  const pc::hw::FlagState f = pc::hw::saveAndDisable();
   if (P->TxIdle && P->OutCount > 0) TransmitNext(P);
-  pc::restoreFlags(f);
+  pc::hw::restoreFlags(f);
 }
 
 bool CharReady(ComPortRef P) { return P->InCount > 0; }
 
 bool TransmitReady(ComPortRef P) { return P->OutCount < P->OutSize; }
 
-}  // namespace uart
+}  // namespace uart_driver

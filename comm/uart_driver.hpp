@@ -38,7 +38,7 @@ void SaveUart(std::uint16_t Base, PortState& State);
 void RestoreUart(std::uint16_t Base, PortState& State);
 
 // The driver's operations, as InstallUart puts them into PortDriver.
-namespace uart {
+namespace uart_driver {
 op::InitPort InitPort;
 op::InitPortKeep InitPortKeep;
 op::DonePort DonePort;
@@ -67,4 +67,4 @@ op::SetFlowChars SetFlowChars;
 op::GetBufferStatus GetBufferStatus;
 op::PurgeBuffers PurgeBuffers;
 op::SetUart SetUart;
-}  // namespace uart
+}  // namespace uart_driver

@@ -18,7 +18,7 @@ std::uint8_t flowState(bool on, bool weHeld, bool remoteHeld) {
 }
 }  // namespace
 
-namespace uart {
+namespace uart_driver {
 
 void SetHWFlow(ComPortRef P, bool Enable, std::uint16_t StopLevel, std::uint16_t StartLevel,
                std::uint16_t Options) {
@@ -39,29 +39,29 @@ void SetHWFlow(ComPortRef P, bool Enable, std::uint16_t StopLevel, std::uint16_t
   }
   std::uint8_t lineMask = 0, lineNormal = 0, watchMask = 0, watchLevel = 0;
   if ((Options & hwflow::HoldDtr) != 0) {
-    lineMask |= pc::mcr::DTR;
-    if ((Options & hwflow::DtrDropped) == 0) lineNormal |= pc::mcr::DTR;
+    lineMask |= pc::dev::mcr::DTR;
+    if ((Options & hwflow::DtrDropped) == 0) lineNormal |= pc::dev::mcr::DTR;
   }
   if ((Options & hwflow::HoldRts) != 0) {
-    lineMask |= pc::mcr::RTS;
-    if ((Options & hwflow::RtsDropped) == 0) lineNormal |= pc::mcr::RTS;
+    lineMask |= pc::dev::mcr::RTS;
+    if ((Options & hwflow::RtsDropped) == 0) lineNormal |= pc::dev::mcr::RTS;
   }
   if ((Options & hwflow::WatchDsr) != 0) {
-    watchMask |= pc::msr::DSR;
-    if ((Options & hwflow::DsrAbsent) == 0) watchLevel |= pc::msr::DSR;
+    watchMask |= pc::dev::msr::DSR;
+    if ((Options & hwflow::DsrAbsent) == 0) watchLevel |= pc::dev::msr::DSR;
   }
   if ((Options & hwflow::WatchCts) != 0) {
-    watchMask |= pc::msr::CTS;
-    if ((Options & hwflow::CtsAbsent) == 0) watchLevel |= pc::msr::CTS;
+    watchMask |= pc::dev::msr::CTS;
+    if ((Options & hwflow::CtsAbsent) == 0) watchLevel |= pc::dev::msr::CTS;
   }
-  const pc::FlagState f = pc::saveAndDisable();
+  const pc::hw::FlagState f = pc::hw::saveAndDisable();
   P->HWLineMask = lineMask;
   P->HWLineNormal = lineNormal;
   P->HWWatchMask = watchMask;
   P->HWWatchLevel = watchLevel;
   P->HWStopLevel = StopLevel;
   P->HWStartLevel = StartLevel;
-  pc::restoreFlags(f);
+  pc::hw::restoreFlags(f);
 }
 
 std::uint8_t HWFlowState(ComPortRef P) {
@@ -81,13 +81,13 @@ void SetSWFlow(ComPortRef P, bool Enable, std::uint16_t StopLevel, std::uint16_t
     GotError(P, comerr::BadFlowLevels);
     return;
   }
-  const pc::FlagState f = pc::saveAndDisable();
+  const pc::hw::FlagState f = pc::hw::saveAndDisable();
   P->SWFlowOptions = Options;
   P->SWStopLevel = StopLevel;
   P->SWStartLevel = StartLevel;
   P->XoffReceived = false;
   P->XoffSent = false;
-  pc::restoreFlags(f);
+  pc::hw::restoreFlags(f);
 }
 
 std::uint8_t SWFlowState(ComPortRef P) {
@@ -107,26 +107,28 @@ void SetFlowChars(ComPortRef P, std::uint8_t XonChar, std::uint8_t XoffChar, boo
 
 void GetBufferStatus(ComPortRef P, std::uint16_t& InFree, std::uint16_t& OutFree,
                      std::uint16_t& InUsed, std::uint16_t& OutUsed) {
-  const pc::FlagState f = pc::saveAndDisable();
+  const pc::hw::FlagState f = pc::hw::saveAndDisable();
   InUsed = P->InCount;
   OutUsed = P->OutCount;
-  pc::restoreFlags(f);
+  pc::hw::restoreFlags(f);
   InFree = static_cast<std::uint16_t>(P->InSize - InUsed);
   OutFree = static_cast<std::uint16_t>(P->OutSize - OutUsed);
 }
 
 void PurgeBuffers(ComPortRef P, bool Input, bool Output) {
   if (Input) {
-    pc::FlagState f = pc::saveAndDisable();
+    pc::hw::FlagState f = pc::hw::saveAndDisable();
     P->InTail = P->InHead;
     P->InCount = 0;
-    pc::restoreFlags(f);
+    pc::hw::restoreFlags(f);
     if (P->RxHeld) {
       P->RxHeld = false;
-      if ((P->HWLineMask & pc::mcr::DTR) != 0)
-        SetModem(P, (P->HWLineNormal & pc::mcr::DTR) != 0, (P->ModemControl & pc::mcr::RTS) != 0);
-      if ((P->HWLineMask & pc::mcr::RTS) != 0)
-        SetModem(P, (P->ModemControl & pc::mcr::DTR) != 0, (P->HWLineNormal & pc::mcr::RTS) != 0);
+      if ((P->HWLineMask & pc::dev::mcr::DTR) != 0)
+        SetModem(P, (P->HWLineNormal & pc::dev::mcr::DTR) != 0,
+                 (P->ModemControl & pc::dev::mcr::RTS) != 0);
+      if ((P->HWLineMask & pc::dev::mcr::RTS) != 0)
+        SetModem(P, (P->ModemControl & pc::dev::mcr::DTR) != 0,
+                 (P->HWLineNormal & pc::dev::mcr::RTS) != 0);
     }
     if (P->SWFlowOptions != 0 && P->XoffSent) {
       P->XoffSent = false;
@@ -134,11 +136,11 @@ void PurgeBuffers(ComPortRef P, bool Input, bool Output) {
     }
   }
   if (Output) {
-    const pc::FlagState f = pc::saveAndDisable();
+    const pc::hw::FlagState f = pc::hw::saveAndDisable();
     P->OutTail = P->OutHead;
     P->OutCount = 0;
-    pc::restoreFlags(f);
+    pc::hw::restoreFlags(f);
   }
 }
 
-}  // namespace uart
+}  // namespace uart_driver

@@ -11,14 +11,14 @@
 namespace {
 
 template <int K>
-void isrEntry(pc::Registers&) {
+void isrEntry(pc::hw::Registers&) {
   UartIsr(K);
 }
 
 // One received-data interrupt; with the FIFO on it empties the FIFO.
 void receive(ComPort* P, std::uint8_t id) {
   for (;;) {
-    P->LastRx = uartIn(P, pc::uart::RBR);
+    P->LastRx = uartIn(P, pc::dev::uart::RBR);
     bool flowByte = false;
     if ((P->SWFlowOptions & swflow::Transmit) != 0) {
       if (P->LastRx == P->XoffChar) {
@@ -38,11 +38,11 @@ void receive(ComPort* P, std::uint8_t id) {
         P->XoffSent = true;
         SendNow(P, P->XoffChar);
       }
-      if ((P->HWLineMask & (pc::mcr::DTR | pc::mcr::RTS)) != 0 && P->InCount >= P->HWStopLevel &&
-          !P->RxHeld) {
+      if ((P->HWLineMask & (pc::dev::mcr::DTR | pc::dev::mcr::RTS)) != 0 &&
+          P->InCount >= P->HWStopLevel && !P->RxHeld) {
         P->ModemControl = static_cast<std::uint8_t>(P->ModemControl ^ P->HWLineMask);
         P->RxHeld = true;
-        uartOut(P, pc::uart::MCR, P->ModemControl);
+        uartOut(P, pc::dev::uart::MCR, P->ModemControl);
       }
       if (P->InCount >= P->InSize) {
         // Full: drop and count it. What is still in the chip shows up again in the IIR.
@@ -53,10 +53,10 @@ void receive(ComPort* P, std::uint8_t id) {
       ++P->InCount;
       if (++P->InHead == P->InEnd) P->InHead = P->InBuf;
     }
-    if ((id & pc::iir::FIFO_MASK) == 0) return;
-    const std::uint8_t line = uartIn(P, pc::uart::LSR);
+    if ((id & pc::dev::iir::FIFO_MASK) == 0) return;
+    const std::uint8_t line = uartIn(P, pc::dev::uart::LSR);
     P->LineStatus = static_cast<std::uint8_t>(P->LineStatus | line);
-    if ((line & pc::lsr::DR) == 0) return;
+    if ((line & pc::dev::lsr::DR) == 0) return;
   }
 }
 
@@ -73,45 +73,45 @@ void UartIsr(int k) {
   if (P == nullptr) {
     // A request for an entry whose port has gone: nothing to serve, but the controller
     // still needs its acknowledgement.
-    pc::outb(pic::MasterCmd, pic::EOI);
+    pc::hw::outb(pic::MasterCmd, pic::EOI);
     return;
   }
   // Serve every pending condition: the 8259 sees one edge for all of them.
   for (;;) {
-    const std::uint8_t id = uartIn(P, pc::uart::IIR);
-    if ((id & pc::iir::NO_INT) != 0) break;
+    const std::uint8_t id = uartIn(P, pc::dev::uart::IIR);
+    if ((id & pc::dev::iir::NO_INT) != 0) break;
     switch (id & uartmask::IsrCause) {
-      case pc::iir::RLSI:
-        P->LineStatus = static_cast<std::uint8_t>(P->LineStatus | uartIn(P, pc::uart::LSR));
+      case pc::dev::iir::RLSI:
+        P->LineStatus = static_cast<std::uint8_t>(P->LineStatus | uartIn(P, pc::dev::uart::LSR));
         break;
-      case pc::iir::RDI:  // the FIFO's character time-out (0x0C) too
+      case pc::dev::iir::RDI:  // the FIFO's character time-out (0x0C) too
         receive(P, id);
         break;
-      case pc::iir::THRI:
+      case pc::dev::iir::THRI:
         P->TxIdle = true;
-        P->LineStatus = static_cast<std::uint8_t>(P->LineStatus | uartIn(P, pc::uart::LSR));
+        P->LineStatus = static_cast<std::uint8_t>(P->LineStatus | uartIn(P, pc::dev::uart::LSR));
         if (P->OutCount > 0 && P->TxHeld == txheld::NotHeld) {
           TransmitNext(P);
         } else {
-          uartOut(P, pc::uart::IER, uartmask::IerNormal);
+          uartOut(P, pc::dev::uart::IER, uartmask::IerNormal);
           P->TxActive = false;
         }
         break;
       default:  // modem status
         P->ModemStatus = static_cast<std::uint8_t>(
-            uartIn(P, pc::uart::MSR) |
-            (P->ModemStatus & (pc::msr::DCTS | pc::msr::DDSR | pc::msr::DDCD)));
+            uartIn(P, pc::dev::uart::MSR) |
+            (P->ModemStatus & (pc::dev::msr::DCTS | pc::dev::msr::DDSR | pc::dev::msr::DDCD)));
         if (P->OutCount > 0) TransmitNext(P);
         break;
     }
   }
-  if ((P->Options & OptSlaveIrq) != 0) pc::outb(pic::SlaveCmd, pic::EOI);
-  pc::outb(pic::MasterCmd, pic::EOI);
+  if ((P->Options & OptSlaveIrq) != 0) pc::hw::outb(pic::SlaveCmd, pic::EOI);
+  pc::hw::outb(pic::MasterCmd, pic::EOI);
   if (!P->Is8250B) {
     // Anything that became pending meanwhile gets a fresh edge on the IRQ line.
-    const std::uint8_t e = uartIn(P, pc::uart::IER);
-    uartOut(P, pc::uart::IER, 0);
-    uartOut(P, pc::uart::IER, e);
+    const std::uint8_t e = uartIn(P, pc::dev::uart::IER);
+    uartOut(P, pc::dev::uart::IER, 0);
+    uartOut(P, pc::dev::uart::IER, e);
   }
 }
 
@@ -125,7 +125,7 @@ void TransmitNext(ComPortRef P) {
     P->TxHeld = txheld::ByXoff;
     if (P->XoffReceived) return;
   }
-  uartOut(P, pc::uart::IER, uartmask::IerSending);
+  uartOut(P, pc::dev::uart::IER, uartmask::IerSending);
   P->TxActive = true;
   SendNow(P, *P->OutTail);
   P->TxHeld = txheld::NotHeld;
@@ -135,7 +135,7 @@ void TransmitNext(ComPortRef P) {
 
 void SendNow(ComPortRef P, std::uint8_t Byte) {
   if (P->TxActive) P->TxIdle = false;
-  while ((uartIn(P, pc::uart::LSR) & pc::lsr::THRE) == 0) {
+  while ((uartIn(P, pc::dev::uart::LSR) & pc::dev::lsr::THRE) == 0) {
   }
-  uartOut(P, pc::uart::THR, Byte);
+  uartOut(P, pc::dev::uart::THR, Byte);
 }

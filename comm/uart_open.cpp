@@ -44,10 +44,10 @@ void releaseEntries(ComPort* P) {
 }
 
 void drainStatus(ComPort* P) {
-  (void)uartIn(P, pc::uart::LSR);
-  (void)uartIn(P, pc::uart::MSR);
-  (void)uartIn(P, pc::uart::RBR);
-  (void)uartIn(P, pc::uart::IIR);
+  (void)uartIn(P, pc::dev::uart::LSR);
+  (void)uartIn(P, pc::dev::uart::MSR);
+  (void)uartIn(P, pc::dev::uart::RBR);
+  (void)uartIn(P, pc::dev::uart::IIR);
 }
 
 // The controller's mask port and the port's bit there, or false for an IRQ no 8259 has.
@@ -67,7 +67,7 @@ bool irqMask(const ComPort* P, std::uint16_t& port, std::uint8_t& bit) {
 
 }  // namespace
 
-namespace uart {
+namespace uart_driver {
 
 void InitPortKeep(ComPortRef& P, std::uint8_t ComNum, std::uint16_t InSize, std::uint16_t OutSize) {
   commLink.ComStatus = comerr::Ok;
@@ -182,11 +182,11 @@ void DonePort(ComPortRef& P) {
   if ((P->Options & OptRestoreState) != 0) {
     RestoreUart(P->BaseAddr, P->SavedState);
   } else {
-    pc::setIntVec(P->Vector, P->SavedState.OldVector);
-    P->ModemControl = static_cast<std::uint8_t>(P->ModemControl & ~pc::mcr::OUT2);
-    uartOut(P, pc::uart::MCR, P->ModemControl);
+    pc::hw::setIntVec(P->Vector, P->SavedState.OldVector);
+    P->ModemControl = static_cast<std::uint8_t>(P->ModemControl & ~pc::dev::mcr::OUT2);
+    uartOut(P, pc::dev::uart::MCR, P->ModemControl);
   }
-  if ((P->Options & OptDropLines) != 0) uartOut(P, pc::uart::MCR, 0);
+  if ((P->Options & OptDropLines) != 0) uartOut(P, pc::dev::uart::MCR, 0);
   drainStatus(P);
   // P may be the PortTable entry itself (CommExit): take the record out of it first.
   ComPortRef owned = P;
@@ -196,14 +196,14 @@ void DonePort(ComPortRef& P) {
 }
 
 void ActivatePort(ComPortRef P, bool SetVector) {
-  const pc::FlagState f = pc::saveAndDisable();
+  const pc::hw::FlagState f = pc::hw::saveAndDisable();
   P->IntEnable = uartmask::IerNormal;
-  uartOut(P, pc::uart::IER, 0);
-  uartOut(P, pc::uart::IER, P->IntEnable);
-  P->LineStatus = uartIn(P, pc::uart::LSR);
-  P->ModemStatus = uartIn(P, pc::uart::MSR);
-  (void)uartIn(P, pc::uart::RBR);
-  (void)uartIn(P, pc::uart::IIR);
+  uartOut(P, pc::dev::uart::IER, 0);
+  uartOut(P, pc::dev::uart::IER, P->IntEnable);
+  P->LineStatus = uartIn(P, pc::dev::uart::LSR);
+  P->ModemStatus = uartIn(P, pc::dev::uart::MSR);
+  (void)uartIn(P, pc::dev::uart::RBR);
+  (void)uartIn(P, pc::dev::uart::IIR);
 
   P->IRQ = P->ComNum <= 7 ? comm.UartPortTable[P->ComNum].IRQ : P->IRQ;
   std::uint16_t maskPort = 0;
@@ -216,32 +216,32 @@ void ActivatePort(ComPortRef P, bool SetVector) {
       P->Options = static_cast<std::uint16_t>(P->Options & ~OptSlaveIrq);
   }
   if (SetVector && P->IsrSlot >= 1 && P->IsrSlot <= IsrSlots)
-    pc::setIntVec(P->Vector, comm.IsrEntries[P->IsrSlot]);
+    pc::hw::setIntVec(P->Vector, comm.IsrEntries[P->IsrSlot]);
   if (onController) {
-    pc::outb(maskPort, static_cast<std::uint8_t>(pc::inb(maskPort) & ~bit));
+    pc::hw::outb(maskPort, static_cast<std::uint8_t>(pc::hw::inb(maskPort) & ~bit));
     if (maskPort == pic::SlaveMask)
-      pc::outb(pic::MasterMask,
-               static_cast<std::uint8_t>(pc::inb(pic::MasterMask) & ~pic::Cascade));
+      pc::hw::outb(pic::MasterMask,
+                   static_cast<std::uint8_t>(pc::hw::inb(pic::MasterMask) & ~pic::Cascade));
   }
-  P->ModemControl = static_cast<std::uint8_t>(uartIn(P, pc::uart::MCR) | pc::mcr::OUT2);
-  uartOut(P, pc::uart::MCR, P->ModemControl);
+  P->ModemControl = static_cast<std::uint8_t>(uartIn(P, pc::dev::uart::MCR) | pc::dev::mcr::OUT2);
+  uartOut(P, pc::dev::uart::MCR, P->ModemControl);
   P->TxIdle = true;
   P->TxActive = false;
-  pc::restoreFlags(f);
+  pc::hw::restoreFlags(f);
 }
 
 void DeactivatePort(ComPortRef P, bool SetVector) {
-  const pc::FlagState f = pc::saveAndDisable();
-  P->ModemControl = static_cast<std::uint8_t>(P->ModemControl & ~pc::mcr::OUT2);
-  uartOut(P, pc::uart::MCR, P->ModemControl);
-  uartOut(P, pc::uart::IER, 0);
+  const pc::hw::FlagState f = pc::hw::saveAndDisable();
+  P->ModemControl = static_cast<std::uint8_t>(P->ModemControl & ~pc::dev::mcr::OUT2);
+  uartOut(P, pc::dev::uart::MCR, P->ModemControl);
+  uartOut(P, pc::dev::uart::IER, 0);
   drainStatus(P);
   std::uint16_t maskPort = 0;
   std::uint8_t bit = 0;
   if (irqMask(P, maskPort, bit))
-    pc::outb(maskPort, static_cast<std::uint8_t>(pc::inb(maskPort) | bit));
-  if (SetVector) pc::setIntVec(P->Vector, P->SavedState.OldVector);
-  pc::restoreFlags(f);
+    pc::hw::outb(maskPort, static_cast<std::uint8_t>(pc::hw::inb(maskPort) | bit));
+  if (SetVector) pc::hw::setIntVec(P->Vector, P->SavedState.OldVector);
+  pc::hw::restoreFlags(f);
 }
 
-}  // namespace uart
+}  // namespace uart_driver

@@ -3,7 +3,7 @@
 #include "comm/port_driver.hpp"
 #include "comm/uart_driver.hpp"
 
-namespace uart {
+namespace uart_driver {
 
 void SetUart(std::uint8_t ComNum, std::uint16_t BaseAddr, std::uint8_t IRQ, std::uint8_t Vector) {
   commLink.ComStatus = comerr::Ok;
@@ -25,4 +25,4 @@ void SetUart(std::uint8_t ComNum, std::uint16_t BaseAddr, std::uint8_t IRQ, std:
   if (ComNum == 2 || ComNum == 3) comm.Com34Layout = 3;
 }
 
-}  // namespace uart
+}  // namespace uart_driver

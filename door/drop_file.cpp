@@ -7,8 +7,8 @@
 
 #include "door/numbers.hpp"
 #include "door/session.hpp"
-#include "pc/dos.hpp"
 #include "pc/console.hpp"
+#include "pc/dos.hpp"
 #include "pc/hw.hpp"
 #include "pc/run.hpp"
 #include "terminal/text.hpp"
@@ -29,12 +29,12 @@ T numberField(const std::string& text) {
 
 void showDropFileFailure() {
   pc::console::writeLine("The INFO.* file was ** NOT ** found!!!");
-  pc::delay(1500);
+  pc::hw::delay(1500);
 }
 
 [[noreturn]] void dropFileFailure() {
   showDropFileFailure();
-  pc::halt(0);
+  pc::dos::halt(0);
 }
 
 }  // namespace
@@ -76,8 +76,8 @@ void formatDropLines(const DropInfo& info, std::string (&lines)[14]) {
 std::uint16_t readDropFile() {
   // The first failure stands and later operations are skipped; it is looked at once,
   // after the file is closed.
-  pc::File f;
-  std::uint16_t result = f.open(session.dropFileName, pc::File::Mode::Read);
+  pc::dos::File f;
+  std::uint16_t result = f.open(session.dropFileName, pc::dos::File::Mode::Read);
   std::string lines[14];
   bool eof = false;
   for (std::string& l : lines) {
@@ -91,8 +91,8 @@ std::uint16_t readDropFile() {
     if (result == 0) result = closed;
   }
   if (result != 0) {
-    pc::report::fileSought(session.dropFileName);
-    pc::report::ending(pc::report::Ending::NoDropFile);
+    pc::run::report::fileSought(session.dropFileName);
+    pc::run::report::ending(pc::run::report::Ending::NoDropFile);
     dropFileFailure();
   }
   std::uint16_t minutes = 0;
@@ -105,7 +105,7 @@ bool writeDropFile() {
   formatDropLines(session.dropInfo, lines);
   // Replaced whole: killed or out of space half way, LORD still finds the file it wrote.
   const std::string name = joinText({"INFO.", session.nodeText});
-  pc::File f;
+  pc::dos::File f;
   std::uint16_t result = f.replace(name);
   for (const std::string& l : lines) {
     if (result != 0) break;
@@ -113,7 +113,7 @@ bool writeDropFile() {
   }
   if (result == 0) result = f.close();
   if (result != 0) {
-    pc::report::notWritten(name, result);
+    pc::run::report::notWritten(name, result);
     showDropFileFailure();
   }
   return result == 0;

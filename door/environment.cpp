@@ -8,12 +8,12 @@
 namespace {
 
 // DOS function 2B01h with the DESQview signature in CX:DX ("DESQ"); AL FFh means absent.
-bool desqviewAnswers(pc::Registers& r) {
-  r = pc::Registers{};
+bool desqviewAnswers(pc::hw::Registers& r) {
+  r = pc::hw::Registers{};
   r.ax = 0x2B01;
   r.cx = 0x4445;
   r.dx = 0x5351;
-  pc::intr(0x21, r);
+  pc::hw::intr(0x21, r);
   return r.al() != 0xFF;
 }
 
@@ -24,9 +24,9 @@ void detectMultitasker() {
   environment.os2Flag = environment.desqviewFlag = environment.windowsFlag = environment.ntFlag =
       false;
 
-  pc::Registers r;
+  pc::hw::Registers r;
   r.ax = 0x3000;
-  pc::intr(0x21, r);
+  pc::hw::intr(0x21, r);
   environment.dosMajorVersion = r.al();
   environment.os2Marker = environment.dosMajorVersion == 10   ? 1
                           : environment.dosMajorVersion == 20 ? 2
@@ -40,16 +40,16 @@ void detectMultitasker() {
 
   std::uint8_t trueMajor = 0;
   if (!environment.desqviewFlag && !environment.os2Flag) {
-    r = pc::Registers{};
+    r = pc::hw::Registers{};
     r.ax = 0x1600;
-    pc::intr(0x2F, r);
+    pc::hw::intr(0x2F, r);
     const std::uint8_t al = r.al();
     environment.windowsFlag = !(al == 0x00 || al == 0x01 || al == 0x80 || al == 0xFF);
     if (!environment.windowsFlag && environment.dosMajorVersion >= 5 &&
         environment.dosMajorVersion <= 9) {
-      r = pc::Registers{};
+      r = pc::hw::Registers{};
       r.ax = 0x3306;
-      pc::intr(0x21, r);
+      pc::hw::intr(0x21, r);
       trueMajor = r.bl();
       environment.ntFlag = r.bx == 0x3205;
     }
@@ -70,24 +70,24 @@ void detectMultitasker() {
 }
 
 std::uint16_t detectDesqviewApi() {
-  pc::Registers r;
+  pc::hw::Registers r;
   if (!desqviewAnswers(r)) return 0;
   environment.desqviewApi = true;
   return r.bx;
 }
 
 void desqviewCall(std::uint16_t f) {
-  pc::Registers r;
+  pc::hw::Registers r;
   r.ax = 0x101A;  // onto DESQview's stack
-  pc::intr(0x15, r);
+  pc::hw::intr(0x15, r);
   r.ax = f;
-  pc::intr(0x15, r);
+  pc::hw::intr(0x15, r);
   r.ax = 0x1025;  // and back
-  pc::intr(0x15, r);
+  pc::hw::intr(0x15, r);
 }
 
 void giveUpTimeSlice() {
-  pc::Registers r;
+  pc::hw::Registers r;
   switch (environment.environmentKind) {
     case envkind::Desqview:
       if (environment.desqviewApi) desqviewCall(0x1000);
@@ -96,36 +96,36 @@ void giveUpTimeSlice() {
     case envkind::WindowsNt:
     case envkind::Dos5:
       r.ax = 0x1680;
-      pc::intr(0x2F, r);
+      pc::hw::intr(0x2F, r);
       break;
     case envkind::Os2:
       r.ax = 0x1680;
-      pc::intr(0x2F, r);
-      r = pc::Registers{};
-      pc::intr(0x28, r);
+      pc::hw::intr(0x2F, r);
+      r = pc::hw::Registers{};
+      pc::hw::intr(0x28, r);
       break;
-    default: pc::intr(0x28, r); break;
+    default: pc::hw::intr(0x28, r); break;
   }
 }
 
 bool isEgaOrBetter() {
-  pc::Registers r;
+  pc::hw::Registers r;
   r.ax = 0x1200;
   r.bx = 0x0010;
-  pc::intr(0x10, r);
+  pc::hw::intr(0x10, r);
   return r.bx != 0x0010;
 }
 
 std::uint8_t adapterClass() {
   if (isEgaOrBetter()) {
-    pc::Registers r;
+    pc::hw::Registers r;
     r.ax = 0x1200;
     r.bx = 0x0010;
-    pc::intr(0x10, r);
+    pc::hw::intr(0x10, r);
     return r.bh() == 0 ? 3 : 2;
   }
-  pc::Registers r;
-  pc::intr(0x11, r);
+  pc::hw::Registers r;
+  pc::hw::intr(0x11, r);
   const int initialMode = (r.al() >> 4) & 3;
   return initialMode == 3 ? 0 : 1;
 }
@@ -135,10 +135,10 @@ std::uint8_t characterHeight() {
     case 1: return 8;
     case 0: return 14;
     default: {
-      pc::Registers r;
+      pc::hw::Registers r;
       r.ax = 0x1130;
       r.bx = 0x0000;
-      pc::intr(0x10, r);
+      pc::hw::intr(0x10, r);
       return static_cast<std::uint8_t>(r.cx);
     }
   }
@@ -146,9 +146,9 @@ std::uint8_t characterHeight() {
 
 void restoreCursorShape() {
   const std::uint8_t height = characterHeight();
-  pc::Registers r;
+  pc::hw::Registers r;
   r.setAh(0x01);
   r.setCh(static_cast<std::uint8_t>(height - 2));
   r.setCl(static_cast<std::uint8_t>(height - 1));
-  pc::intr(0x10, r);
+  pc::hw::intr(0x10, r);
 }

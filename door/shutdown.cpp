@@ -8,8 +8,8 @@
 #include "door/environment.hpp"
 #include "door/record_hooks.hpp"
 #include "door/session.hpp"
-#include "pc/dos.hpp"
 #include "pc/console.hpp"
+#include "pc/dos.hpp"
 #include "pc/run.hpp"
 #include "terminal/output.hpp"
 
@@ -17,10 +17,10 @@ void doorShutdown() {
   if (session.shutdownDone) return;
   session.shutdownDone = true;
   // The host's stop and hang-up requests wait until the port and console are put back.
-  const pc::SignalHold hold;
+  const pc::hw::SignalHold hold;
   const std::int32_t secs = SecsLeft(session.writeBackTimer);
   session.dropInfo.minutesLeft = static_cast<std::uint16_t>(secs > 0 ? secs / 60 : 0);
-  if (session.dropFileRead) pc::report::minutesLeft(session.dropInfo.minutesLeft);
+  if (session.dropFileRead) pc::run::report::minutesLeft(session.dropInfo.minutesLeft);
   // A failed write shows its message and the rest still runs; a failed record ends the
   // program with its DOS error once everything is put back.
   const std::uint16_t recordError =
@@ -33,20 +33,20 @@ void doorShutdown() {
     comm.PortDriver.DonePort(session.port);
   }
   restoreCursorShape();
-  pc::exitProc() = session.previousExitProc;
+  pc::dos::exitProc() = session.previousExitProc;
   pc::console::setTextAttr(7);
   pc::console::clrScr();
-  if (recordError != 0) pc::halt(recordError);
+  if (recordError != 0) pc::dos::halt(recordError);
 }
 
 void doorExitProcedure() {
-  pc::exitProc() = session.previousExitProc;
+  pc::dos::exitProc() = session.previousExitProc;
   doorShutdown();
 }
 
 void returnToBbsExit() {
-  pc::report::ending(pc::report::Ending::SysopKickOff);
+  pc::run::report::ending(pc::run::report::Ending::SysopKickOff);
   line("");
   line("Returning TO BBS, please stAND-by....");
-  pc::halt(0);
+  pc::dos::halt(0);
 }

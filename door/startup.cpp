@@ -12,8 +12,8 @@
 #include "door/numbers.hpp"
 #include "door/session.hpp"
 #include "door/status_line.hpp"
-#include "pc/dos.hpp"
 #include "pc/console.hpp"
+#include "pc/dos.hpp"
 #include "pc/hw.hpp"
 #include "pc/run.hpp"
 #include "terminal/key_input.hpp"
@@ -88,25 +88,25 @@ void showBanner() {
   line("\xC0" + std::string(33, '\xC4') + "\xD9");
   line("");
   setColors(15, 0);
-  pc::delay(500);
+  pc::hw::delay(500);
 }
 
 void doorStartup() {
   // 1-3: command line and file names.
-  if (pc::paramCount() < 2) {
+  if (pc::dos::paramCount() < 2) {
     showUsage();
-    pc::report::ending(pc::report::Ending::Usage);
-    pc::delay(1500);
-    pc::halt(0);
+    pc::run::report::ending(pc::run::report::Ending::Usage);
+    pc::hw::delay(1500);
+    pc::dos::halt(0);
   }
-  session.nodeText = cutText(pc::paramStr(1));
+  session.nodeText = cutText(pc::dos::paramStr(1));
   const auto nodeValue = parseDecimal(session.nodeText);
   if (!nodeValue) {
-    pc::report::ending(pc::report::Ending::BadNode, session.nodeText);
-    pc::halt(0);
+    pc::run::report::ending(pc::run::report::Ending::BadNode, session.nodeText);
+    pc::dos::halt(0);
   }
   session.node = static_cast<std::uint8_t>(*nodeValue);
-  session.hostPath = ensureTrailingBackslash(cutText(pc::paramStr(2)));
+  session.hostPath = ensureTrailingBackslash(cutText(pc::dos::paramStr(2)));
   session.playerFileName = joinText({session.hostPath, "PLAYER.DAT"});
   session.dropFileName = joinText({session.hostPath, "INFO.", session.nodeText});
 
@@ -119,15 +119,15 @@ void doorStartup() {
   SetTimerSecs(session.keyboardTimer, keyboardTimeoutStartSecs);
   pc::console::clrScr();
   pc::console::window(1, 1, 80, 24);
-  session.previousExitProc = pc::exitProc();
-  pc::exitProc() = doorExitProcedure;
+  session.previousExitProc = pc::dos::exitProc();
+  pc::dos::exitProc() = doorExitProcedure;
   pc::console::setTextAttr(static_cast<std::uint8_t>(defaultBack << 4 | defaultFore));
 
   // 10-12: drop file and timers.
   std::uint16_t minutes = readDropFile();
   session.dropFileRead = true;
-  pc::report::call(session.nodeText,
-                   joinText({session.dropInfo.nameFirst, " ", session.dropInfo.nameLast}));
+  pc::run::report::call(session.nodeText,
+                        joinText({session.dropInfo.nameFirst, " ", session.dropInfo.nameLast}));
   if (minutes > maxDropMinutes) minutes = maxDropMinutes;
   const std::int32_t secs = static_cast<std::int32_t>(minutes) * 60;
   SetTimerSecs(session.timeLimitTimer, secs);
@@ -149,18 +149,19 @@ void doorStartup() {
   } else if (session.dropInfo.commPort <= 8) {
     session.portNumber = static_cast<std::uint8_t>(session.dropInfo.commPort - 1);
   } else {
-    pc::report::ending(pc::report::Ending::BadPort, std::to_string(session.dropInfo.commPort));
-    pc::halt(0);
+    pc::run::report::ending(pc::run::report::Ending::BadPort,
+                            std::to_string(session.dropInfo.commPort));
+    pc::dos::halt(0);
   }
   if (!session.localMode) {
     comm.PortDriver.InitPortKeep(session.port, session.portNumber, portInSize, portOutSize);
     if (commLink.ComStatus != 0) {
       pc::console::writeLine("");
       pc::console::writeLine("Async Structure was NOT initialized properly!");
-      pc::report::portSought(session.dropInfo.commPort);
-      pc::report::ending(pc::report::Ending::PortNotOpened,
-                         session.driverKind == driver::Fossil ? "FOSSIL" : "UART");
-      pc::halt(0);
+      pc::run::report::portSought(session.dropInfo.commPort);
+      pc::run::report::ending(pc::run::report::Ending::PortNotOpened,
+                              session.driverKind == driver::Fossil ? "FOSSIL" : "UART");
+      pc::dos::halt(0);
     }
     // Closing must leave DTR and RTS up: the host keeps the caller.
     if (OptionIsSet(session.port, OptDropLines)) ClearOption(session.port, OptDropLines);

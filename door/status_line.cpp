@@ -113,7 +113,7 @@ void statusTick() {
   if (keyInput.statusCalls > 1000) keyInput.statusCalls = 0;
   // A redraw waits for the count, not the clock: the waits meanwhile must not sleep.
   if (statusLine.statusRedraw && (statusLine.statusMode == 2 || session.node != 0))
-    pc::lookAgainAt(0);
+    pc::hw::lookAgainAt(0);
   if (keyInput.statusCalls != 1) return;
 
   const int x = pc::console::whereX();
@@ -152,7 +152,7 @@ std::string clockTextFor(std::int32_t s) {
 void clockTick() {
   if (statusLine.clockWait > 0) {
     --statusLine.clockWait;
-    pc::lookAgainAt(0);  // the skipped calls count passes, not time
+    pc::hw::lookAgainAt(0);  // the skipped calls count passes, not time
     return;
   }
   // The text for a number of seconds is made once: most calls find the same seconds.

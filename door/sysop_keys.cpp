@@ -19,7 +19,7 @@ void subTime(std::int32_t secs) {
 }
 
 void sysopKey(std::uint8_t& key, std::uint8_t scan) {
-  namespace scan_ = pc::keyboard::scan;
+  namespace scan_ = pc::console::scan;
   key = 0;
   switch (scan) {
     case scan_::F1:

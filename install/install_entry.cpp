@@ -9,8 +9,8 @@
 #include "install/entry.hpp"
 #include "install/io_check.hpp"
 #include "install/module_list.hpp"
-#include "pc/dos.hpp"
 #include "pc/console.hpp"
+#include "pc/dos.hpp"
 #include "pc/run.hpp"
 
 namespace install {
@@ -32,7 +32,7 @@ struct AppendPoint {
 };
 
 AppendPoint appendPoint(const std::string& list, const std::string& fileName) {
-  pc::File file;
+  pc::dos::File file;
   openModuleList(file, list, fileName);
   std::uint32_t size = 0;
   std::string tail;  // the last CtrlZWindow + 1 bytes: the window and the byte before it
@@ -63,10 +63,10 @@ AppendPoint appendPoint(const std::string& list, const std::string& fileName) {
 // LORD runs the entry's command line, so a host path goes in as its DOS name.
 std::string entryPath(const std::string& typed) {
   std::string dosName, why;
-  if (pc::dosNameOf(typed, dosName, why)) return dosName;
+  if (pc::dos::dosNameOf(typed, dosName, why)) return dosName;
   pc::console::writeLine(why);
-  pc::report::errorLine(why);
-  pc::halt(PathNotMapped);
+  pc::run::report::errorLine(why);
+  pc::dos::halt(PathNotMapped);
 }
 
 }  // namespace
@@ -74,9 +74,9 @@ std::string entryPath(const std::string& typed) {
 void installEntry() {
   pc::console::writeLine("");
   pc::console::write("Enter FULL PATH to your LORD FILES : ");
-  const std::string lordDir = pc::keyboard::readLine();
+  const std::string lordDir = pc::console::readLine();
   pc::console::write("Enter FULL PATH to Quillery FILES : ");
-  const std::string moduleDir = pc::keyboard::readLine();
+  const std::string moduleDir = pc::console::readLine();
   const std::string lordName = entryPath(lordDir);
   const std::string entry = entryCommandLine(entryPath(moduleDir), lordName);
 
@@ -84,7 +84,7 @@ void installEntry() {
   const std::string list = findModuleList(fileName);
   const AppendPoint at = appendPoint(list, fileName);
   // Written whole: a full disk or a kill half way leaves LORD's list as it was.
-  pc::File file;
+  pc::dos::File file;
   checkIo(file.replaceAppend(list), fileName);
   if (at.cut) {
     checkIo(file.seek(at.cutAt), fileName);

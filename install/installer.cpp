@@ -50,7 +50,7 @@ char upCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' 
 
 void installerMain() {
   showScreen();
-  const std::string choice = pc::keyboard::readLine();
+  const std::string choice = pc::console::readLine();
   switch (choice.empty() ? '\0' : upCase(choice[0])) {
     case 'I': installEntry(); break;
     case 'U': uninstallEntry(); break;

@@ -14,6 +14,6 @@ constexpr const char* Help =
 }  // namespace
 
 int main(int argc, char** argv) {
-  return pc::runProgram(argc, argv, install::installerMain,
-                        {.name = "quilinst", .version = "1.0", .help = Help});
+  return pc::run::runProgram(argc, argv, install::installerMain,
+                             {.name = "quilinst", .version = "1.0", .help = Help});
 }

@@ -16,7 +16,7 @@ constexpr std::uint64_t MaxListBytes = 1024 * 1024;
 std::string findModuleList(const std::string& fileName);
 // Opens the list found for reading; a device, FIFO or terminal (error 5) or a file larger
 // than MaxListBytes (error 8) ends the program with a line that says so.
-void openModuleList(pc::File& file, const std::string& list, const std::string& fileName);
+void openModuleList(pc::dos::File& file, const std::string& list, const std::string& fileName);
 // Ends the program (error 8) when `bytes` of the list are more than MaxListBytes.
 void checkListSize(std::uint64_t bytes, const std::string& fileName);
 

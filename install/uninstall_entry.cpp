@@ -11,15 +11,15 @@
 #include "install/entry.hpp"
 #include "install/io_check.hpp"
 #include "install/module_list.hpp"
-#include "pc/dos.hpp"
 #include "pc/console.hpp"
+#include "pc/dos.hpp"
 
 namespace install {
 namespace {
 
 // An empty file reads as one empty line.
 std::vector<std::string> readAllLines(const std::string& list, const std::string& fileName) {
-  pc::File file;
+  pc::dos::File file;
   openModuleList(file, list, fileName);
   std::vector<std::string> lines;
   for (;;) {
@@ -45,7 +45,7 @@ std::size_t findEntry(const std::vector<std::string>& lines) {
 
 void writeAllLinesBut(const std::string& list, const std::string& fileName,
                       const std::vector<std::string>& lines, std::size_t entryLine) {
-  pc::File file;
+  pc::dos::File file;
   checkIo(file.replace(list), fileName);
   for (std::size_t number = 1; number <= lines.size(); ++number) {
     if (number == entryLine || number == entryLine + 1) continue;
@@ -59,7 +59,7 @@ void writeAllLinesBut(const std::string& list, const std::string& fileName,
 void uninstallEntry() {
   pc::console::writeLine("");
   pc::console::write("Enter FULL PATH to your LORD FILES : ");
-  const std::string lordDir = pc::keyboard::readLine();
+  const std::string lordDir = pc::console::readLine();
 
   const std::string fileName = moduleListName(lordDir);
   const std::string list = findModuleList(fileName);
@@ -75,7 +75,7 @@ void uninstallEntry() {
   pc::console::writeLine("");
   pc::console::writeLine("Uninstalled!");
   pc::console::writeLine("<MORE>");
-  pc::keyboard::readKey();
+  pc::console::readKey();
 }
 
 }  // namespace install

@@ -17,6 +17,6 @@ constexpr const char* Help =
 }  // namespace
 
 int main(int argc, char** argv) {
-  return pc::runProgram(argc, argv, quilryMain,
-                        {.name = "quilry", .version = moduleVersion, .help = Help});
+  return pc::run::runProgram(argc, argv, quilryMain,
+                             {.name = "quilry", .version = moduleVersion, .help = Help});
 }

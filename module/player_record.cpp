@@ -6,8 +6,8 @@
 
 #include "door/drop_file.hpp"
 #include "door/session.hpp"
-#include "pc/dos.hpp"
 #include "pc/console.hpp"
+#include "pc/dos.hpp"
 #include "pc/run.hpp"
 
 std::int32_t PlayerRecord::gold() const {
@@ -44,8 +44,8 @@ std::uint32_t recordPosition() {
 // DOS program opens a file of records: a file it may not write stops it at the read,
 // before the first screen, not after a purchase it cannot save.
 std::uint16_t accessRecord(bool writing) {
-  pc::File f;
-  std::uint16_t err = f.open(session.playerFileName, pc::File::Mode::ReadWrite);
+  pc::dos::File f;
+  std::uint16_t err = f.open(session.playerFileName, pc::dos::File::Mode::ReadWrite);
   if (err == 0) err = f.seek(recordPosition());
   // The record's bytes held on the disk first (a sparse file may have none there), so a
   // full disk fails before any byte of the record changes.
@@ -61,11 +61,11 @@ std::uint16_t accessRecord(bool writing) {
 // file alone.
 void reportFailure(std::uint16_t error) {
   playerFile.recordLoaded = false;
-  const std::string line = "I/O error " + std::to_string(error) + " (" + pc::dosErrorText(error) +
-                           ") on " + session.playerFileName;
+  const std::string line = "I/O error " + std::to_string(error) + " (" +
+                           pc::dos::dosErrorText(error) + ") on " + session.playerFileName;
   pc::console::writeLine(line);
-  pc::report::errorLine(line);
-  pc::report::ioError(session.playerFileName, error);
+  pc::run::report::errorLine(line);
+  pc::run::report::ioError(session.playerFileName, error);
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ void reportFailure(std::uint16_t error) {
 void readPlayerRecord() {
   if (const std::uint16_t err = accessRecord(false)) {
     reportFailure(err);
-    pc::halt(err);
+    pc::dos::halt(err);
   }
   playerFile.recordLoaded = true;
 }
@@ -85,7 +85,7 @@ std::uint16_t savePlayerRecord() {
 }
 
 void writePlayerRecord() {
-  if (const std::uint16_t err = savePlayerRecord()) pc::halt(err);
+  if (const std::uint16_t err = savePlayerRecord()) pc::dos::halt(err);
 }
 
 void forcedExitSave() {

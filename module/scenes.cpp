@@ -21,7 +21,7 @@ std::uint8_t upCase(std::uint8_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A
 // Every scene but the menu's fall-through ends the program after its pause.
 [[noreturn]] void pauseAndEnd() {
   endOfModulePause();
-  pc::halt(0);
+  pc::dos::halt(0);
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ void endOfModulePause() {
   prompt("`0<`2MORE`0>");
   std::uint8_t key = 0;
   getKey(key);
-  pc::report::ending(pc::report::Ending::VisitDone);
+  pc::run::report::ending(pc::run::report::Ending::VisitDone);
   writePlayerRecord();
   doorShutdown();
 }

@@ -35,7 +35,7 @@ struct DoorSession {
   EventTimer timeLimitTimer{};
   EventTimer writeBackTimer{};  // never moved: the minutes written back come from it
   bool shutdownDone = false;
-  pc::ExitProc previousExitProc = nullptr;
+  pc::dos::ExitProc previousExitProc = nullptr;
 };
 
 inline DoorSession session;

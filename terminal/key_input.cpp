@@ -24,7 +24,7 @@ void getKey(std::uint8_t& key) {
     // A console key already waiting wins over the caller's key just received. After a
     // console key, one still waiting is the sysop's next key: it is left for the next wait
     // rather than dropping the one just read.
-    if (keyInput.lastKeyRemote && pc::keyboard::keyPressed()) readLocalKey(key);
+    if (keyInput.lastKeyRemote && pc::console::keyPressed()) readLocalKey(key);
   } while (key == 0);
 }
 
@@ -35,22 +35,22 @@ void waitKey(std::uint8_t& key) {
   keyInput.lastKeyRemote = false;
   while (key == 0) {
     if (!session.localMode && readRemoteChar(k)) keyInput.lastKeyRemote = true;
-    if (pc::keyboard::keyPressed()) readLocalKey(k);
+    if (pc::console::keyPressed()) readLocalKey(k);
     if (k != 0)
       key = k;
     else if (keyInput.statusCalls % 100 == 99)
       runDoorHook(doorHooks.giveUpTimeSlice);
     else
-      pc::idle();  // the pace of the poll: wait for input or a tick instead of spinning
+      pc::hw::idle();  // the pace of the poll: wait for input or a tick instead of spinning
     runDoorHook(doorHooks.statusTick);
     runDoorHook(doorHooks.clockTick);
   }
 }
 
 void readLocalKey(std::uint8_t& key) {
-  key = pc::keyboard::readKey();
-  if (key == 0 && pc::keyboard::keyPressed()) {
-    const std::uint8_t scan = pc::keyboard::readKey();
+  key = pc::console::readKey();
+  if (key == 0 && pc::console::keyPressed()) {
+    const std::uint8_t scan = pc::console::readKey();
     if (doorHooks.sysopKey != nullptr) doorHooks.sysopKey(key, scan);
   }
 }

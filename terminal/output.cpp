@@ -8,8 +8,8 @@
 #include "comm/comm_layer.hpp"
 #include "comm/front_end.hpp"
 #include "comm/port_driver.hpp"
-#include "pc/dos.hpp"
 #include "pc/console.hpp"
+#include "pc/dos.hpp"
 #include "pc/run.hpp"
 #include "terminal/door_hooks.hpp"
 #include "terminal/door_session.hpp"
@@ -42,8 +42,8 @@ void sendChar(std::uint8_t c) {
     if (commLink.ComStatus != 0) {
       pc::console::writeLine("");
       pc::console::writeLine("Failed TO PutChar!");
-      pc::report::ending(pc::report::Ending::SendFailed);
-      pc::halt(0);
+      pc::run::report::ending(pc::run::report::Ending::SendFailed);
+      pc::dos::halt(0);
     }
   }
   if (session.dropInfo.graphicsMode == 3)

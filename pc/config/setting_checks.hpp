@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-namespace pc::detail {
+namespace pc::config::detail {
 
 // A setting's value in a message: cut to a readable length (shown_value.cpp).
 std::string shownValue(std::string_view value);
 
-}  // namespace pc::detail
+}  // namespace pc::config::detail

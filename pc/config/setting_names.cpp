@@ -6,7 +6,7 @@
 
 #include "pc/config/setting_checks.hpp"
 
-namespace pc {
+namespace pc::config {
 namespace {
 
 constexpr std::string_view Prefix = "DOORPC_";
@@ -87,4 +87,4 @@ bool checkSettingNames(char** environment, std::string& error) {
   return true;
 }
 
-}  // namespace pc
+}  // namespace pc::config

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc {
+namespace pc::config {
 
 bool knownSettingName(std::string_view name);
 
@@ -16,4 +16,4 @@ std::string nearestSettingName(std::string_view name);
 // On the first one that is not a setting, returns false and a one-line message naming it.
 bool checkSettingNames(char** environment, std::string& error);
 
-}  // namespace pc
+}  // namespace pc::config

@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace pc {
+namespace pc::config {
 
 namespace {
 
@@ -103,7 +103,7 @@ bool parseClock(std::string_view value, Settings& s) {
   }
   if (!start.empty()) {
     std::uint64_t ticks = 0;
-    if (!parseDecimal(start, ticks) || ticks >= TicksPerDay) return false;
+    if (!parseDecimal(start, ticks) || ticks >= hw::TicksPerDay) return false;
     s.clockStart = static_cast<std::uint32_t>(ticks);
   }
   return true;
@@ -190,4 +190,4 @@ namespace core {
 void setSettings(const Settings& s) { current = s; }
 }  // namespace core
 
-}  // namespace pc
+}  // namespace pc::config

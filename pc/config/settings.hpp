@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace pc {
+namespace pc::config {
 
 enum class DosKind { Dos5, Dos3, Dos6, Nt, Win3, Os2, Desqview };
 enum class VideoKind { Color, Mono, Cga, Mda, Color50 };
@@ -38,4 +38,4 @@ namespace core {
 void setSettings(const Settings& s);  // at boot
 }
 
-}  // namespace pc
+}  // namespace pc::config

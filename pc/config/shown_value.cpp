@@ -5,7 +5,7 @@
 
 #include "pc/config/setting_checks.hpp"
 
-namespace pc::detail {
+namespace pc::config::detail {
 
 namespace {
 constexpr std::size_t Shown = 60;
@@ -19,4 +19,4 @@ std::string shownValue(std::string_view value) {
   return std::string(value.substr(0, cut)) + "...";
 }
 
-}  // namespace pc::detail
+}  // namespace pc::config::detail

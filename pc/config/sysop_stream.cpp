@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace pc::detail {
+namespace pc::config::detail {
 namespace {
 
 bool stderrIsTheLine = false;
@@ -52,4 +52,4 @@ void sysopMessage(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-}  // namespace pc::detail
+}  // namespace pc::config::detail

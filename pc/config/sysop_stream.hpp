@@ -2,7 +2,7 @@
 // Lines for the sysop (not for the system's code).
 #include <string>
 
-namespace pc::detail {
+namespace pc::config::detail {
 
 // Standard error, unless it is the caller's connection (a stdio line whose standard
 // output is the same file, or an inherited descriptor that is): then nothing. Decided
@@ -10,4 +10,4 @@ namespace pc::detail {
 void decideSysopStream();
 void sysopMessage(const std::string& line);
 
-}  // namespace pc::detail
+}  // namespace pc::config::detail

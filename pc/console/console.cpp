@@ -9,8 +9,8 @@
 
 #include "pc/config.hpp"
 #include "pc/console/console_host.hpp"
-#include "pc/line/cp437.hpp"
 #include "pc/console/display.hpp"
+#include "pc/line/cp437.hpp"
 
 namespace pc::console {
 namespace {
@@ -154,7 +154,7 @@ void writeChar(std::uint8_t c) {
     stream(std::string_view(&ascii, 1));
   } else {
     std::string glyph;
-    appendCp437AsUtf8(glyph, c);
+    line::appendCp437AsUtf8(glyph, c);
     stream(glyph);
   }
   at(state.screen.cx, state.screen.cy) = Cell{c, state.screen.attr};
@@ -215,34 +215,36 @@ int cursorScreenY() { return state.screen.cy; }
 
 }  // namespace pc::console
 
-namespace pc::detail {
+namespace pc::console::detail {
 
 namespace {
 
-void resetModel(VideoKind video) {
+void resetModel(config::VideoKind video) {
   using namespace pc::console;
-  int start = video == VideoKind::Mono || video == VideoKind::Mda ? mode::Mono : mode::CO80;
+  int start =
+      video == config::VideoKind::Mono || video == config::VideoKind::Mda ? mode::Mono : mode::CO80;
   state.screen.startMode = start;
-  setMode(start, video == VideoKind::Color50 ? MaxRows : 25);
+  setMode(start, video == config::VideoKind::Color50 ? MaxRows : 25);
   state.recorded.clear();
 }
 
 }  // namespace
 
-bool consoleBoot(ConsoleKind kind, VideoKind video, const std::string& keys, std::string& error) {
+bool consoleBoot(config::ConsoleKind kind, config::VideoKind video, const std::string& keys,
+                 std::string& error) {
   consoleShutdown();
   resetModel(video);
   keyboardClear();
   KeySource source = KeySource::File;
   if (keys.empty()) {
-    source = kind == ConsoleKind::Tty      ? KeySource::Stdin
-             : kind == ConsoleKind::Stream ? KeySource::StdinTerminal
-                                           : KeySource::None;
+    source = kind == config::ConsoleKind::Tty      ? KeySource::Stdin
+             : kind == config::ConsoleKind::Stream ? KeySource::StdinTerminal
+                                                   : KeySource::None;
   }
-  if (kind == ConsoleKind::Tty) {
+  if (kind == config::ConsoleKind::Tty) {
     console::state.display = makeTtyDisplay(error);
     if (!console::state.display) return false;
-  } else if (kind == ConsoleKind::Stream) {
+  } else if (kind == config::ConsoleKind::Stream) {
     console::state.display = makeStreamDisplay();
   }
   if (console::state.display) console::state.display->screenChanged();
@@ -262,7 +264,7 @@ void consoleShutdown() {
   keyboardClose();
 }
 
-void consoleReset(VideoKind video) {
+void consoleReset(config::VideoKind video) {
   consoleShutdown();
   resetModel(video);
   keyboardClear();
@@ -280,7 +282,7 @@ const std::string& consoleRecorded() { return console::state.recorded; }
 
 void consoleNotice(const std::string& text) {
   if (console::state.display && console::state.display->notice(text)) return;
-  sysopMessage(text);
+  config::detail::sysopMessage(text);
 }
 
-}  // namespace pc::detail
+}  // namespace pc::console::detail

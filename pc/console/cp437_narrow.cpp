@@ -1,11 +1,11 @@
 // Code page 437 for a terminal without Unicode: each glyph as the VT100 line-drawing
 // character that draws it (by the letter curses names it with) or, where there is none,
 // an ASCII look-alike.
-#include <array>
-
 #include "pc/console/cp437_narrow.hpp"
 
-namespace pc {
+#include <array>
+
+namespace pc::console {
 namespace {
 
 constexpr NarrowGlyph L(char letter) { return {letter, true}; }
@@ -48,4 +48,4 @@ NarrowGlyph cp437ToNarrow(std::uint8_t byte) {
   return High[byte - 0x80];
 }
 
-}  // namespace pc
+}  // namespace pc::console

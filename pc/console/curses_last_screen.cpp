@@ -8,10 +8,10 @@
 #include <string>
 
 #include "pc/console/console.hpp"
-#include "pc/line/cp437.hpp"
 #include "pc/console/curses_screen.hpp"
+#include "pc/line/cp437.hpp"
 
-namespace pc::detail {
+namespace pc::console::detail {
 namespace {
 
 std::string out;
@@ -85,7 +85,7 @@ void printLastScreen(const TtyLook& look, bool clearFirst) {
         pen(attrs, pair);
       }
       if (look.unicode())
-        appendUtf8(out, g.ch);
+        line::appendUtf8(out, g.ch);
       else
         out += static_cast<char>(g.ch);
     }
@@ -97,4 +97,4 @@ void printLastScreen(const TtyLook& look, bool clearFirst) {
   out.clear();
 }
 
-}  // namespace pc::detail
+}  // namespace pc::console::detail

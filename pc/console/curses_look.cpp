@@ -1,9 +1,9 @@
 // How a PC screen cell looks on the terminal curses runs: colours and glyphs.
 #include "pc/console/cp437_narrow.hpp"
-#include "pc/line/cp437.hpp"
 #include "pc/console/curses_screen.hpp"
+#include "pc/line/cp437.hpp"
 
-namespace pc::detail {
+namespace pc::console::detail {
 namespace {
 
 // PC colour numbers (1 blue, 2 green, 4 red) as curses colours.
@@ -19,7 +19,7 @@ void TtyLook::setUp(bool unicode) {
 }
 
 TtyLook::Glyph TtyLook::glyph(std::uint8_t byte) const {
-  if (unicode_) return {cp437ToUnicode(byte), A_NORMAL};
+  if (unicode_) return {line::cp437ToUnicode(byte), A_NORMAL};
   const NarrowGlyph g = cp437ToNarrow(byte);
   if (!g.lineDrawing) return {static_cast<unsigned char>(g.ch), A_NORMAL};
   // The terminal's own character for it, or curses' ASCII stand-in where it has none.
@@ -68,4 +68,4 @@ void TtyLook::setUpColours() {
   }
 }
 
-}  // namespace pc::detail
+}  // namespace pc::console::detail

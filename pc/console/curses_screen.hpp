@@ -12,7 +12,7 @@
 #define NCURSES_NOMACROS  // so that names like move() stay the standard library's
 #include <curses.h>
 
-namespace pc::detail {
+namespace pc::console::detail {
 
 // The columns the screen shows in its current mode: 40 in the 40-column modes.
 inline int screenColumns() {
@@ -50,4 +50,4 @@ class TtyLook {
 // and still shows our drawing, which is cleared first.
 void printLastScreen(const TtyLook& look, bool clearFirst);
 
-}  // namespace pc::detail
+}  // namespace pc::console::detail

@@ -5,7 +5,7 @@
 // above that row, otherwise the top row, so that the status line at the bottom and the
 // cursor's row are always on the terminal.
 
-namespace pc::detail {
+namespace pc::console::detail {
 
 struct TtyView {
   int hiddenRow = 0;  // the screen row left out (1-based); 0: none
@@ -29,4 +29,4 @@ struct TtyView {
   bool operator==(const TtyView&) const = default;
 };
 
-}  // namespace pc::detail
+}  // namespace pc::console::detail

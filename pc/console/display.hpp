@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc::detail {
+namespace pc::console::detail {
 
 class Display {
  public:
@@ -42,4 +42,4 @@ bool keyboardOpen(KeySource source, const std::string& path, std::string& error)
 void keyboardClose();  // closes the source and puts a tty on standard input back
 void keyboardClear();  // an empty queue, no source, a fresh decoder
 
-}  // namespace pc::detail
+}  // namespace pc::console::detail

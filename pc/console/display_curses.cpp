@@ -18,11 +18,11 @@
 #include <string>
 
 #include "pc/console/console.hpp"
-#include "pc/console/display.hpp"
 #include "pc/console/curses_screen.hpp"
 #include "pc/console/curses_view.hpp"
+#include "pc/console/display.hpp"
 
-namespace pc::detail {
+namespace pc::console::detail {
 namespace {
 
 volatile std::sig_atomic_t resized = 0;
@@ -197,4 +197,4 @@ std::unique_ptr<Display> makeTtyDisplay(std::string& error) {
   return d;
 }
 
-}  // namespace pc::detail
+}  // namespace pc::console::detail

@@ -10,7 +10,7 @@
 
 #include "pc/console/display.hpp"
 
-namespace pc::detail {
+namespace pc::console::detail {
 namespace {
 
 class StreamDisplay final : public Display {
@@ -65,4 +65,4 @@ std::unique_ptr<Display> makeStreamDisplay() {
   return std::make_unique<StreamDisplay>();
 }
 
-}  // namespace pc::detail
+}  // namespace pc::console::detail

@@ -4,14 +4,14 @@
 
 #include <string_view>
 
-#include "pc/line/cp437.hpp"
 #include "pc/console/keyboard.hpp"
+#include "pc/line/cp437.hpp"
 #include "pc/line/utf8_input.hpp"
 
-namespace pc::detail {
+namespace pc::console::detail {
 namespace {
 
-namespace scan = pc::keyboard::scan;
+namespace scan = pc::console::scan;
 
 constexpr std::uint8_t Esc = 27;
 constexpr std::size_t MaxParams = 16;  // longer is no key of ours: swallowed
@@ -132,11 +132,11 @@ void KeyDecoder::feed(std::uint8_t byte, Keys& out) {
       return;
     case State::Utf8:
       switch (utf8_.feed(byte)) {
-        case Utf8Reader::Step::More: return;
-        case Utf8Reader::Step::Done:
+        case line::Utf8Reader::Step::More: return;
+        case line::Utf8Reader::Step::Done:
           state_ = State::Ground;
           if (utf8_.code() != 0)
-            if (auto b = unicodeToCp437(utf8_.code())) out.push_back(*b);
+            if (auto b = line::unicodeToCp437(utf8_.code())) out.push_back(*b);
           return;
         default:
           state_ = State::Ground;  // a broken character is dropped
@@ -162,7 +162,7 @@ void KeyDecoder::ground(std::uint8_t byte, Keys& out) {
     extended(3, out);  // Ctrl-@ reads as 0, 3 on the PC
   } else if (byte < 0x80) {
     out.push_back(byte);
-  } else if (utf8_.feed(byte) == Utf8Reader::Step::More) {
+  } else if (utf8_.feed(byte) == line::Utf8Reader::Step::More) {
     state_ = State::Utf8;
   }
   // Any other byte (a stray continuation, an invalid lead) is not a character: dropped.
@@ -229,4 +229,4 @@ void KeyDecoder::flush(Keys& out) {
   utf8_ = {};
 }
 
-}  // namespace pc::detail
+}  // namespace pc::console::detail

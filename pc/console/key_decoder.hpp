@@ -10,7 +10,7 @@
 
 #include "pc/line/utf8_input.hpp"
 
-namespace pc::detail {
+namespace pc::console::detail {
 
 class KeyDecoder {
  public:
@@ -35,9 +35,9 @@ class KeyDecoder {
 
   State state_ = State::Ground;
   std::string params_;        // parameter bytes of a CSI or SS3 sequence
-  Utf8Reader utf8_;           // the UTF-8 character being collected
+  line::Utf8Reader utf8_;     // the UTF-8 character being collected
   bool afterCr_ = false;      // an LF right after CR is the same Enter
   bool escThisRead_ = false;  // the waiting Esc came in the read being fed
 };
 
-}  // namespace pc::detail
+}  // namespace pc::console::detail

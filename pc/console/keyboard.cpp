@@ -27,7 +27,7 @@
 #include "pc/console/key_decoder.hpp"
 #include "pc/hw.hpp"
 
-namespace pc::keyboard {
+namespace pc::console {
 namespace {
 
 constexpr std::int64_t EscTimeoutNs = 30'000'000;  // a lone Esc: no byte after it this long
@@ -59,7 +59,7 @@ struct Keyboard {
 };
 Keyboard state;
 
-std::int64_t nowNs() { return monotonicNs(); }
+std::int64_t nowNs() { return hw::monotonicNs(); }
 
 void feed(std::string_view bytes) {
   for (char c : bytes) state.decoder.feed(static_cast<std::uint8_t>(c), state.queue);
@@ -92,7 +92,7 @@ void fifoWritersGone() {
 }
 
 bool lineWired() {
-  for (const std::string& com : settings().com)
+  for (const std::string& com : config::settings().com)
     if (!com.empty()) return true;
   return false;
 }
@@ -100,7 +100,7 @@ bool lineWired() {
 // The program wants a key that can never come.
 void checkInputEnd() {
   if (state.source.gone && state.queue.empty() && !state.decoder.pending() && !lineWired())
-    core::requestInputEnd();
+    hw::core::requestInputEnd();
 }
 
 // Reads what the source has now, never blocking.
@@ -151,7 +151,7 @@ std::optional<std::uint8_t> nextKey(bool stopAtEnd) {
     if (stopAtEnd && exhausted()) return std::nullopt;
     checkInputEnd();
     detail::consoleFlush();
-    pc::idle();
+    pc::hw::idle();
   }
 }
 
@@ -212,11 +212,9 @@ std::string readLine() {
   }
 }
 
-}  // namespace pc::keyboard
+}  // namespace pc::console
 
-namespace pc::detail {
-
-using keyboard::state;
+namespace pc::console::detail {
 
 bool keyboardOpen(KeySource kind, const std::string& path, std::string& error) {
   keyboardClose();
@@ -241,13 +239,14 @@ bool keyboardOpen(KeySource kind, const std::string& path, std::string& error) {
   }
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    error = "DOORPC_KEYS: cannot open " + detail::shownValue(path) + ": " + std::strerror(errno);
+    error = "DOORPC_KEYS: cannot open " + config::detail::shownValue(path) + ": " +
+            std::strerror(errno);
     return false;
   }
   struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     close(fd);
-    error = "DOORPC_KEYS: " + detail::shownValue(path) + " is a folder";
+    error = "DOORPC_KEYS: " + config::detail::shownValue(path) + " is a folder";
     return false;
   }
   state.source.fd = fd;
@@ -272,7 +271,7 @@ namespace {
 
 // What idle watches of the console: the keys' descriptor, a lone Esc's deadline, and the
 // screen brought up to date before it blocks.
-struct ConsoleWatch final : IdleWatch {
+struct ConsoleWatch final : hw::IdleWatch {
   int fd() override { return keyboardFd(); }
   short events() override { return POLLIN; }
   std::int64_t deadlineNs() override { return keyboardDeadlineNs(); }
@@ -290,38 +289,38 @@ ConsoleWatch consoleWatch;
 
 void keyboardClear() {
   keyboardClose();
-  core::setConsoleWatch(&consoleWatch);
-  keyboard::state.queue.clear();
-  keyboard::state.decoder.reset();
-  keyboard::state.quiet = false;
+  hw::core::setConsoleWatch(&consoleWatch);
+  state.queue.clear();
+  state.decoder.reset();
+  state.quiet = false;
 }
 
 int keyboardFd() {
-  if (state.source.ended || keyboard::state.queue.size() >= keyboard::QueueLimit) return -1;
+  if (state.source.ended || state.queue.size() >= QueueLimit) return -1;
   return state.source.fd;
 }
 
 void keyboardService() {
-  keyboard::state.quiet = false;
-  keyboard::readAvailable();
+  state.quiet = false;
+  readAvailable();
 }
 
 void keyboardQuiet() {
-  keyboard::state.quiet = true;
-  keyboard::state.quietSinceNs = keyboard::nowNs();
+  state.quiet = true;
+  state.quietSinceNs = nowNs();
 }
 
 void keyboardTakeBurst(std::string_view bytes) {
-  keyboard::feed(bytes);
-  keyboard::state.decoder.flush(keyboard::state.queue);
+  feed(bytes);
+  state.decoder.flush(state.queue);
 }
 
 // An Esc with nothing after it becomes a key once the rest of a sequence is overdue: the
 // program must look again then, however long it meant to sleep.
 std::int64_t keyboardDeadlineNs() {
-  keyboard::flushStaleSequence();
-  if (!keyboard::state.decoder.pending()) return 0;
-  return keyboard::state.lastByteNs + keyboard::EscTimeoutNs;
+  flushStaleSequence();
+  if (!state.decoder.pending()) return 0;
+  return state.lastByteNs + EscTimeoutNs;
 }
 
-}  // namespace pc::detail
+}  // namespace pc::console::detail

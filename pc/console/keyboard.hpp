@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace pc::keyboard {
+namespace pc::console {
 
 namespace scan {
 constexpr std::uint8_t F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65, F8 = 66,
@@ -22,4 +22,4 @@ std::uint8_t readKey();  // waits (idling) for a key
 // of the keyboard input, what was typed so far.
 std::string readLine();
 
-}  // namespace pc::keyboard
+}  // namespace pc::console

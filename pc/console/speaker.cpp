@@ -4,11 +4,11 @@
 #include "pc/console/console_host.hpp"
 #include "pc/hw.hpp"
 
-namespace pc {
+namespace pc::console {
 
 void tone(std::uint16_t hz, std::uint32_t ms) {
   if (hz != 0) detail::consoleBell();
-  delay(ms);
+  hw::delay(ms);
 }
 
-}  // namespace pc
+}  // namespace pc::console

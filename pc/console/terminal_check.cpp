@@ -13,11 +13,11 @@
 #include <curses.h>
 #include <term.h>
 
-namespace pc::detail {
+namespace pc::console::detail {
 
 bool terminalCanShowConsole(std::string& error) {
   const char* term = std::getenv("TERM");
-  const std::string named = "(TERM=" + shownValue(term ? term : "") + ")";
+  const std::string named = "(TERM=" + config::detail::shownValue(term ? term : "") + ")";
   const std::string wayOut = "; DOORPC_CONSOLE=stream shows the console as plain text";
   TERMINAL* before = cur_term;
   int status = 0;
@@ -35,4 +35,4 @@ bool terminalCanShowConsole(std::string& error) {
   return true;
 }
 
-}  // namespace pc::detail
+}  // namespace pc::console::detail

@@ -6,7 +6,7 @@
 #include "pc/dev/uart8250.hpp"
 #include "pc/hw.hpp"
 
-namespace pc {
+namespace pc::dev {
 namespace fossil {
 
 namespace {
@@ -41,14 +41,14 @@ void putWord(std::uint8_t* p, std::uint16_t v) {
   p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-void fossilVector(Registers& r) {
+void fossilVector(hw::Registers& r) {
   static Fossil& fossil = theFossil();
   fossil.call(r);
 }
 
 // The AT BIOS serial service as a FOSSIL test sees it: no 1954h anywhere, and every
 // port reports a time-out.
-void biosVector(Registers& r) {
+void biosVector(hw::Registers& r) {
   if (r.ah() <= fossil::STATUS) r.ax = fossil::status::TIMEOUT << 8;
 }
 
@@ -56,7 +56,7 @@ void biosVector(Registers& r) {
 
 // ---- one port ----
 
-FossilPort::FossilPort(Line* line, Uart* uart, int index)
+FossilPort::FossilPort(line::Line* line, Uart* uart, int index)
     : index_(index),
       line_(line),
       uart_(uart),
@@ -81,7 +81,7 @@ bool FossilPort::holding() const {
   return (flow_ & fossil::flow::CTS_RTS) && !line_->signals().cts;
 }
 
-void FossilPort::takeInput(const RxChar& c) {
+void FossilPort::takeInput(const line::RxChar& c) {
   if (flow_ & fossil::flow::XON_TRANSMIT) {
     if (c.data == fossil::XOFF) {
       xoffReceived_ = true;
@@ -117,12 +117,12 @@ void FossilPort::intake(std::int64_t nowNs) {
 }
 
 void FossilPort::service(std::int64_t nowNs) {
-  LazyNow now(nowNs);
+  hw::LazyNow now(nowNs);
   service(now);
 }
 
 // Reads the clock only for what needs it: paced bytes and the line's timing.
-void FossilPort::service(LazyNow& now) {
+void FossilPort::service(hw::LazyNow& now) {
   const bool room = active_ && !in_.full();
   line_->upkeepOnPoll(room && line_->inputWaiting() == 0);
   // Nothing taken in, nothing waiting: sending below does not change that.
@@ -140,7 +140,7 @@ void FossilPort::service(LazyNow& now) {
     }
     line_->put(out_.pop());  // a full queue drops it, as it would a UART's byte
   }
-  if (pace || (intakeDue && intakeWaiting())) core::noteDeviceDeadline(deadlineNs());
+  if (pace || (intakeDue && intakeWaiting())) hw::core::noteDeviceDeadline(deadlineNs());
 }
 
 void FossilPort::finish() {
@@ -161,7 +161,8 @@ std::int64_t FossilPort::deadlineNs() const {
       // what the buffer has room for.
       const std::int64_t charTime = charTimeNs();
       const auto room = static_cast<std::int64_t>(in_.room());
-      const std::int64_t batch = std::clamp<std::int64_t>(Line::CATCH_UP_NS / charTime, 1, room);
+      const std::int64_t batch =
+          std::clamp<std::int64_t>(line::Line::CATCH_UP_NS / charTime, 1, room);
       in = std::max(nextRxNs_, line_->burstStartNs()) + (batch - 1) * charTime;
     }
     in = std::max<std::int64_t>(in, 1);
@@ -184,14 +185,14 @@ std::uint16_t FossilPort::status() {
 
 void FossilPort::store(std::uint8_t byte) {
   if (out_.empty() && line_->options().pace) {
-    const std::int64_t now = monotonicNs();
+    const std::int64_t now = hw::monotonicNs();
     if (nextTxNs_ < now) nextTxNs_ = now;  // the transmitter was idle
   }
   out_.push(byte);
-  if (line_->options().pace) core::noteDeviceDeadline(deadlineNs());
+  if (line_->options().pace) hw::core::noteDeviceDeadline(deadlineNs());
 }
 
-void FossilPort::transmitWait(Registers& r) {
+void FossilPort::transmitWait(hw::Registers& r) {
   const std::uint8_t byte = r.al();
   std::int64_t lastProgress = 0;  // read once the buffer is found full
   std::size_t lastSize = out_.size();
@@ -202,54 +203,54 @@ void FossilPort::transmitWait(Registers& r) {
       return;
     }
     if (!out_.full()) break;
-    const std::int64_t now = monotonicNs();
+    const std::int64_t now = hw::monotonicNs();
     if (lastProgress == 0 || out_.size() < lastSize) lastProgress = now;
     lastSize = out_.size();
     if (now - lastProgress >= fossil::stallLimitNs()) {
       r.ax = static_cast<std::uint16_t>(status() | (fossil::status::TIMEOUT << 8));
       return;
     }
-    idle();
-    LazyNow pass;
+    hw::idle();
+    hw::LazyNow pass;
     service(pass);
   }
   store(byte);
-  LazyNow after;
+  hw::LazyNow after;
   service(after);
   r.ax = status();
 }
 
-void FossilPort::receiveWait(Registers& r) {
+void FossilPort::receiveWait(hw::Registers& r) {
   for (;;) {
-    LazyNow pass;
+    hw::LazyNow pass;
     service(pass);
     if (!in_.empty()) break;
     if (!line_->carrier()) {
       r.ax = static_cast<std::uint16_t>((status() | (fossil::status::TIMEOUT << 8)) & 0xFF00);
       return;
     }
-    idle();
+    hw::idle();
   }
   const std::uint8_t byte = in_.pop();
   r.ax = static_cast<std::uint16_t>((status() & 0xFF00) | byte);
 }
 
 void FossilPort::flushOutput() {
-  std::int64_t lastProgress = monotonicNs();
+  std::int64_t lastProgress = hw::monotonicNs();
   std::size_t lastSize = out_.size();
   for (;;) {
-    service(monotonicNs());
+    service(hw::monotonicNs());
     if (out_.empty() || !line_->carrier()) break;
-    const std::int64_t now = monotonicNs();
+    const std::int64_t now = hw::monotonicNs();
     if (out_.size() < lastSize) lastProgress = now;
     lastSize = out_.size();
     if (now - lastProgress >= fossil::stallLimitNs()) break;
-    idle();
+    hw::idle();
   }
   line_->flush();
 }
 
-void FossilPort::driverInfo(Registers& r) {
+void FossilPort::driverInfo(hw::Registers& r) {
   std::uint8_t rec[fossil::info::SIZE] = {};
   putWord(rec + fossil::info::STRUCT_SIZE, fossil::info::SIZE);
   rec[fossil::info::SPEC_REV] = fossil::REVISION;
@@ -269,8 +270,8 @@ void FossilPort::driverInfo(Registers& r) {
   r.ax = static_cast<std::uint16_t>(n);
 }
 
-void FossilPort::call(Registers& r) {
-  LazyNow now;
+void FossilPort::call(hw::Registers& r) {
+  hw::LazyNow now;
   service(now);
   switch (r.ah()) {
     case fossil::SET_LINE:
@@ -327,19 +328,19 @@ void FossilPort::call(Registers& r) {
 
 void Fossil::setResident(bool on) {
   resident_ = on;
-  const Vector current = getIntVec(fossil::VECTOR);
+  const hw::Vector current = hw::getIntVec(fossil::VECTOR);
   if (on) {
-    std::memcpy(linear(fossil::ID_SEGMENT, fossil::ID_OFFSET), fossil::ID_TEXT,
+    std::memcpy(hw::linear(fossil::ID_SEGMENT, fossil::ID_OFFSET), fossil::ID_TEXT,
                 sizeof fossil::ID_TEXT);
     if (current != fossilVector) biosEntry_ = current;
-    setIntVec(fossil::VECTOR, fossilVector);
+    hw::setIntVec(fossil::VECTOR, fossilVector);
   } else if (current == fossilVector) {
     // Back to the ROM's serial service the FOSSIL was loaded over.
-    setIntVec(fossil::VECTOR, biosEntry_ ? biosEntry_ : biosVector);
+    hw::setIntVec(fossil::VECTOR, biosEntry_ ? biosEntry_ : biosVector);
   }
 }
 
-void Fossil::attach(int index, Line* line, Uart* uart) {
+void Fossil::attach(int index, line::Line* line, Uart* uart) {
   if (index < 0 || index >= fossil::PORTS) return;
   ports_[index] = std::make_unique<FossilPort>(line, uart, index);
 }
@@ -352,7 +353,7 @@ FossilPort* Fossil::port(int index) {
   return index >= 0 && index < fossil::PORTS ? ports_[index].get() : nullptr;
 }
 
-void Fossil::call(Registers& r) {
+void Fossil::call(hw::Registers& r) {
   FossilPort* p = r.dx < fossil::PORTS ? ports_[r.dx].get() : nullptr;
   if (!p) {
     // No such port: what the BIOS says.
@@ -371,4 +372,4 @@ Fossil& theFossil() {
   return *f;
 }
 
-}  // namespace pc
+}  // namespace pc::dev

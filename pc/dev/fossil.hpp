@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "pc/console.hpp"
-#include "pc/line.hpp"
 #include "pc/hw.hpp"
+#include "pc/line.hpp"
 
-namespace pc {
+namespace pc::dev {
 
 class Uart;
 
@@ -101,12 +101,12 @@ std::uint32_t rateOfLineByte(std::uint8_t lineByte);
 
 class FossilPort {
  public:
-  FossilPort(Line* line, Uart* uart, int index);
+  FossilPort(line::Line* line, Uart* uart, int index);
 
-  void call(Registers& r);  // one int 14h function for this port
+  void call(hw::Registers& r);  // one int 14h function for this port
 
   void service(std::int64_t nowNs);  // input in, output out (at the line rate with pace)
-  void service(LazyNow& now);
+  void service(hw::LazyNow& now);
   std::int64_t deadlineNs() const;  // next paced byte in or out, 0 = none
   void finish();                    // at exit: what the program sent goes out
   bool active() const { return active_; }
@@ -115,23 +115,23 @@ class FossilPort {
 
  private:
   std::uint16_t status();
-  void transmitWait(Registers& r);
-  void receiveWait(Registers& r);
+  void transmitWait(hw::Registers& r);
+  void receiveWait(hw::Registers& r);
   void flushOutput();
-  void driverInfo(Registers& r);
+  void driverInfo(hw::Registers& r);
   void store(std::uint8_t byte);
   bool holding() const;  // flow control holds the output
   std::int64_t charTimeNs() const;
-  void takeInput(const RxChar& c);
+  void takeInput(const line::RxChar& c);
   void intake(std::int64_t nowNs);  // from the line into the buffer, at the line's rate
   bool intakeWaiting() const { return active_ && !in_.full() && line_->inputWaiting() > 0; }
 
   int index_;                 // 0 = COM1
   bool initialised_ = false;  // function 04h seen once: the port is open
-  Line* line_;
+  line::Line* line_;
   Uart* uart_;
-  Ring<std::uint8_t> in_;
-  Ring<std::uint8_t> out_;
+  hw::Ring<std::uint8_t> in_;
+  hw::Ring<std::uint8_t> out_;
   bool active_ = false;  // between 04h and 05h: the FOSSIL owns the line's input
   bool overrun_ = false;
   bool xoffReceived_ = false;
@@ -147,22 +147,22 @@ class Fossil {
  public:
   void setResident(bool on);  // installs the FOSSIL on int 14h, or a BIOS that is not one
   bool resident() const { return resident_; }
-  void attach(int index, Line* line, Uart* uart);  // index 0 = COM1
+  void attach(int index, line::Line* line, Uart* uart);  // index 0 = COM1
   // Told when the program first initialises an attached port (function 04h), before it
   // is served: that opens the port.
   void setOpenHook(void (*hook)(int index)) { openHook_ = hook; }
   void detach(int index);
   FossilPort* port(int index);
-  void call(Registers& r);
+  void call(hw::Registers& r);
 
  private:
   std::unique_ptr<FossilPort> ports_[fossil::PORTS];
   bool resident_ = true;
-  Vector biosEntry_ = nullptr;  // int 14h as it was before the FOSSIL went resident
+  hw::Vector biosEntry_ = nullptr;  // int 14h as it was before the FOSSIL went resident
   void (*openHook_)(int index) = nullptr;
   friend class FossilPort;
 };
 
 Fossil& theFossil();
 
-}  // namespace pc
+}  // namespace pc::dev

@@ -5,16 +5,16 @@
 
 #include "pc/config.hpp"
 
-namespace pc::detail {
+namespace pc::dev::detail {
 
 // serialBoot wires DOORPC_COMn and the FOSSIL; false with a one-line message naming the
 // variable when a setting cannot be honoured.
-bool serialBoot(const Settings& s, std::string& error);
+bool serialBoot(const config::Settings& s, std::string& error);
 // The DOORPC_COMn values' form alone (backend, address, port, options), opening nothing:
 // false with the same kind of message as serialBoot.
-bool checkSerialSettings(const Settings& s, std::string& error);
+bool checkSerialSettings(const config::Settings& s, std::string& error);
 void serialShutdown();   // flush and close every line; idempotent
 void serialReset();      // no devices, no FOSSIL (tests)
 void dropAllCarriers();  // SIGHUP
 
-}  // namespace pc::detail
+}  // namespace pc::dev::detail

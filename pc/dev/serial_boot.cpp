@@ -4,15 +4,15 @@
 #include <vector>
 
 #include "pc/config.hpp"
+#include "pc/console.hpp"
 #include "pc/dev/fossil.hpp"
 #include "pc/dev/serial.hpp"
 #include "pc/dev/serial_wiring.hpp"
-#include "pc/console.hpp"
-#include "pc/line.hpp"
 #include "pc/hw.hpp"
+#include "pc/line.hpp"
 #include "pc/line/web/line_ws.hpp"
 
-namespace pc {
+namespace pc::dev {
 namespace serial {
 namespace {
 
@@ -39,7 +39,7 @@ bool parseBaud(const std::string& text, std::uint32_t& baud) {
 // A DOORPC_COMn value taken apart: "kind:arg,option,...".
 struct LineForm {
   std::string backend, kind, arg;
-  LineOptions options;
+  line::LineOptions options;
 };
 
 // The value's form alone; nothing is opened.
@@ -55,11 +55,12 @@ bool parseLine(const std::string& value, LineForm& form, std::string& error) {
       form.options.pace = true;
     } else if (opt.rfind("baud=", 0) == 0) {
       if (!parseBaud(opt.substr(5), form.options.baud)) {
-        error = "bad rate \"" + detail::shownValue(opt) + "\" (baud=1..115200)";
+        error = "bad rate \"" + config::detail::shownValue(opt) + "\" (baud=1..115200)";
         return false;
       }
     } else {
-      error = "unknown option \"" + detail::shownValue(opt) + "\" (telnet, utf8, baud=N, pace)";
+      error =
+          "unknown option \"" + config::detail::shownValue(opt) + "\" (telnet, utf8, baud=N, pace)";
       return false;
     }
   }
@@ -70,43 +71,44 @@ bool parseLine(const std::string& value, LineForm& form, std::string& error) {
   if (form.backend == "stdio") return true;
   if (colon != std::string::npos) {
     if (form.kind == "fd") return true;  // its number is checked as it is taken over
-    if (form.kind == "connect" || form.kind == "listen") return checkHostPort(form.arg, error);
+    if (form.kind == "connect" || form.kind == "listen")
+      return line::checkHostPort(form.arg, error);
     if (form.kind == "ws") {
 #ifdef QUILRY_WS_MISSING
       error = "ws: is not in this build, which lacked " QUILRY_WS_MISSING;
       return false;
 #else
-      return checkHostPort(form.arg, error);
+      return line::checkHostPort(form.arg, error);
 #endif
     }
     if ((form.kind == "tty" || form.kind == "pty") && !form.arg.empty()) return true;
   }
-  error = "unknown line \"" + detail::shownValue(form.backend) +
+  error = "unknown line \"" + config::detail::shownValue(form.backend) +
           "\" (stdio, fd:N, connect:HOST:PORT, listen:HOST:PORT, tty:PATH, pty:PATH, ws:HOST:PORT)";
   return false;
 }
 
 }  // namespace
 
-std::unique_ptr<Line> openLine(const std::string& value, std::string& error) {
+std::unique_ptr<line::Line> openLine(const std::string& value, std::string& error) {
   LineForm form;
   if (!parseLine(value, form, error)) return nullptr;
-  if (form.backend == "stdio") return openStdioLine(form.options, error);
-  if (form.kind == "fd") return openFdLine(form.arg, form.options, error);
-  if (form.kind == "connect") return openConnectLine(form.arg, form.options, error);
-  if (form.kind == "listen") return openListenLine(form.arg, form.options, error);
-  if (form.kind == "tty") return openTtyLine(form.arg, form.options, error);
+  if (form.backend == "stdio") return line::openStdioLine(form.options, error);
+  if (form.kind == "fd") return line::openFdLine(form.arg, form.options, error);
+  if (form.kind == "connect") return line::openConnectLine(form.arg, form.options, error);
+  if (form.kind == "listen") return line::openListenLine(form.arg, form.options, error);
+  if (form.kind == "tty") return line::openTtyLine(form.arg, form.options, error);
 #ifndef QUILRY_WS_MISSING
-  if (form.kind == "ws") return openWsLine(form.arg, form.options, error);
+  if (form.kind == "ws") return line::openWsLine(form.arg, form.options, error);
 #endif
-  return openPtyLine(form.arg, form.options, error);
+  return line::openPtyLine(form.arg, form.options, error);
 }
 
 }  // namespace serial
 
 namespace detail {
 
-bool serialBoot(const Settings& s, std::string& error) {
+bool serialBoot(const config::Settings& s, std::string& error) {
   std::signal(SIGPIPE, SIG_IGN);  // a caller gone is seen as an error from the write
   serial::installPics();
   theFossil().setResident(s.fossil);
@@ -115,7 +117,7 @@ bool serialBoot(const Settings& s, std::string& error) {
     if (value.empty()) continue;
     std::string why;
     // A line that waits for its far side waits when the program opens the port.
-    std::unique_ptr<Line> line = serial::openLine(value, why);
+    std::unique_ptr<line::Line> line = serial::openLine(value, why);
     if (!line) {
       error = "DOORPC_COM" + std::to_string(i + 1) + ": " + why;
       return false;
@@ -125,7 +127,7 @@ bool serialBoot(const Settings& s, std::string& error) {
   return true;
 }
 
-bool checkSerialSettings(const Settings& s, std::string& error) {
+bool checkSerialSettings(const config::Settings& s, std::string& error) {
   for (int i = 0; i < serial::PORTS; ++i) {
     const std::string& value = s.com[static_cast<std::size_t>(i)];
     if (value.empty()) continue;
@@ -148,13 +150,13 @@ void serialShutdown() {
 void serialReset() {
   serial::unwireAll();
   fossil::stallLimitNs() = fossil::STALL_LIMIT_NS;
-  setCarriersDropped(false);
-  picPair().reset();
+  line::setCarriersDropped(false);
+  hw::picPair().reset();
   serial::installPics();
 }
 
 void dropAllCarriers() {
-  setCarriersDropped(true);
+  line::setCarriersDropped(true);
   for (int i = 0; i < serial::PORTS; ++i) {
     if (serial::WiredPort* p = serial::wired(i)) {
       p->line().farHangUp();
@@ -164,4 +166,4 @@ void dropAllCarriers() {
 }
 
 }  // namespace detail
-}  // namespace pc
+}  // namespace pc::dev

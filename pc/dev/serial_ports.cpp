@@ -2,14 +2,14 @@
 #include <array>
 #include <memory>
 
+#include "pc/console.hpp"
 #include "pc/dev/fossil.hpp"
 #include "pc/dev/serial_wiring.hpp"
 #include "pc/dev/uart8250.hpp"
-#include "pc/console.hpp"
-#include "pc/line.hpp"
 #include "pc/hw.hpp"
+#include "pc/line.hpp"
 
-namespace pc::serial {
+namespace pc::dev::serial {
 namespace {
 
 // Never destroyed: at exit the lines are closed by serialShutdown, not by destructors
@@ -25,23 +25,24 @@ void timedService(std::int64_t nowNs) {
 
 }  // namespace
 
-WiredPort::WiredPort(int index, std::unique_ptr<Line> line, UartKind kind, std::string value)
+WiredPort::WiredPort(int index, std::unique_ptr<line::Line> line, config::UartKind kind,
+                     std::string value)
     : index_(index), line_(std::move(line)), value_(std::move(value)) {
-  uart_ = std::make_unique<Uart>(kind, COM_ADDRESS[index].irq, index, &picPair(), line_.get());
+  uart_ = std::make_unique<Uart>(kind, COM_ADDRESS[index].irq, index, &hw::picPair(), line_.get());
   uart_->presetLine(line_->options().baud);
-  attachIo(COM_ADDRESS[index].base, uart::COUNT, &gate_);
+  hw::attachIo(COM_ADDRESS[index].base, uart::COUNT, &gate_);
   theFossil().attach(index, line_.get(), uart_.get());
   line_->setListener(onLineChanged, this);
-  addIdleWatch(this);
-  core::noteUpkeep(1);  // from the first delivery point that has the time
+  hw::addIdleWatch(this);
+  hw::core::noteUpkeep(1);  // from the first delivery point that has the time
 }
 
 WiredPort::~WiredPort() {
-  removeIdleWatch(this);
+  hw::removeIdleWatch(this);
   line_->setListener(nullptr, nullptr);
   theFossil().detach(index_);
-  detachIo(&gate_);
-  detachIo(uart_.get());
+  hw::detachIo(&gate_);
+  hw::detachIo(uart_.get());
   uart_.reset();
 }
 
@@ -66,7 +67,7 @@ std::int64_t WiredPort::deadlineNs() {
 void WiredPort::service(short revents) {
   line_->service(revents);
   // A wake-up: what came due while the program slept is replayed in order.
-  const std::int64_t now = monotonicNs();
+  const std::int64_t now = hw::monotonicNs();
   uart_->catchUp(now);
   uart_->lineChanged();
   if (FossilPort* f = fossilPort()) f->service(now);
@@ -75,7 +76,7 @@ void WiredPort::service(short revents) {
 void WiredPort::beforeBlock() { line_->flush(); }
 
 void WiredPort::sync() {
-  const std::int64_t now = monotonicNs();
+  const std::int64_t now = hw::monotonicNs();
   uart_->advance(now);
   uart_->lineChanged();
   if (FossilPort* f = fossilPort()) f->service(now);
@@ -88,7 +89,7 @@ void WiredPort::tick(std::int64_t now) {
   // Input a program polls its own buffer for, and output left queued, are looked at
   // again after a while: upkeep, not the emulated hardware's timing.
   if (line_->open() && (wantsInput || line_->queued() != 0))
-    core::noteUpkeep(now + Line::PULL_INTERVAL_NS);
+    hw::core::noteUpkeep(now + line::Line::PULL_INTERVAL_NS);
   if (due == 0 && line_->queued() == 0 && !wantsInput) return;
   if (wantsInput) {
     // A program that only watches its own ring still sees what arrives.
@@ -103,7 +104,7 @@ void WiredPort::tick(std::int64_t now) {
     uart_->catchUp(now);
     if (f) f->service(now);
   } else if (due != 0) {
-    core::noteDeviceDeadline(due);
+    hw::core::noteDeviceDeadline(due);
   }
   line_->flushIfStale(now);
 }
@@ -116,8 +117,8 @@ void WiredPort::shutdown() {
 
 void WiredPort::firstOpen() {
   opened_ = true;
-  detachIo(&gate_);
-  attachIo(COM_ADDRESS[index_].base, uart::COUNT, uart_.get());
+  hw::detachIo(&gate_);
+  hw::attachIo(COM_ADDRESS[index_].base, uart::COUNT, uart_.get());
   const std::string name = "DOORPC_COM" + std::to_string(index_ + 1);
   const PortOpening& hear = portOpening();
   if (!value_.empty() && hear.lineOpened) hear.lineOpened(index_ + 1, value_);
@@ -126,11 +127,11 @@ void WiredPort::firstOpen() {
     // The sysop sees where the program waits, and how to stop it.
     const auto waiting = [&](const std::string& what) {
       waited = true;
-      detail::consoleNotice(name + ": waiting for " + what + " (Ctrl-C to stop waiting)");
+      console::detail::consoleNotice(name + ": waiting for " + what + " (Ctrl-C to stop waiting)");
     };
     std::string why;
     const bool came = line_->awaitFarSide(why, waiting);
-    if (waited) detail::consoleNotice("");
+    if (waited) console::detail::consoleNotice("");
     if (!came) {
       // The runner ends the program here; without one the line simply stays down.
       if (hear.waitStopped) hear.waitStopped(name + ": " + why);
@@ -163,7 +164,8 @@ void setPortOpening(const PortOpening& hooks) { portOpening() = hooks; }
 
 WiredPort* wired(int index) { return index >= 0 && index < PORTS ? ports[index].get() : nullptr; }
 
-WiredPort& wire(int index, std::unique_ptr<Line> line, UartKind kind, std::string value) {
+WiredPort& wire(int index, std::unique_ptr<line::Line> line, config::UartKind kind,
+                std::string value) {
   ports[index].reset();
   ports[index] = std::make_unique<WiredPort>(index, std::move(line), kind, std::move(value));
   theFossil().setOpenHook([](int i) {
@@ -181,11 +183,11 @@ void unwireAll() {
 }
 
 void installPics() {
-  PicPair& pics = picPair();
+  hw::PicPair& pics = hw::picPair();
   pics.attach();
-  core::setTimedService(timedService);
-  setInterruptSource(&pics);
-  setIntrLine(pics.master().intOutput());
+  hw::core::setTimedService(timedService);
+  hw::setInterruptSource(&pics);
+  hw::setIntrLine(pics.master().intOutput());
 }
 
-}  // namespace pc::serial
+}  // namespace pc::dev::serial

@@ -7,10 +7,10 @@
 
 #include "pc/config.hpp"
 #include "pc/console.hpp"
-#include "pc/line.hpp"
 #include "pc/hw.hpp"
+#include "pc/line.hpp"
 
-namespace pc {
+namespace pc::dev {
 
 class Uart;
 class FossilPort;
@@ -29,10 +29,11 @@ constexpr ComAddress COM_ADDRESS[PORTS] = {
     {0x4220, 3}, {0x4228, 3}, {0x5220, 3}, {0x5228, 3},
 };
 
-class WiredPort : public IdleWatch {
+class WiredPort : public hw::IdleWatch {
  public:
   // `value` is the DOORPC_COMn value it was wired from ("" for a test's line).
-  WiredPort(int index, std::unique_ptr<Line> line, UartKind kind, std::string value = {});
+  WiredPort(int index, std::unique_ptr<line::Line> line, config::UartKind kind,
+            std::string value = {});
   ~WiredPort() override;
 
   int fd() override;
@@ -51,7 +52,7 @@ class WiredPort : public IdleWatch {
     if (!opened_) firstOpen();
   }
 
-  Line& line() { return *line_; }
+  line::Line& line() { return *line_; }
   Uart& uart() { return *uart_; }
   FossilPort* fossilPort();
 
@@ -61,7 +62,7 @@ class WiredPort : public IdleWatch {
 
   // The UART's registers until the port is opened: the first access opens it, then the
   // UART takes the bus itself.
-  struct OpeningGate : IoDevice {
+  struct OpeningGate : hw::IoDevice {
     explicit OpeningGate(WiredPort& p) : port(p) {}
     std::uint8_t read(std::uint16_t offset) override;
     void write(std::uint16_t offset, std::uint8_t value) override;
@@ -69,7 +70,7 @@ class WiredPort : public IdleWatch {
   };
 
   int index_;
-  std::unique_ptr<Line> line_;
+  std::unique_ptr<line::Line> line_;
   std::unique_ptr<Uart> uart_;
   std::string value_;
   OpeningGate gate_{*this};
@@ -89,17 +90,18 @@ PortOpening& portOpening();
 void setPortOpening(const PortOpening& hooks);
 
 WiredPort* wired(int index);  // 0 = COM1; nullptr when not wired
-WiredPort& wire(int index, std::unique_ptr<Line> line, UartKind kind, std::string value = {});
+WiredPort& wire(int index, std::unique_ptr<line::Line> line, config::UartKind kind,
+                std::string value = {});
 void unwire(int index);
 void unwireAll();
 
 // Opens the line a DOORPC_COMn value names (one that waits for its far side is bound,
 // and waits at the port's first use). nullptr and a message without the variable's name
 // when it cannot.
-std::unique_ptr<Line> openLine(const std::string& value, std::string& error);
+std::unique_ptr<line::Line> openLine(const std::string& value, std::string& error);
 
 // The PC's two 8259s on the bus and as the CPU's interrupt source.
 void installPics();
 
 }  // namespace serial
-}  // namespace pc
+}  // namespace pc::dev

@@ -4,9 +4,9 @@
 
 #include "pc/hw.hpp"
 
-namespace pc {
+namespace pc::dev {
 
-Uart::Uart(UartKind kind, int irq, int source, PicPair* pics, Line* line)
+Uart::Uart(config::UartKind kind, int irq, int source, hw::PicPair* pics, line::Line* line)
     : kind_(kind), irq_(irq), source_(source), pics_(pics), line_(line) {
   refreshModem();
   msr_ = static_cast<std::uint8_t>(msr_ & ~msr::DELTAS);  // no change seen at power-on
@@ -41,8 +41,9 @@ std::int64_t Uart::charTimeNs() const {
 
 void Uart::setFifoState() {
   FifoState f;
-  if (fifoEnabled()) f.iirBits = kind_ == UartKind::U16550A ? iir::FIFO_16550A : iir::FIFO_16550;
-  f.works = fifoEnabled() && kind_ == UartKind::U16550A;
+  if (fifoEnabled())
+    f.iirBits = kind_ == config::UartKind::U16550A ? iir::FIFO_16550A : iir::FIFO_16550;
+  f.works = fifoEnabled() && kind_ == config::UartKind::U16550A;
   f.capacity = f.works ? uart::FIFO_SIZE : 1;
   if (f.works) {
     switch (fcr_ & fcr::TRIGGER_MASK) {
@@ -61,7 +62,7 @@ bool Uart::rxWaiting() const {
 
 bool Uart::serviceTakesInput() const {
   if (!(ier_ & ier::ERBFI) || !(mcr_ & mcr::OUT2) || pics_ == nullptr) return false;
-  const Pic8259& pic = irq_ < 8 ? pics_->master() : pics_->slave();
+  const hw::Pic8259& pic = irq_ < 8 ? pics_->master() : pics_->slave();
   return (pic.imr() & (1u << (irq_ % 8))) == 0;
 }
 
@@ -100,7 +101,7 @@ std::int64_t Uart::deadlineNs() const {
     // milliseconds of the line.
     const std::int64_t charTime = charTimeNs();
     const std::int64_t batch = serviceTakesInput()
-                                   ? std::max<std::int64_t>(1, Line::CATCH_UP_NS / charTime)
+                                   ? std::max<std::int64_t>(1, line::Line::CATCH_UP_NS / charTime)
                                    : rxCapacity() - rxCount_;
     earliest(rx + (batch - 1) * charTime);
   } else {
@@ -117,9 +118,9 @@ void Uart::catchUp(std::int64_t nowNs) {
     const int count = rxCount_;
     const bool tsr = tsrFull_, timeout = timeoutPending_;
     {
-      ReplayClock replay(at);
+      hw::ReplayClock replay(at);
       advance(at);
-      core::deliverInterrupts();
+      hw::core::deliverInterrupts();
     }
     // Nothing moved (an event that cannot happen yet): the rest waits for the program.
     if ((line_ ? line_->inputWaiting() : 0) == waiting && rxCount_ == count && tsrFull_ == tsr &&
@@ -132,7 +133,7 @@ void Uart::catchUp(std::int64_t nowNs) {
 // ---- register access ----
 
 std::uint8_t Uart::read(std::uint16_t offset) {
-  LazyNow now;
+  hw::LazyNow now;
   switch (offset) {
     case uart::RBR:
       if (lcr_ & lcr::DLAB) return dll_;
@@ -147,7 +148,7 @@ std::uint8_t Uart::read(std::uint16_t offset) {
     case uart::MSR: return readMsr();
     default:
       // The 8250B has no scratch register: nothing drives the bus there.
-      return kind_ == UartKind::U8250B ? 0xFF : scr_;
+      return kind_ == config::UartKind::U8250B ? 0xFF : scr_;
   }
 }
 
@@ -173,12 +174,12 @@ void Uart::write(std::uint16_t offset, std::uint8_t value) {
     case uart::LSR:
     case uart::MSR: return;  // read-only (factory test on some chips)
     default:
-      if (kind_ != UartKind::U8250B) scr_ = value;
+      if (kind_ != config::UartKind::U8250B) scr_ = value;
       return;
   }
 }
 
-void Uart::pollLine(LazyNow& now) {
+void Uart::pollLine(hw::LazyNow& now) {
   if (timed()) advance(now.get());
   if (!line_) return;
   const bool wants = rxAllowed() && rxCount_ < rxCapacity();
@@ -186,7 +187,7 @@ void Uart::pollLine(LazyNow& now) {
   if (wants) takeFromLine(now);
 }
 
-std::uint8_t Uart::readRbr(LazyNow& now) {
+std::uint8_t Uart::readRbr(hw::LazyNow& now) {
   rxInUse_ = true;
   if (timed()) advance(now.get());
   if (rxCount_ > 0) {
@@ -208,7 +209,7 @@ std::uint8_t Uart::readRbr(LazyNow& now) {
   return rbr_;
 }
 
-std::uint8_t Uart::readLsr(LazyNow& now) {
+std::uint8_t Uart::readLsr(hw::LazyNow& now) {
   rxInUse_ = true;
   pollLine(now);
   std::uint8_t value = lsrErrors_;
@@ -233,7 +234,7 @@ std::uint8_t Uart::readLsr(LazyNow& now) {
   return value;
 }
 
-std::uint8_t Uart::readIir(LazyNow& now) {
+std::uint8_t Uart::readIir(hw::LazyNow& now) {
   pollLine(now);  // every change of state has brought iir_ up to date
   const std::uint8_t value = iir_;
   if ((value & (iir::ID_MASK | iir::NO_INT)) == iir::THRI) {
@@ -261,7 +262,7 @@ void Uart::writeIer(std::uint8_t value) {
   const int count = rxCount_;
   if (ier_ & ier::ERBFI) {
     rxInUse_ = true;
-    LazyNow now;
+    hw::LazyNow now;
     if (rxAllowed()) takeFromLine(now);
   }
   // The same value again, nothing taken in: the interrupt state stands as it was.
@@ -278,7 +279,7 @@ void Uart::writeIer(std::uint8_t value) {
 
 void Uart::writeThr(std::uint8_t value) {
   const bool owed = thrIpending_;  // before this write
-  const std::int64_t now = line_ && line_->options().pace ? monotonicNs() : 0;
+  const std::int64_t now = line_ && line_->options().pace ? hw::monotonicNs() : 0;
   if (now) advance(now);
   // After catching up: a character that left meanwhile may have emptied THR, but this
   // write fills it again.
@@ -315,7 +316,7 @@ void Uart::loadShiftRegister(std::int64_t startNs) {
 void Uart::advance(std::int64_t nowNs) {
   bool changed = false;
   if (rxWaiting()) {
-    LazyNow now(nowNs);
+    hw::LazyNow now(nowNs);
     const int before = rxCount_;
     takeFromLine(now);
     changed = rxCount_ != before;
@@ -338,8 +339,8 @@ void Uart::advance(std::int64_t nowNs) {
 
 void Uart::transmit(std::uint8_t byte) {
   if (loopback()) {
-    LazyNow now;
-    receive(RxChar{byte, 0}, now);
+    hw::LazyNow now;
+    receive(line::RxChar{byte, 0}, now);
     return;
   }
   if (!line_) return;
@@ -349,7 +350,7 @@ void Uart::transmit(std::uint8_t byte) {
 }
 
 void Uart::writeFcr(std::uint8_t value) {
-  if (kind_ != UartKind::U16550 && kind_ != UartKind::U16550A) return;  // no FCR
+  if (kind_ != config::UartKind::U16550 && kind_ != config::UartKind::U16550A) return;  // no FCR
   const bool wasEnabled = fifoEnabled();
   const bool enable = (value & fcr::ENABLE) != 0;
   fcr_ =
@@ -360,7 +361,7 @@ void Uart::writeFcr(std::uint8_t value) {
     txHead_ = txCount_ = 0;
     thrIpending_ = true;
   }
-  LazyNow now;
+  hw::LazyNow now;
   if (rxAllowed()) takeFromLine(now);
   updateIrq();
 }
@@ -385,14 +386,14 @@ void Uart::writeMcr(std::uint8_t value) {
     if (wasLoop) line_->setBreak((lcr_ & lcr::BREAK) != 0);
   }
   refreshModem();
-  LazyNow now;
+  hw::LazyNow now;
   if (wasLoop && !loopback() && rxAllowed()) takeFromLine(now);
   updateIrq();
 }
 
 // ---- receiver ----
 
-void Uart::fillReceiver(LazyNow& now) {
+void Uart::fillReceiver(hw::LazyNow& now) {
   if (!line_->options().inputAtLineRate) {
     while (rxCount_ < rxCapacity() && line_->inputWaiting() > 0) receive(line_->takeInput(), now);
     return;
@@ -416,12 +417,12 @@ void Uart::fillReceiver(LazyNow& now) {
   rxNextNs_ = next;
 }
 
-void Uart::receive(RxChar c, LazyNow& now) {
+void Uart::receive(line::RxChar c, hw::LazyNow& now) {
   if (rxCount_ >= rxCapacity()) {
     lsrErrors_ |= lsr::OE;
     // Without the FIFO the new character replaces the one in RBR; a full FIFO keeps
     // what it has and loses the new one.
-    if (!fifoWorks()) rx_[rxHead_] = RxChar{c.data, 0};
+    if (!fifoWorks()) rx_[rxHead_] = line::RxChar{c.data, 0};
     updateIrq();
     return;
   }
@@ -435,7 +436,7 @@ void Uart::receive(RxChar c, LazyNow& now) {
 // PE, FE and BI belong to a character and show in the LSR when it reaches the top.
 void Uart::latchTopErrors() {
   if (rxCount_ == 0) return;
-  RxChar& top = rx_[rxHead_];
+  line::RxChar& top = rx_[rxHead_];
   lsrErrors_ |= top.errors & (lsr::PE | lsr::FE | lsr::BI);
   top.errors = 0;
 }
@@ -443,7 +444,7 @@ void Uart::latchTopErrors() {
 void Uart::lineChanged() {
   if (inLineChange_) return;
   inLineChange_ = true;
-  LazyNow now;
+  hw::LazyNow now;
   if (rxAllowed()) takeFromLine(now);
   refreshModem();
   updateIrq();
@@ -457,7 +458,7 @@ void Uart::overrun() {
 
 void Uart::setHeldByFossil(bool held) {
   heldByFossil_ = held;
-  LazyNow now;
+  hw::LazyNow now;
   if (rxAllowed()) takeFromLine(now);
   updateIrq();
 }
@@ -483,7 +484,7 @@ void Uart::refreshModem() {
     if (mcr_ & mcr::OUT1) lines |= msr::RI;
     if (mcr_ & mcr::OUT2) lines |= msr::DCD;
   } else if (line_) {
-    const FarSignals s = line_->signals();
+    const line::FarSignals s = line_->signals();
     if (s.cts) lines |= msr::CTS;
     if (s.dsr) lines |= msr::DSR;
     if (s.ri) lines |= msr::RI;
@@ -528,7 +529,7 @@ void Uart::updateIrq() {
 
 // What waits on the clock is due at a delivery point, even with no port touched.
 void Uart::noteDeadline() {
-  if (timed() || (line_ && line_->inputWaiting() > 0)) core::noteDeviceDeadline(deadlineNs());
+  if (timed() || (line_ && line_->inputWaiting() > 0)) hw::core::noteDeviceDeadline(deadlineNs());
 }
 
-}  // namespace pc
+}  // namespace pc::dev

@@ -5,19 +5,17 @@
 #include <cstdint>
 
 #include "pc/config.hpp"
-#include "pc/dev/uart_regs.hpp"
 #include "pc/console.hpp"
-#include "pc/line.hpp"
+#include "pc/dev/uart_regs.hpp"
 #include "pc/hw.hpp"
+#include "pc/line.hpp"
 
-namespace pc {
+namespace pc::dev {
 
-class PicPair;
-
-class Uart : public IoDevice {
+class Uart : public hw::IoDevice {
  public:
   // `irq` and `source` say where the interrupt output goes on `pics`.
-  Uart(UartKind kind, int irq, int source, PicPair* pics, Line* line);
+  Uart(config::UartKind kind, int irq, int source, hw::PicPair* pics, line::Line* line);
   ~Uart() override;
 
   std::uint8_t read(std::uint16_t offset) override;
@@ -40,7 +38,7 @@ class Uart : public IoDevice {
   void overrun();                   // the receiver lost a character (tests)
   void finish();                    // at shutdown: what the transmitter holds goes out
 
-  UartKind kind() const { return kind_; }
+  config::UartKind kind() const { return kind_; }
   std::int64_t charTimeNs() const;  // one character at the current divisor and format
 
  private:
@@ -59,9 +57,9 @@ class Uart : public IoDevice {
   std::int64_t rxDueNs() const;      // when the next character is through, 0 = none
   std::int64_t nextEventNs() const;  // the next timed event itself, 0 = none
 
-  std::uint8_t readRbr(LazyNow& now);
-  std::uint8_t readLsr(LazyNow& now);
-  std::uint8_t readIir(LazyNow& now);
+  std::uint8_t readRbr(hw::LazyNow& now);
+  std::uint8_t readLsr(hw::LazyNow& now);
+  std::uint8_t readIir(hw::LazyNow& now);
   std::uint8_t readMsr();
   void writeThr(std::uint8_t value);
   void writeIer(std::uint8_t value);
@@ -71,12 +69,12 @@ class Uart : public IoDevice {
 
   // Fills the receiver from the line while it has room, each character no sooner than one
   // character time after the one before.
-  void takeFromLine(LazyNow& now) {
+  void takeFromLine(hw::LazyNow& now) {
     if (rxCount_ < rxCapacity() && line_->inputWaiting() > 0) fillReceiver(now);
   }
-  void fillReceiver(LazyNow& now);
-  void pollLine(LazyNow& now);  // on status reads: pull input, catch up with time
-  void receive(RxChar c, LazyNow& now);
+  void fillReceiver(hw::LazyNow& now);
+  void pollLine(hw::LazyNow& now);  // on status reads: pull input, catch up with time
+  void receive(line::RxChar c, hw::LazyNow& now);
   void latchTopErrors();
   void transmit(std::uint8_t byte);  // a character leaves the shift register
   void loadShiftRegister(std::int64_t startNs);
@@ -86,11 +84,11 @@ class Uart : public IoDevice {
   void updateIrq();     // rebuilds IIR and the IRQ line from the state
   void noteDeadline();  // tells the CPU when the timed work is next due
 
-  const UartKind kind_;
+  const config::UartKind kind_;
   const int irq_;
   const int source_;
-  PicPair* pics_;
-  Line* line_;
+  hw::PicPair* pics_;
+  line::Line* line_;
 
   // Registers.
   std::uint8_t rbr_ = 0;  // the last character read
@@ -115,7 +113,7 @@ class Uart : public IoDevice {
   FifoState fifo_;
 
   // Receiver: RBR, or the receive FIFO when it works.
-  RxChar rx_[uart::FIFO_SIZE];
+  line::RxChar rx_[uart::FIFO_SIZE];
   int rxHead_ = 0, rxCount_ = 0;
   bool timeoutPending_ = false;    // character time-out indicated (FIFO mode)
   std::int64_t rxActivityNs_ = 0;  // last character in or out of the receive FIFO
@@ -140,4 +138,4 @@ class Uart : public IoDevice {
   bool inLineChange_ = false;
 };
 
-}  // namespace pc
+}  // namespace pc::dev

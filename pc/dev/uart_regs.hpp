@@ -3,7 +3,7 @@
 // sheets name them: offsets from the base address, then one namespace of bits per register.
 #include <cstdint>
 
-namespace pc {
+namespace pc::dev {
 
 namespace uart {
 constexpr std::uint16_t RBR = 0, THR = 0, DLL = 0;  // DLL while LCR's DLAB is set
@@ -98,4 +98,4 @@ constexpr std::uint8_t DCD = 0x80;
 constexpr std::uint8_t DELTAS = 0x0F;
 }  // namespace msr
 
-}  // namespace pc
+}  // namespace pc::dev

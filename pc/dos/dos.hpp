@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc {
+namespace pc::dos {
 
 namespace detail {
 struct Replacement;
@@ -27,7 +27,7 @@ using ExitProc = void (*)();
 ExitProc& exitProc();
 int exitCode();  // the code the current halt will end with
 
-// Thrown by halt(); caught only by the program runner (pc::runProgram), which runs the
+// Thrown by halt(); caught only by the program runner (pc::run::runProgram), which runs the
 // exit chain. Never catch it elsewhere.
 struct Halt {
   int code;
@@ -123,4 +123,4 @@ class File {
   bool atEnd_ = false;
 };
 
-}  // namespace pc
+}  // namespace pc::dos

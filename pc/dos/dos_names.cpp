@@ -6,7 +6,7 @@
 #include "pc/config.hpp"
 #include "pc/dos/dos.hpp"
 
-namespace pc {
+namespace pc::dos {
 namespace {
 
 namespace fs = std::filesystem;
@@ -53,7 +53,7 @@ bool dosNameOf(std::string_view name, std::string& dosName, std::string& why) {
     return true;
   }
   const fs::path path = resolved(std::string(name));
-  const Settings& s = settings();
+  const config::Settings& s = config::settings();
   std::size_t bestDepth = 0;
   bool found = false, anyMapped = false;
   for (char letter = 'C'; letter <= 'Z'; ++letter) {
@@ -70,7 +70,7 @@ bool dosNameOf(std::string_view name, std::string& dosName, std::string& why) {
     dosName = std::string(1, letter) + ":\\" + rest;
   }
   if (found) return true;
-  const std::string shown = detail::shownValue(name);
+  const std::string shown = config::detail::shownValue(name);
   const std::string parent = path.has_parent_path() ? path.parent_path().string() : "/";
   why = anyMapped ? shown +
                         ": no DOORPC_DRIVE_x holds this folder; LORD needs its DOS name "
@@ -78,8 +78,8 @@ bool dosNameOf(std::string_view name, std::string& dosName, std::string& why) {
                   : shown +
                         ": no drive is mapped; LORD needs its DOS name (set DOORPC_DRIVE_C, e.g. "
                         "DOORPC_DRIVE_C=" +
-                        detail::shownValue(parent) + ")";
+                        config::detail::shownValue(parent) + ")";
   return false;
 }
 
-}  // namespace pc
+}  // namespace pc::dos

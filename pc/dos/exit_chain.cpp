@@ -3,7 +3,7 @@
 #include "pc/dos/services.hpp"
 #include "pc/hw.hpp"
 
-namespace pc {
+namespace pc::dos {
 
 namespace {
 struct ExitChain {
@@ -49,4 +49,4 @@ bool halting() { return state.chainRunning; }
 
 }  // namespace core
 
-}  // namespace pc
+}  // namespace pc::dos

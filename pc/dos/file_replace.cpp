@@ -20,7 +20,7 @@
 #include "pc/dos/dos.hpp"
 #include "pc/dos/replace.hpp"
 
-namespace pc {
+namespace pc::dos {
 
 namespace detail {
 
@@ -382,4 +382,4 @@ std::uint16_t File::replaceAppend(std::string_view dosName) {
   return openReplacement(dosName, true);
 }
 
-}  // namespace pc
+}  // namespace pc::dos

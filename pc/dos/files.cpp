@@ -13,7 +13,7 @@
 #include "pc/dos/replace.hpp"
 #include "pc/hw.hpp"
 
-namespace pc {
+namespace pc::dos {
 
 namespace {
 
@@ -92,7 +92,7 @@ std::string matchEntry(const std::string& dir, const std::string& name) {
 }  // namespace
 
 void detail::actOnStopRequests() {
-  if (core::signalPending.load(std::memory_order_relaxed)) core::serviceSignals();
+  if (hw::core::signalPending.load(std::memory_order_relaxed)) hw::core::serviceSignals();
 }
 
 std::string dosErrorText(std::uint16_t code) {
@@ -119,7 +119,7 @@ std::uint16_t hostPath(std::string_view dosName, std::string& out) {
   if (dosName.size() >= 2 && dosName[1] == ':') {
     char letter = upper(dosName[0]);
     if (letter < 'A' || letter > 'Z') return doserr::PathNotFound;
-    base = settings().drive[static_cast<std::size_t>(letter - 'A')];
+    base = config::settings().drive[static_cast<std::size_t>(letter - 'A')];
     if (base.empty()) return doserr::PathNotFound;
     // No current folder per drive: a name after the colon starts at the drive's root.
     rest.remove_prefix(2);
@@ -380,4 +380,4 @@ std::uint16_t File::close() {
   return 0;
 }
 
-}  // namespace pc
+}  // namespace pc::dos

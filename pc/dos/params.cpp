@@ -6,7 +6,7 @@
 #include "pc/dos/services.hpp"
 #include "pc/hw.hpp"
 
-namespace pc {
+namespace pc::dos {
 
 namespace {
 std::vector<std::string> commandLine{"PROGRAM"};
@@ -28,4 +28,4 @@ void setParams(std::vector<std::string> argv) {
 
 }  // namespace core
 
-}  // namespace pc
+}  // namespace pc::dos

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace pc::detail {
+namespace pc::dos::detail {
 
 std::uint16_t dosErrorOf(int hostErrno, std::uint16_t otherwise);  // the DOS error for errno
 std::string folderOf(const std::string& path);  // "a/b" -> "a", "b" -> ".", "/b" -> "/"
@@ -38,4 +38,4 @@ bool writeAll(int fd, const char* p, std::size_t n);  // false with errno set
 // unless a SignalHold lives.
 void actOnStopRequests();
 
-}  // namespace pc::detail
+}  // namespace pc::dos::detail

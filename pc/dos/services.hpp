@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace pc::core {
+namespace pc::dos::core {
 
 // ---- services installed at boot (services_*.cpp) ----
 void installDosServices();   // 21h
@@ -20,4 +20,4 @@ void setExitCode(int code);
 void runExitChain();  // takes exitProc() until it stays empty; halts inside go on
 bool halting();       // the exit chain is running
 
-}  // namespace pc::core
+}  // namespace pc::dos::core

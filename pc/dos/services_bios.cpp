@@ -2,12 +2,12 @@
 // FOSSIL replaces (int 14h) and the system services (int 15h: configuration, DESQview's
 // API); and the ROM bytes that name the machine, an AT.
 #include "pc/config.hpp"
-#include "pc/dos/services.hpp"
 #include "pc/console.hpp"
-#include "pc/line.hpp"
+#include "pc/dos/services.hpp"
 #include "pc/hw.hpp"
+#include "pc/line.hpp"
 
-namespace pc {
+namespace pc::dos {
 
 namespace {
 
@@ -48,18 +48,18 @@ constexpr std::uint8_t Unsupported = 0x86;
 }  // namespace sys
 
 bool egaOrBetter() {
-  VideoKind v = settings().video;
-  return v != VideoKind::Cga && v != VideoKind::Mda;
+  config::VideoKind v = config::settings().video;
+  return v != config::VideoKind::Cga && v != config::VideoKind::Mda;
 }
 
 bool monoAdapter() {
-  VideoKind v = settings().video;
-  return v == VideoKind::Mono || v == VideoKind::Mda;
+  config::VideoKind v = config::settings().video;
+  return v == config::VideoKind::Mono || v == config::VideoKind::Mda;
 }
 
 void pokeWord(std::uint16_t seg, std::uint16_t off, std::uint16_t v) {
-  pokeb(seg, off, static_cast<std::uint8_t>(v));
-  pokeb(seg, static_cast<std::uint16_t>(off + 1), static_cast<std::uint8_t>(v >> 8));
+  hw::pokeb(seg, off, static_cast<std::uint8_t>(v));
+  hw::pokeb(seg, static_cast<std::uint16_t>(off + 1), static_cast<std::uint8_t>(v >> 8));
 }
 
 // Scan lines of the character cell: what the adapter shows now.
@@ -71,7 +71,7 @@ std::uint8_t fontHeight() {
 
 std::uint16_t defaultCursor(int mode) { return mode == console::mode::Mono ? 0x0B0C : 0x0607; }
 
-void int10(Registers& r) {
+void int10(hw::Registers& r) {
   switch (r.ah()) {
     case video::SetMode: {
       int m = r.al() & 0x7F;
@@ -84,7 +84,7 @@ void int10(Registers& r) {
     }
     case video::CursorShape: pokeWord(bda::Seg, bda::CursorShape, r.cx); break;
     case video::GetCursor:
-      r.cx = peekw(bda::Seg, bda::CursorShape);
+      r.cx = hw::peekw(bda::Seg, bda::CursorShape);
       r.setDh(static_cast<std::uint8_t>(console::cursorScreenY() - 1));
       r.setDl(static_cast<std::uint8_t>(console::cursorScreenX() - 1));
       break;
@@ -114,24 +114,24 @@ void int10(Registers& r) {
   }
 }
 
-void int11(Registers& r) { r.ax = peekw(bda::Seg, bda::Equipment); }
+void int11(hw::Registers& r) { r.ax = hw::peekw(bda::Seg, bda::Equipment); }
 
 // The ROM's serial services, for ports nobody answers: every call times out, and
 // function 04h is no FOSSIL's 1954h.
-void int14(Registers& r) { r.ax = 0x8000; }
+void int14(hw::Registers& r) { r.ax = 0x8000; }
 
-void int15(Registers& r) {
-  const bool desqview = settings().dos == DosKind::Desqview;
+void int15(hw::Registers& r) {
+  const bool desqview = config::settings().dos == config::DosKind::Desqview;
   if (r.ah() == sys::Configuration) {
     r.es = rom::Seg;
     r.bx = rom::ConfigTable;
-    r.ptr = linear(rom::Seg, rom::ConfigTable);
+    r.ptr = hw::linear(rom::Seg, rom::ConfigTable);
     r.setAh(0);
     r.setCarry(false);
   } else if (desqview && (r.ax == sys::DvEnter || r.ax == sys::DvLeave)) {
     // DESQview's stack switch: nothing to do in a single address space
   } else if (desqview && r.ax == sys::DvPause) {
-    idle();
+    hw::idle();
   } else {
     r.setAh(sys::Unsupported);
     r.setCarry(true);
@@ -146,10 +146,10 @@ void writeRom() {
       0x00,         0x00,
       0x00,         0x00};
   for (std::uint16_t i = 0; i < sizeof table; ++i)
-    pokeb(rom::Seg, static_cast<std::uint16_t>(rom::ConfigTable + i), table[i]);
-  pokeb(rom::Seg, rom::ModelByte, rom::ModelAt);
+    hw::pokeb(rom::Seg, static_cast<std::uint16_t>(rom::ConfigTable + i), table[i]);
+  hw::pokeb(rom::Seg, rom::ModelByte, rom::ModelAt);
 
-  const Settings& s = settings();
+  const config::Settings& s = config::settings();
   std::uint16_t serial = 0;
   for (int n = 0; n < 4; ++n)
     if (!s.com[static_cast<std::size_t>(n)].empty()) ++serial;
@@ -166,11 +166,11 @@ void writeRom() {
 namespace core {
 void installBiosServices() {
   writeRom();
-  setIntVec(0x10, int10);
+  hw::setIntVec(0x10, int10);
   setIntVec(0x11, int11);
   setIntVec(0x14, int14);
   setIntVec(0x15, int15);
 }
 }  // namespace core
 
-}  // namespace pc
+}  // namespace pc::dos

@@ -5,7 +5,7 @@
 #include "pc/dos/services.hpp"
 #include "pc/hw.hpp"
 
-namespace pc {
+namespace pc::dos {
 
 namespace {
 
@@ -31,28 +31,28 @@ struct Version {
   std::uint8_t trueMajor, trueMinor;  // function 3306h; trueMajor 0: not supported
 };
 
-Version versionOf(DosKind kind) {
+Version versionOf(config::DosKind kind) {
   switch (kind) {
-    case DosKind::Dos3: return {3, 30, 0, 0};
-    case DosKind::Dos6: return {6, 22, 6, 22};
-    case DosKind::Nt: return {5, 0, 5, 50};
-    case DosKind::Os2: return {20, 0, 20, 0};
-    case DosKind::Dos5:
-    case DosKind::Win3:
-    case DosKind::Desqview: break;
+    case config::DosKind::Dos3: return {3, 30, 0, 0};
+    case config::DosKind::Dos6: return {6, 22, 6, 22};
+    case config::DosKind::Nt: return {5, 0, 5, 50};
+    case config::DosKind::Os2: return {20, 0, 20, 0};
+    case config::DosKind::Dos5:
+    case config::DosKind::Win3:
+    case config::DosKind::Desqview: break;
   }
   return {5, 0, 5, 0};
 }
 
 // A far address for a vector that holds a procedure, so a caller testing ES:BX for 0:0
 // sees that one is there.
-void farAddressOf(std::uint8_t number, Vector proc, Registers& r) {
+void farAddressOf(std::uint8_t number, hw::Vector proc, hw::Registers& r) {
   r.es = proc != nullptr ? static_cast<std::uint16_t>(0xC800 + number) : 0;
   r.bx = 0;
 }
 
-void int21(Registers& r) {
-  const DosKind kind = settings().dos;
+void int21(hw::Registers& r) {
+  const config::DosKind kind = config::settings().dos;
   switch (r.ah()) {
     case fn::Version: {
       Version v = versionOf(kind);
@@ -77,7 +77,7 @@ void int21(Registers& r) {
       }
       break;
     case fn::SetDate:
-      if (kind == DosKind::Desqview && r.cx == dv::TestCx && r.dx == dv::TestDx) {
+      if (kind == config::DosKind::Desqview && r.cx == dv::TestCx && r.dx == dv::TestDx) {
         r.setAl(0x00);
         r.bx = dv::Version;
       } else {
@@ -86,7 +86,7 @@ void int21(Registers& r) {
       break;
     case fn::SetVector: setIntVec(r.al(), r.proc); break;
     case fn::GetVector:
-      r.proc = getIntVec(r.al());
+      r.proc = hw::getIntVec(r.al());
       farAddressOf(r.al(), r.proc, r);
       break;
     case fn::Terminate: halt(r.al());
@@ -100,7 +100,7 @@ void int21(Registers& r) {
 }  // namespace
 
 namespace core {
-void installDosServices() { setIntVec(0x21, int21); }
+void installDosServices() { hw::setIntVec(0x21, int21); }
 }  // namespace core
 
-}  // namespace pc
+}  // namespace pc::dos

@@ -4,7 +4,7 @@
 #include "pc/dos/services.hpp"
 #include "pc/hw.hpp"
 
-namespace pc {
+namespace pc::dos {
 
 namespace {
 
@@ -13,19 +13,21 @@ constexpr std::uint16_t WindowsTest = 0x1600;   // AL: 00h/80h none, else major;
 constexpr std::uint16_t ReleaseSlice = 0x1680;  // AL 00h: done
 }  // namespace mux
 
-void int28(Registers&) { idle(); }
+void int28(hw::Registers&) { hw::idle(); }
 
-void int2F(Registers& r) {
-  const DosKind kind = settings().dos;
+void int2F(hw::Registers& r) {
+  const config::DosKind kind = config::settings().dos;
   if (r.ax == mux::WindowsTest) {
-    if (kind == DosKind::Win3)
+    if (kind == config::DosKind::Win3)
       r.ax = 0x0A03;  // 3.10 in enhanced mode
     else
       r.setAl(0x00);
   } else if (r.ax == mux::ReleaseSlice) {
-    idle();
+    hw::idle();
     // Only a multitasker answers the call; under plain DOS AL stays 80h.
-    if (kind == DosKind::Win3 || kind == DosKind::Nt || kind == DosKind::Os2) r.setAl(0x00);
+    if (kind == config::DosKind::Win3 || kind == config::DosKind::Nt ||
+        kind == config::DosKind::Os2)
+      r.setAl(0x00);
   }
 }
 
@@ -33,9 +35,9 @@ void int2F(Registers& r) {
 
 namespace core {
 void installIdleServices() {
-  setIntVec(0x28, int28);
+  hw::setIntVec(0x28, int28);
   setIntVec(0x2F, int2F);
 }
 }  // namespace core
 
-}  // namespace pc
+}  // namespace pc::dos

@@ -9,7 +9,7 @@
 #include "pc/hw/memory.hpp"
 #include "pc/hw/signals.hpp"
 
-namespace pc {
+namespace pc::hw {
 
 namespace {
 
@@ -210,4 +210,4 @@ double clockRate() { return clock.rate; }
 
 }  // namespace core
 
-}  // namespace pc
+}  // namespace pc::hw

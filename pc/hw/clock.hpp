@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace pc {
+namespace pc::hw {
 
 constexpr std::uint32_t TicksPerDay = 1573040;  // 0x1800B0; the count goes back to 0 at midnight
 
@@ -20,10 +20,10 @@ void lookAgainAt(std::uint32_t ticks);
 // Waits ms milliseconds of PC time (scaled by the clock rate), idling meanwhile.
 void delay(std::uint32_t ms);
 
-}  // namespace pc
+}  // namespace pc::hw
 
 // Not for the system's code: the machine's own.
-namespace pc::core {
+namespace pc::hw::core {
 
 constexpr std::int64_t DayNs = 86'400'000'000'000;  // one day of PC time
 constexpr std::int64_t TickNs = DayNs / 1'573'040;  // about 54.9 ms
@@ -52,4 +52,4 @@ std::int64_t nextTickPcNs(std::int64_t pcNs);  // when the count next moves on
 std::int64_t takeLookHint();
 std::int64_t hostNsFor(std::int64_t pcNs, double rate);  // host time a span of PC time takes
 
-}  // namespace pc::core
+}  // namespace pc::hw::core

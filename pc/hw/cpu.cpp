@@ -10,7 +10,7 @@
 #include "pc/hw/memory.hpp"
 #include "pc/hw/signals.hpp"
 
-namespace pc {
+namespace pc::hw {
 
 namespace core {
 DeliveryState delivery;
@@ -148,4 +148,4 @@ void setFlag(bool on) { delivery.interruptFlag = on; }
 
 }  // namespace core
 
-}  // namespace pc
+}  // namespace pc::hw

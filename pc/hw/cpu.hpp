@@ -7,7 +7,7 @@
 
 #include "pc/hw/registers.hpp"
 
-namespace pc {
+namespace pc::hw {
 
 // Interrupt flag. FlagState is the saved flag (what PUSHF/CLI ... POPF keep).
 using FlagState = bool;
@@ -39,4 +39,4 @@ void setIntrLine(bool high);                       // the CPU's INTR input
 // A delivery point: when the flag is on, delivers every pending request in turn.
 void deliveryPoint();
 
-}  // namespace pc
+}  // namespace pc::hw

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdint>
 
-namespace pc::core {
+namespace pc::hw::core {
 
 void resetCpu();        // empty vectors, flag on, no interrupt source
 void setFlag(bool on);  // the flag without a delivery point (the runner's own use)
@@ -56,4 +56,4 @@ inline void quickDeliveryPointAt(std::int64_t nowNs) {
   deliverDue(nowNs);
 }
 
-}  // namespace pc::core
+}  // namespace pc::hw::core

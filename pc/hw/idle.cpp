@@ -17,7 +17,7 @@
 #include "pc/hw/memory.hpp"
 #include "pc/hw/signals.hpp"
 
-namespace pc {
+namespace pc::hw {
 
 namespace detail {
 VirtualClock virtualClock;
@@ -143,4 +143,4 @@ void idleUntil(std::int64_t deadlineNs) {
 
 }  // namespace core
 
-}  // namespace pc
+}  // namespace pc::hw

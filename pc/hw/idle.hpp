@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <ctime>
 
-namespace pc {
+namespace pc::hw {
 
 // Something idle watches: a descriptor (or -1) with the poll events it wants now, and a
 // deadline in host nanoseconds of the monotonic clock (0 = none) by which it needs
@@ -72,10 +72,10 @@ class LazyNow {
   std::int64_t ns_ = 0;
 };
 
-}  // namespace pc
+}  // namespace pc::hw
 
 // Not for the system's code: the machine's own.
-namespace pc::core {
+namespace pc::hw::core {
 
 // One wait as idle() makes it, ending no later than deadlineNs of the monotonic clock
 // (0: one tick of PC time).
@@ -88,4 +88,4 @@ void inputArrived();
 // Esc), its flush before blocking, and its service afterwards (revents 0: found quiet).
 void setConsoleWatch(IdleWatch* watch);
 
-}  // namespace pc::core
+}  // namespace pc::hw::core

@@ -11,7 +11,7 @@
 #include "pc/hw/memory.hpp"
 #include "pc/hw/signals.hpp"
 
-namespace pc {
+namespace pc::hw {
 namespace {
 
 struct Mapping {
@@ -86,4 +86,4 @@ void detachIo(IoDevice* device) {
   rebuildIndex();
 }
 
-}  // namespace pc
+}  // namespace pc::hw

@@ -3,7 +3,7 @@
 // writes. Every access is a delivery point.
 #include <cstdint>
 
-namespace pc {
+namespace pc::hw {
 
 std::uint8_t inb(std::uint16_t port);
 void outb(std::uint16_t port, std::uint8_t value);
@@ -17,4 +17,4 @@ struct IoDevice {
 void attachIo(std::uint16_t base, std::uint16_t count, IoDevice* device);
 void detachIo(IoDevice* device);
 
-}  // namespace pc
+}  // namespace pc::hw

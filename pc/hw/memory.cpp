@@ -12,7 +12,7 @@
 #include "pc/hw/idle.hpp"
 #include "pc/hw/signals.hpp"
 
-namespace pc {
+namespace pc::hw {
 
 namespace {
 
@@ -76,4 +76,4 @@ void resetMemory() { zeroPages(ram); }
 
 }  // namespace core
 
-}  // namespace pc
+}  // namespace pc::hw

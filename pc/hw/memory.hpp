@@ -4,7 +4,7 @@
 // int 15h C0h points at.
 #include <cstdint>
 
-namespace pc {
+namespace pc::hw {
 
 std::uint8_t peekb(std::uint16_t seg, std::uint16_t off);
 std::uint16_t peekw(std::uint16_t seg, std::uint16_t off);
@@ -12,11 +12,11 @@ std::uint32_t peekl(std::uint16_t seg, std::uint16_t off);  // 0040:006C reads t
 void pokeb(std::uint16_t seg, std::uint16_t off, std::uint8_t value);
 std::uint8_t* linear(std::uint16_t seg, std::uint16_t off);  // host pointer to the byte
 
-}  // namespace pc
+}  // namespace pc::hw
 
 // Not for the system's code: the machine's own.
-namespace pc::core {
+namespace pc::hw::core {
 
 void resetMemory();  // all zero (the BIOS services then write their ROM bytes)
 
-}  // namespace pc::core
+}  // namespace pc::hw::core

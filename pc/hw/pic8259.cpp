@@ -2,7 +2,7 @@
 
 #include <bit>
 
-namespace pc {
+namespace pc::hw {
 
 Pic8259::Pic8259(std::uint8_t vectorBase, std::uint8_t mask)
     : vectorBase_(vectorBase), imr_(mask) {}
@@ -117,4 +117,4 @@ std::uint8_t Pic8259::acknowledge(int ir) {
   return static_cast<std::uint8_t>(vectorBase_ + ir);
 }
 
-}  // namespace pc
+}  // namespace pc::hw

@@ -5,7 +5,7 @@
 
 #include "pc/hw/io.hpp"
 
-namespace pc {
+namespace pc::hw {
 
 namespace pic {
 constexpr std::uint16_t COMMAND = 0;
@@ -75,4 +75,4 @@ class Pic8259 : public IoDevice {
   void* pinContext_ = nullptr;
 };
 
-}  // namespace pc
+}  // namespace pc::hw

@@ -1,6 +1,6 @@
 #include "pc/hw/pic_pair.hpp"
 
-namespace pc {
+namespace pc::hw {
 
 PicPair::PicPair()
     : master_(picport::MASTER_VECTORS, picport::MASTER_BOOT_MASK),
@@ -66,4 +66,4 @@ PicPair& picPair() {
   return *pair;
 }
 
-}  // namespace pc
+}  // namespace pc::hw

@@ -7,7 +7,7 @@
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/pic8259.hpp"
 
-namespace pc {
+namespace pc::hw {
 
 namespace picport {
 constexpr std::uint16_t MASTER = 0x20;
@@ -52,4 +52,4 @@ class PicPair : public InterruptSource {
 // The pair of this PC.
 PicPair& picPair();
 
-}  // namespace pc
+}  // namespace pc::hw

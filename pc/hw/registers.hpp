@@ -2,7 +2,7 @@
 // The register block of a software interrupt, as a DOS program hands it to intr().
 #include <cstdint>
 
-namespace pc {
+namespace pc::hw {
 
 struct Registers;
 // An interrupt vector: a far procedure. Software interrupts pass the caller's register
@@ -46,4 +46,4 @@ struct Registers {
   }
 };
 
-}  // namespace pc
+}  // namespace pc::hw

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace pc {
+namespace pc::hw {
 
 template <typename T>
 class Ring {
@@ -64,4 +64,4 @@ class Ring {
   std::size_t count_ = 0;
 };
 
-}  // namespace pc
+}  // namespace pc::hw

@@ -9,7 +9,7 @@
 #include "pc/hw/idle.hpp"
 #include "pc/hw/memory.hpp"
 
-namespace pc {
+namespace pc::hw {
 
 namespace core {
 
@@ -67,4 +67,4 @@ SignalHold::~SignalHold() {
   if (--core::holds == 0 && core::stopRequested()) core::signalPending.store(true);
 }
 
-}  // namespace pc
+}  // namespace pc::hw

@@ -2,7 +2,7 @@
 // The host's requests: stop (SIGTERM, SIGINT) and hang up (SIGHUP).
 #include <atomic>
 
-namespace pc {
+namespace pc::hw {
 
 // Work that must not be cut short holds them: while a SignalHold lives, such a request
 // waits, and is acted on at the first delivery point after the last hold has ended.
@@ -14,10 +14,10 @@ class SignalHold {
   SignalHold& operator=(const SignalHold&) = delete;
 };
 
-}  // namespace pc
+}  // namespace pc::hw
 
 // Not for the system's code: the machine's own.
-namespace pc::core {
+namespace pc::hw::core {
 
 // signalPending (delivery.hpp): set by a handler; acted on at a delivery point, which calls the
 // runner's service for it while the flag is on.
@@ -38,4 +38,4 @@ void clearPending();     // nothing pending (a fresh PC)
 int signalHolds();       // SignalHolds alive
 bool stopRequested();    // a SIGHUP, SIGTERM or SIGINT not yet acted on
 
-}  // namespace pc::core
+}  // namespace pc::hw::core

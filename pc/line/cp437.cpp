@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace pc {
+namespace pc::line {
 namespace {
 
 // Byte 0 shows as a blank cell on the PC, so it maps to a space here.
@@ -95,4 +95,4 @@ std::string cp437ToUtf8(std::string_view bytes) {
   return out;
 }
 
-}  // namespace pc
+}  // namespace pc::line

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc {
+namespace pc::line {
 
 char32_t cp437ToUnicode(std::uint8_t byte);                 // the glyph of every byte, 0..255
 std::optional<std::uint8_t> unicodeToCp437(char32_t code);  // none when the font lacks it
@@ -14,4 +14,4 @@ void appendUtf8(std::string& out, char32_t code);
 void appendCp437AsUtf8(std::string& out, std::uint8_t byte);
 std::string cp437ToUtf8(std::string_view bytes);
 
-}  // namespace pc
+}  // namespace pc::line

@@ -13,10 +13,10 @@
 #include <cerrno>
 #include <csignal>
 
-#include "pc/line/cp437.hpp"
 #include "pc/hw.hpp"
+#include "pc/line/cp437.hpp"
 
-namespace pc {
+namespace pc::line {
 namespace detail {
 volatile std::sig_atomic_t carriersDroppedFlag = 0;
 }  // namespace detail
@@ -44,7 +44,7 @@ void Line::fillInput() {
     return;
   }
   if (n < 0) return;
-  core::inputArrived();
+  hw::core::inputArrived();
   if (!options_.telnet && !options_.utf8) {
     for (long i = 0; i < n; ++i) input_.push(RxChar{buf[i], 0});
     return;
@@ -71,7 +71,7 @@ void Line::fill() {
   const bool dry = input_.empty();
   fillInput();
   if (dry && !input_.empty()) {
-    burstStartNs_ = monotonicNs();
+    burstStartNs_ = hw::monotonicNs();
     ++bursts_;
     takenInBurst_ = 0;
   }
@@ -104,7 +104,7 @@ void Line::upkeepNow(bool wantInput) {
     return;
   }
   polls_ = 0;
-  const std::int64_t now = monotonicNs();
+  const std::int64_t now = hw::monotonicNs();
   if (wantInput) pullIfDue(now);
   flushIfStale(now);
 }
@@ -115,7 +115,7 @@ void Line::putRaw(const std::string& bytes) {
     ++dropped_;
     return;
   }
-  if (queue_.empty()) oldestUnflushedNs_ = monotonicNs();
+  if (queue_.empty()) oldestUnflushedNs_ = hw::monotonicNs();
   for (char c : bytes) queue_.push(static_cast<std::uint8_t>(c));
 }
 
@@ -129,7 +129,7 @@ bool Line::put(std::uint8_t byte) {
       ++dropped_;
       return false;
     }
-    if (wasEmpty) oldestUnflushedNs_ = monotonicNs();
+    if (wasEmpty) oldestUnflushedNs_ = hw::monotonicNs();
     queue_.push(byte);
     return afterPut(wasEmpty);
   }
@@ -146,7 +146,7 @@ bool Line::put(std::uint8_t byte) {
     ++dropped_;
     return false;
   }
-  if (wasEmpty) oldestUnflushedNs_ = monotonicNs();
+  if (wasEmpty) oldestUnflushedNs_ = hw::monotonicNs();
   for (char c : text_) queue_.push(static_cast<std::uint8_t>(c));
   return afterPut(wasEmpty);
 }
@@ -162,7 +162,7 @@ bool Line::afterPut(bool wasEmpty) {
       queue_.size() >= BATCH)
     flush();
   else if (wasEmpty)
-    core::noteUpkeep(oldestUnflushedNs_ + FLUSH_QUIET_NS);
+    hw::core::noteUpkeep(oldestUnflushedNs_ + FLUSH_QUIET_NS);
   return true;
 }
 
@@ -184,10 +184,10 @@ void Line::flush() {
     }
     if (n == 0) break;
     queue_.drop(static_cast<std::size_t>(n));
-    lastWriteNs_ = monotonicNs();
+    lastWriteNs_ = hw::monotonicNs();
   }
   flushBlocked_ = !queue_.empty();
-  if (flushBlocked_) oldestUnflushedNs_ = monotonicNs();
+  if (flushBlocked_) oldestUnflushedNs_ = hw::monotonicNs();
   updateCongestion();
 }
 
@@ -202,10 +202,10 @@ void Line::flushIfStale(std::int64_t nowNs) {
 }
 
 void Line::drain(std::int64_t timeoutNs) {
-  const std::int64_t end = monotonicNs() + timeoutNs;
+  const std::int64_t end = hw::monotonicNs() + timeoutNs;
   flush();
   while (open_ && !queue_.empty() && outputFd() >= 0) {
-    const std::int64_t left = end - monotonicNs();
+    const std::int64_t left = end - hw::monotonicNs();
     if (left <= 0) break;
     pollfd p{outputFd(), POLLOUT, 0};
     if (poll(&p, 1, static_cast<int>(left / 1'000'000 + 1)) < 0 && errno != EINTR) break;
@@ -280,7 +280,7 @@ void Line::service(short revents) {
   if (revents & (POLLIN | POLLHUP | POLLERR)) {
     fill();
   } else if (wantsRefill()) {  // asked for input and found none
-    lastPullNs_ = monotonicNs();
+    lastPullNs_ = hw::monotonicNs();
     lastPullEmpty_ = true;
   }
   if (open_ && !queue_.empty()) flush();
@@ -344,9 +344,9 @@ std::string detail::peerAddress(int fd) {
 }
 
 bool detail::farSideWaitGoesOn() {
-  if (!core::signalPending.load()) return true;
-  if (core::stopRequested()) return false;
-  core::serviceSignals();  // SIGUSR1's screen dump
+  if (!hw::core::signalPending.load()) return true;
+  if (hw::core::stopRequested()) return false;
+  hw::core::serviceSignals();  // SIGUSR1's screen dump
   return true;
 }
 
@@ -406,4 +406,4 @@ void FdLine::transportBreak(bool on) {
   }
 }
 
-}  // namespace pc
+}  // namespace pc::line

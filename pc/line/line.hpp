@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
+#include "pc/hw.hpp"
 #include "pc/line/telnet.hpp"
 #include "pc/line/utf8_input.hpp"
-#include "pc/hw.hpp"
 
-namespace pc {
+namespace pc::line {
 
 // The global signal SIGHUP sets (async-signal-safe); lines read it.
 namespace detail {
@@ -197,8 +197,8 @@ class Line {
 
  private:
   LineOptions options_;
-  Ring<RxChar> input_;
-  Ring<std::uint8_t> queue_;
+  hw::Ring<RxChar> input_;
+  hw::Ring<std::uint8_t> queue_;
   TelnetFilter telnet_;
   Utf8ToCp437 utf8_;
   std::string decoded_, reply_, text_;  // scratch of fillInput and put
@@ -288,4 +288,4 @@ std::string peerAddress(int fd);
 bool farSideWaitGoesOn();
 }  // namespace detail
 
-}  // namespace pc
+}  // namespace pc::line

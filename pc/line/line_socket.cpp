@@ -13,10 +13,10 @@
 #include <cstring>
 
 #include "pc/config.hpp"
-#include "pc/line/line.hpp"
 #include "pc/hw.hpp"
+#include "pc/line/line.hpp"
 
-namespace pc {
+namespace pc::line {
 namespace {
 
 // The standard handles; a terminal there is put in raw mode while the line has it.
@@ -99,12 +99,12 @@ class ListenLine : public FdLine {
     int fd = -1;
     while (fd < 0) {
       if (!waitReadable(listener_)) {
-        why = "no caller on " + detail::shownValue(arg_) + ": stopped waiting";
+        why = "no caller on " + config::detail::shownValue(arg_) + ": stopped waiting";
         return giveUp();
       }
       fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0 && errno != EINTR && errno != EAGAIN && errno != ECONNABORTED) {
-        why = "cannot accept on " + detail::shownValue(arg_) + ": " + std::strerror(errno);
+        why = "cannot accept on " + config::detail::shownValue(arg_) + ": " + std::strerror(errno);
         return giveUp();
       }
     }
@@ -136,7 +136,7 @@ class ListenLine : public FdLine {
 bool checkHostPort(const std::string& arg, std::string& error) {
   std::string host, port;
   if (splitHostPort(arg, host, port)) return true;
-  error = "bad address \"" + detail::shownValue(arg) + "\" (HOST:PORT, PORT 1..65535)";
+  error = "bad address \"" + config::detail::shownValue(arg) + "\" (HOST:PORT, PORT 1..65535)";
   return false;
 }
 
@@ -151,7 +151,7 @@ std::unique_ptr<Line> adoptFdLine(int fd, const LineOptions& options) {
 std::unique_ptr<Line> openFdLine(const std::string& arg, const LineOptions& options,
                                  std::string& error) {
   if (arg.empty() || arg.size() > 9 || arg.find_first_not_of("0123456789") != std::string::npos) {
-    error = "bad descriptor \"" + detail::shownValue(arg) + "\"";
+    error = "bad descriptor \"" + config::detail::shownValue(arg) + "\"";
     return nullptr;
   }
   const int fd = std::stoi(arg);
@@ -180,7 +180,8 @@ int socketFor(const std::string& arg, bool passive, const char* what, Use use, s
   if (passive) hints.ai_flags = AI_PASSIVE;
   addrinfo* list = nullptr;
   if (int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &list); rc != 0) {
-    error = std::string("cannot ") + what + " " + detail::shownValue(arg) + ": " + gai_strerror(rc);
+    error = std::string("cannot ") + what + " " + config::detail::shownValue(arg) + ": " +
+            gai_strerror(rc);
     return -1;
   }
   int fd = -1;
@@ -198,7 +199,7 @@ int socketFor(const std::string& arg, bool passive, const char* what, Use use, s
   }
   freeaddrinfo(list);
   if (fd < 0)
-    error = std::string("cannot ") + what + " " + detail::shownValue(arg) + ": " +
+    error = std::string("cannot ") + what + " " + config::detail::shownValue(arg) + ": " +
             std::strerror(lastErr);
   return fd;
 }
@@ -213,7 +214,7 @@ std::unique_ptr<Line> openConnectLine(const std::string& arg, const LineOptions&
         int rc;
         do {
           rc = connect(s, ai->ai_addr, ai->ai_addrlen);
-        } while (rc < 0 && errno == EINTR && !core::signalPending.load());
+        } while (rc < 0 && errno == EINTR && !hw::core::signalPending.load());
         return rc == 0;
       },
       error);
@@ -242,4 +243,4 @@ std::unique_ptr<Line> openListenLine(const std::string& arg, const LineOptions& 
   return std::make_unique<ListenLine>(options, listener, arg);
 }
 
-}  // namespace pc
+}  // namespace pc::line

@@ -14,7 +14,7 @@
 #include "pc/config.hpp"
 #include "pc/line/line.hpp"
 
-namespace pc {
+namespace pc::line {
 namespace {
 
 speed_t speedFor(std::uint32_t baud) {
@@ -108,7 +108,7 @@ class PtyLine : public FdLine {
       poll(&p, 1, 0);
       if (!(p.revents & POLLHUP)) break;
       if (!detail::farSideWaitGoesOn()) {
-        why = "no terminal opened " + detail::shownValue(link_) + ": stopped waiting";
+        why = "no terminal opened " + config::detail::shownValue(link_) + ": stopped waiting";
         pending_ = false;
         farHangUp();
         return false;
@@ -151,7 +151,7 @@ std::unique_ptr<Line> openTtyLine(const std::string& path, const LineOptions& op
                                   std::string& error) {
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    error = "cannot open " + detail::shownValue(path) + ": " + std::strerror(errno);
+    error = "cannot open " + config::detail::shownValue(path) + ": " + std::strerror(errno);
     return nullptr;
   }
   if (!isatty(fd)) {
@@ -167,7 +167,7 @@ std::unique_ptr<Line> openPtyLine(const std::string& path, const LineOptions& op
   struct stat st {};
   if (lstat(path.c_str(), &st) == 0) {
     if (!S_ISLNK(st.st_mode)) {
-      error = "cannot make " + detail::shownValue(path) + ": " + std::strerror(EEXIST);
+      error = "cannot make " + config::detail::shownValue(path) + ": " + std::strerror(EEXIST);
       return nullptr;
     }
     unlink(path.c_str());  // a link left by an earlier run
@@ -194,11 +194,11 @@ std::unique_ptr<Line> openPtyLine(const std::string& path, const LineOptions& op
   }
   close(slave);
   if (symlink(slaveName, path.c_str()) != 0) {
-    error = "cannot make " + detail::shownValue(path) + ": " + std::strerror(errno);
+    error = "cannot make " + config::detail::shownValue(path) + ": " + std::strerror(errno);
     close(master);
     return nullptr;
   }
   return std::make_unique<PtyLine>(options, master, path);
 }
 
-}  // namespace pc
+}  // namespace pc::line

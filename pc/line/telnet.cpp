@@ -1,6 +1,6 @@
 #include "pc/line/telnet.hpp"
 
-namespace pc {
+namespace pc::line {
 namespace {
 
 bool weOffer(std::uint8_t option) {
@@ -111,4 +111,4 @@ void TelnetFilter::receive(const std::uint8_t* in, std::size_t n, std::string& d
   }
 }
 
-}  // namespace pc
+}  // namespace pc::line

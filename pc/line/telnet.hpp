@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace pc {
+namespace pc::line {
 
 namespace telnet {
 constexpr std::uint8_t SE = 240;
@@ -49,4 +49,4 @@ class TelnetFilter {
   Q him_[256] = {};           // options on the far side (what we DO)
 };
 
-}  // namespace pc
+}  // namespace pc::line

@@ -2,7 +2,7 @@
 
 #include "pc/line/cp437.hpp"
 
-namespace pc {
+namespace pc::line {
 
 Utf8Reader::Step Utf8Reader::feed(std::uint8_t byte) {
   if (left_ > 0) {
@@ -54,4 +54,4 @@ void Utf8ToCp437::feed(std::uint8_t byte, std::string& out) {
   }
 }
 
-}  // namespace pc
+}  // namespace pc::line

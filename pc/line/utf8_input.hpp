@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace pc {
+namespace pc::line {
 
 // One UTF-8 character at a time out of a byte stream; a character may arrive split
 // across reads, the reader keeps what it has of it.
@@ -35,4 +35,4 @@ class Utf8ToCp437 {
   Utf8Reader reader_;
 };
 
-}  // namespace pc
+}  // namespace pc::line

@@ -9,14 +9,14 @@
 #include <stdexcept>
 
 #include "pc/config.hpp"
+#include "pc/console.hpp"
 #include "pc/dev.hpp"
 #include "pc/dos.hpp"
-#include "pc/console.hpp"
-#include "pc/line.hpp"
 #include "pc/hw.hpp"
+#include "pc/line.hpp"
 #include "pc/run/run_report.hpp"
 
-namespace pc {
+namespace pc::run {
 
 namespace {
 
@@ -24,7 +24,7 @@ bool running = false;
 
 constexpr int RuntimeErrorCode = 255;
 
-void signalHandler(int signo) { core::onSignal(signo); }
+void signalHandler(int signo) { hw::core::onSignal(signo); }
 
 void installSignalHandlers() {
   struct sigaction sa {};
@@ -38,47 +38,47 @@ void installSignalHandlers() {
 
 // What the handler left pending, acted on at a delivery point (the CPU's signal service).
 void serviceSignals() {
-  core::signalPending.store(false);
-  core::PendingRequests& p = core::pending;
-  if (p.dump.exchange(false) && !settings().screen.empty())
-    detail::writeScreenDump(settings().screen);
-  if (core::signalHolds() > 0) return;  // the last hold's end raises them again
-  if (p.hangup.exchange(false)) detail::dropAllCarriers();
+  hw::core::signalPending.store(false);
+  hw::core::PendingRequests& p = hw::core::pending;
+  if (p.dump.exchange(false) && !config::settings().screen.empty())
+    detail::writeScreenDump(config::settings().screen);
+  if (hw::core::signalHolds() > 0) return;  // the last hold's end raises them again
+  if (p.hangup.exchange(false)) dev::detail::dropAllCarriers();
   // Once the exit chain runs, the program is already on its way out; a further halt
   // would only cut its shutdown short. Without a runner the request waits for one.
   if (p.terminate.load() || p.inputEnd.load()) {
-    if (core::halting()) {
+    if (dos::core::halting()) {
       p.terminate.store(false);
       p.inputEnd.store(false);
     } else if (running) {
       report::ending(p.terminate.exchange(false) ? report::Ending::Signal
                                                  : report::Ending::InputEnded);
       p.inputEnd.store(false);
-      halt(0);
+      dos::halt(0);
     } else {
-      core::signalPending.store(true);
+      hw::core::signalPending.store(true);
     }
   }
 }
 
-void boot(const Settings& s, std::vector<std::string> argv) {
-  core::setSettings(s);
-  core::resetCpu();
-  core::resetMemory();
-  core::installDosServices();
-  core::installBiosServices();
-  core::installIdleServices();
-  core::resetExitChain();
-  core::setParams(std::move(argv));
-  core::setSignalService(serviceSignals);
-  serial::setPortOpening({
+void boot(const config::Settings& s, std::vector<std::string> argv) {
+  config::core::setSettings(s);
+  hw::core::resetCpu();
+  hw::core::resetMemory();
+  dos::core::installDosServices();
+  dos::core::installBiosServices();
+  dos::core::installIdleServices();
+  dos::core::resetExitChain();
+  dos::core::setParams(std::move(argv));
+  hw::core::setSignalService(serviceSignals);
+  dev::serial::setPortOpening({
       .lineOpened = [](int com, const std::string& value) { detail::noteLine(com, value); },
       .callerCame = [] { detail::noteCallStart(); },
       .callerAddress = [](const std::string& address) { detail::noteCaller(address); },
       .waitStopped =
           [](const std::string& message) {
             detail::noteWaitStopped(message);
-            halt(1);
+            dos::halt(1);
           },
   });
 }
@@ -93,31 +93,31 @@ int runBody(const std::function<void()>& body, bool trap, std::string& runtimeEr
   try {
     try {
       body();
-      halt(0);
-    } catch (const Halt& h) {
-      core::setExitCode(h.code);
+      dos::halt(0);
+    } catch (const dos::Halt& h) {
+      dos::core::setExitCode(h.code);
     }
   } catch (const std::exception& e) {
     if (!trap) throw;
     runtimeError = e.what();
-    core::setExitCode(RuntimeErrorCode);
+    dos::core::setExitCode(RuntimeErrorCode);
   }
   // An exit procedure expects to run with interrupts deliverable, wherever the halt
   // came from.
-  core::setFlag(true);
-  core::runExitChain();
-  return exitCode();
+  hw::core::setFlag(true);
+  dos::core::runExitChain();
+  return dos::exitCode();
 }
 
 }  // namespace
 
 namespace detail {
 
-ConsoleKind chosenConsole(const Settings& s) {
+config::ConsoleKind chosenConsole(const config::Settings& s) {
   if (s.console) return *s.console;
   for (const std::string& com : s.com)
-    if (com == "stdio" || com.rfind("stdio,", 0) == 0) return ConsoleKind::None;
-  return ::isatty(0) && ::isatty(1) ? ConsoleKind::Tty : ConsoleKind::Stream;
+    if (com == "stdio" || com.rfind("stdio,", 0) == 0) return config::ConsoleKind::None;
+  return ::isatty(0) && ::isatty(1) ? config::ConsoleKind::Tty : config::ConsoleKind::Stream;
 }
 
 }  // namespace detail
@@ -131,9 +131,9 @@ std::string programName(int argc, char** argv) {
 }
 
 // A setting that cannot be honoured: its message, the log's line, exit code 1.
-int refuse(const std::string& error, const std::string& program, const Settings& s) {
+int refuse(const std::string& error, const std::string& program, const config::Settings& s) {
   constexpr int Refused = 1;
-  detail::sysopMessage(error);
+  config::detail::sysopMessage(error);
   detail::noteRefusal(error);
   detail::appendRunLog(program, Refused, s);
   return Refused;
@@ -144,66 +144,66 @@ int refuse(const std::string& error, const std::string& program, const Settings&
 int runProgram(int argc, char** argv, void (*programMain)(), const ProgramText& text) {
   if (int code = 0; detail::programText(argc, argv, text, code)) return code;
   // Before a line takes standard output or an inherited descriptor.
-  detail::decideSysopStream();
+  config::detail::decideSysopStream();
   detail::resetReport();
   const std::string program = programName(argc, argv);
-  Settings s;
+  config::Settings s;
   std::string error;
-  if (!readSettings(s, error)) {
+  if (!config::readSettings(s, error)) {
     if (const char* log = std::getenv("DOORPC_LOG"); log != nullptr) detail::openRunLog(log);
     return refuse(error, program, s);
   }
   detail::openRunLog(s.log);
-  if (!detail::checkSettingPaths(s, error) || !detail::checkSerialSettings(s, error))
+  if (!detail::checkSettingPaths(s, error) || !dev::detail::checkSerialSettings(s, error))
     return refuse(error, program, s);
   std::vector<std::string> args(argv, argv + argc);
   boot(s, std::move(args));
-  core::useRealClock(s.clockStart, s.clockRate);
+  hw::core::useRealClock(s.clockStart, s.clockRate);
   installSignalHandlers();
 
-  if (!detail::consoleBoot(detail::chosenConsole(s), s.video, s.keys, error)) {
-    detail::consoleShutdown();
+  if (!console::detail::consoleBoot(detail::chosenConsole(s), s.video, s.keys, error)) {
+    console::detail::consoleShutdown();
     return refuse(error, program, s);
   }
-  if (!detail::serialBoot(s, error)) {
-    detail::serialShutdown();
+  if (!dev::detail::serialBoot(s, error)) {
+    dev::detail::serialShutdown();
     if (!s.screen.empty()) detail::writeScreenDump(s.screen);
-    detail::consoleShutdown();  // first, so the message is readable
+    console::detail::consoleShutdown();  // first, so the message is readable
     return refuse(error, program, s);
   }
 
   std::string runtimeError;
   int code = runBody([programMain] { programMain(); }, true, runtimeError);
 
-  detail::serialShutdown();
+  dev::detail::serialShutdown();
   if (!s.screen.empty()) detail::writeScreenDump(s.screen);
-  detail::consoleShutdown();
+  console::detail::consoleShutdown();
   if (!runtimeError.empty()) detail::noteRuntimeError(runtimeError);
-  for (const std::string& line : detail::sysopLines(s)) detail::sysopMessage(line);
+  for (const std::string& line : detail::sysopLines(s)) config::detail::sysopMessage(line);
   detail::appendRunLog(program, code, s);
   return code;
 }
 
-void reset(const Settings& s) {
+void reset(const config::Settings& s) {
   boot(s, {"PROGRAM"});
-  core::endVirtualTime();
-  core::setClockRate(s.clockRate);
-  core::useFakeClock(s.clockStart.value_or(0));
-  core::clearPending();
+  hw::core::endVirtualTime();
+  hw::core::setClockRate(s.clockRate);
+  hw::core::useFakeClock(s.clockStart.value_or(0));
+  hw::core::clearPending();
   detail::resetReport();
-  detail::consoleReset(s.video);
-  detail::serialReset();
+  console::detail::consoleReset(s.video);
+  dev::detail::serialReset();
   std::string error;
-  if (!detail::serialBoot(s, error)) throw std::runtime_error(error);
+  if (!dev::detail::serialBoot(s, error)) throw std::runtime_error(error);
 }
 
 int runInProcess(const std::vector<std::string>& args, const std::function<void()>& body) {
   std::vector<std::string> argv{"PROGRAM"};
   argv.insert(argv.end(), args.begin(), args.end());
-  core::setParams(std::move(argv));
-  core::setExitCode(0);
+  dos::core::setParams(std::move(argv));
+  dos::core::setExitCode(0);
   std::string unused;
   return runBody(body, false, unused);
 }
 
-}  // namespace pc
+}  // namespace pc::run

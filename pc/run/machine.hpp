@@ -7,10 +7,10 @@
 
 #include "pc/config.hpp"
 #include "pc/console.hpp"
-#include "pc/line.hpp"
 #include "pc/hw.hpp"
+#include "pc/line.hpp"
 
-namespace pc {
+namespace pc::run {
 
 // The process entry of a PC program: reads the settings (exit code 1 with a one-line
 // message naming the variable when one cannot be honoured), boots the PC, runs
@@ -29,7 +29,7 @@ int runProgram(int argc, char** argv, void (*programMain)(), const ProgramText& 
 // A fresh PC: vectors and handlers as at boot, empty exit chain, flag on, console cleared
 // in mode 3 at 80x25 with attribute 7, no keys, fake clock stopped at `ticks` (see
 // test::setTicks), no devices beyond those the settings wire. The console is not shown.
-void reset(const Settings& s = Settings{});
+void reset(const config::Settings& s = config::Settings{});
 
 // Runs body as a program would run (argv[0] is "PROGRAM"), catches its halt and runs
 // the exit chain; returns the exit code. Does not exit the process.
@@ -42,9 +42,10 @@ bool programText(int argc, char** argv, const ProgramText& text, int& exitCode);
 // (setting_paths.cpp): every DOORPC_DRIVE_x a folder; DOORPC_SCREEN a device, FIFO or
 // terminal that can be written, or a file (new or regular) in a folder that can be
 // written. False with a one-line message naming the variable.
-bool checkSettingPaths(const Settings& s, std::string& error);
-ConsoleKind chosenConsole(const Settings& s);   // the console kind the settings and terminal chose
+bool checkSettingPaths(const config::Settings& s, std::string& error);
+config::ConsoleKind chosenConsole(
+    const config::Settings& s);                 // the console kind the settings and terminal chose
 bool writeScreenDump(const std::string& path);  // the DOORPC_SCREEN format, replaced whole
 }  // namespace detail
 
-}  // namespace pc
+}  // namespace pc::run

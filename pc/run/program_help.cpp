@@ -4,7 +4,7 @@
 
 #include "pc/run/machine.hpp"
 
-namespace pc::detail {
+namespace pc::run::detail {
 namespace {
 
 // The machine's settings, shared by every program.
@@ -40,4 +40,4 @@ bool programText(int argc, char** argv, const ProgramText& text, int& exitCode) 
   return true;
 }
 
-}  // namespace pc::detail
+}  // namespace pc::run::detail

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "pc/dos.hpp"
 #include "pc/console.hpp"
+#include "pc/dos.hpp"
 #include "pc/line.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/run/run_report.hpp"
 
-namespace pc {
+namespace pc::run {
 
 namespace {
 
@@ -41,9 +41,9 @@ Reported reported;
 
 // The host path a DOS name stands for, as far as the drive mapping goes, for a message;
 // "" with `driveHint` set when its drive letter is not mapped.
-std::string lookedFor(std::string_view dosName, const Settings& s, std::string& driveHint) {
+std::string lookedFor(std::string_view dosName, const config::Settings& s, std::string& driveHint) {
   std::string path;
-  if (hostPath(dosName, path) == 0) return path;  // the file itself is missing
+  if (dos::hostPath(dosName, path) == 0) return path;  // the file itself is missing
   // A folder on the way is missing: the name as it maps, letter for letter.
   std::string_view rest = dosName;
   if (dosName.size() >= 2 && dosName[1] == ':') {
@@ -123,7 +123,7 @@ void noteWaitStopped(const std::string& message) {
 namespace {
 
 // The line on the likely cause of the ending; "" when none.
-std::string causeLine(const Settings& s) {
+std::string causeLine(const config::Settings& s) {
   using report::Ending;
   switch (reported.ending) {
     case Ending::PortNotOpened: {
@@ -137,7 +137,7 @@ std::string causeLine(const Settings& s) {
         return "COM" + com + ": the drop file asks for the FOSSIL driver, but DOORPC_FOSSIL=off";
       return "COM" + com + ": the port did not open" +
              (reported.what.empty() ? std::string() : " with the " + reported.what + " driver") +
-             " (DOORPC_COM" + com + "=" + shownValue(value) + ")";
+             " (DOORPC_COM" + com + "=" + config::detail::shownValue(value) + ")";
     }
     case Ending::NoDropFile: {
       if (reported.file.empty()) return "";
@@ -147,11 +147,11 @@ std::string causeLine(const Settings& s) {
       return driveHint.empty() ? head + " (looked for " + path + ")" : head + ": " + driveHint;
     }
     case Ending::BadNode:
-      return shownValue(cp437ToUtf8(reported.what)) +
+      return config::detail::shownValue(line::cp437ToUtf8(reported.what)) +
              ": the node, the first argument, is not a number (the arguments are NODE and "
              "LORD's directory, as in: 1 C:\\LORD)";
     case Ending::BadPort:
-      return "the drop file names port " + shownValue(reported.what) +
+      return "the drop file names port " + config::detail::shownValue(reported.what) +
              " on line 9: 0 is a local call, 1 to 8 are COM1 to COM8";
     case Ending::WaitStopped: return reported.waitStopped;
     default: return "";
@@ -159,8 +159,8 @@ std::string causeLine(const Settings& s) {
 }
 
 // The error line as the sysop reads it: with the host path its DOS name stands for.
-std::string sysopErrorLine(const Settings& s) {
-  std::string line = cp437ToUtf8(reported.errorLine);
+std::string sysopErrorLine(const config::Settings& s) {
+  std::string line = line::cp437ToUtf8(reported.errorLine);
   if (line.empty() || reported.ioFile.empty()) return line;
   std::string driveHint;
   const std::string path = lookedFor(reported.ioFile, s, driveHint);
@@ -178,7 +178,7 @@ std::string field(std::string text) {
 
 }  // namespace
 
-std::vector<std::string> sysopLines(const Settings& s) {
+std::vector<std::string> sysopLines(const config::Settings& s) {
   std::vector<std::string> lines;
   if (!reported.runtimeError.empty()) lines.push_back("Runtime error: " + reported.runtimeError);
   if (std::string e = sysopErrorLine(s); !e.empty()) lines.push_back(std::move(e));
@@ -190,13 +190,13 @@ std::vector<std::string> sysopLines(const Settings& s) {
 std::string notWrittenLine() {
   if (reported.unwritten.empty()) return "";
   std::string path, where;
-  if (hostPath(reported.unwritten, path) == 0) {
+  if (dos::hostPath(reported.unwritten, path) == 0) {
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(path, ec);
     where = " (" + (ec ? path : full.string()) + ")";
   }
   return reported.unwritten +
-         ": could not be written back: " + dosErrorText(reported.unwrittenError) + where;
+         ": could not be written back: " + dos::dosErrorText(reported.unwrittenError) + where;
 }
 
 namespace {
@@ -242,24 +242,23 @@ std::string endingText(int exitCode) {
 // CP437 becomes UTF-8 with every control byte as its glyph, so no tab or line end in a
 // player's name can break the line.
 std::string logLine(std::string_view when, std::string_view program, int exitCode,
-                    const Settings& s) {
+                    const config::Settings& s) {
   const bool known = reported.callKnown;
   std::string out(when);
   out += '\t';
   out += program;
   out += '\t';
-  out += known && !reported.node.empty() ? cp437ToUtf8(reported.node) : "-";
+  out += known && !reported.node.empty() ? line::cp437ToUtf8(reported.node) : "-";
   out += '\t';
-  out += known && !reported.player.empty() ? cp437ToUtf8(reported.player) : "-";
+  out += known && !reported.player.empty() ? line::cp437ToUtf8(reported.player) : "-";
   out += '\t';
   out += endingText(exitCode);
   out += '\t';
   out += reported.minutesLeft >= 0 ? std::to_string(reported.minutesLeft) : "-";
   out += '\t';
-  out +=
-      reported.lineCom != 0
-          ? field("COM" + std::to_string(reported.lineCom) + " " + shownValue(reported.lineValue))
-          : "-";
+  out += reported.lineCom != 0 ? field("COM" + std::to_string(reported.lineCom) + " " +
+                                       config::detail::shownValue(reported.lineValue))
+                               : "-";
   out += '\t';
   out += field(reported.caller);
   out += '\t';
@@ -282,4 +281,4 @@ std::string logLine(std::string_view when, std::string_view program, int exitCod
 }
 
 }  // namespace detail
-}  // namespace pc
+}  // namespace pc::run

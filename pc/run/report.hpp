@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace pc::report {
+namespace pc::run::report {
 
 enum class Ending : std::uint8_t {
   None,           // nothing said: the exit code tells
@@ -44,4 +44,4 @@ void errorLine(std::string_view line);
 // The file and DOS error of an I/O error ending; the sysop's line adds the host path.
 void ioError(std::string_view dosName, std::uint16_t dosError);
 
-}  // namespace pc::report
+}  // namespace pc::run::report

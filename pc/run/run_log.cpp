@@ -12,7 +12,7 @@
 
 #include "pc/run/run_report.hpp"
 
-namespace pc::detail {
+namespace pc::run::detail {
 namespace {
 
 int logFd = -1;
@@ -28,11 +28,11 @@ void openRunLog(const std::string& path) {
   logFd =
       ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
   if (logFd < 0)
-    sysopMessage("DOORPC_LOG: cannot open " + path + ": " + std::strerror(errno) +
-                 " (the run goes on without it)");
+    config::detail::sysopMessage("DOORPC_LOG: cannot open " + path + ": " + std::strerror(errno) +
+                                 " (the run goes on without it)");
 }
 
-void appendRunLog(std::string_view program, int exitCode, const Settings& s) {
+void appendRunLog(std::string_view program, int exitCode, const config::Settings& s) {
   if (logFd < 0) return;
   char when[32] = "-";
   const std::time_t now = std::time(nullptr);
@@ -52,4 +52,4 @@ void closeRunLog() {
   logFd = -1;
 }
 
-}  // namespace pc::detail
+}  // namespace pc::run::detail

@@ -8,7 +8,7 @@
 #include "pc/config.hpp"
 #include "pc/run/report.hpp"
 
-namespace pc::detail {
+namespace pc::run::detail {
 
 void resetReport();
 
@@ -26,7 +26,7 @@ std::string notWrittenLine();
 // (with the host path of its file), a file that could not be written back, then a line on
 // the likely cause of the ending, where one of the machine's settings or the command line
 // is it. Empty lines left out.
-std::vector<std::string> sysopLines(const Settings& s);
+std::vector<std::string> sysopLines(const config::Settings& s);
 
 // How the run ended, as the log says it: the exit code where it tells more than the
 // program's word (an I/O error, a refused setting, a run-time error).
@@ -37,12 +37,12 @@ std::string endingText(int exitCode);
 // start, or from the caller's coming where the line waited for one), detail (what failed:
 // the setting refused, the file looked for, the port, the file and its DOS error).
 std::string logLine(std::string_view when, std::string_view program, int exitCode,
-                    const Settings& s);
+                    const config::Settings& s);
 
 // DOORPC_LOG: opened for appending at start (a sysop line when it cannot be, and the run
 // goes on without it); the run's line is appended at the end.
 void openRunLog(const std::string& path);
-void appendRunLog(std::string_view program, int exitCode, const Settings& s);
+void appendRunLog(std::string_view program, int exitCode, const config::Settings& s);
 void closeRunLog();
 
-}  // namespace pc::detail
+}  // namespace pc::run::detail

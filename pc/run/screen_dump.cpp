@@ -3,19 +3,19 @@
 // sees half a screen.
 #include <string>
 
-#include "pc/dos.hpp"
 #include "pc/console.hpp"
+#include "pc/dos.hpp"
 #include "pc/line.hpp"
 #include "pc/run/machine.hpp"
 
-namespace pc::detail {
+namespace pc::run::detail {
 
 bool writeScreenDump(const std::string& path) {
   std::string text;
   int rows = console::rows();
   for (int row = 1; row <= rows; ++row) {
     for (int col = 1; col <= console::Columns; ++col)
-      appendCp437AsUtf8(text, console::cell(col, row).ch);
+      line::appendCp437AsUtf8(text, console::cell(col, row).ch);
     text += '\n';
   }
   text += '\n';
@@ -31,13 +31,13 @@ bool writeScreenDump(const std::string& path) {
 
   // A regular file or a new name is replaced whole; a device, FIFO or terminal (a sysop's
   // reader) is written in place and stays what it is.
-  Replacement r;
-  if (openForReplacement(path, false, r) != 0) return false;
-  if (!writeAll(r.fd, text.data(), text.size())) {
-    dropReplacement(r);
+  dos::detail::Replacement r;
+  if (dos::detail::openForReplacement(path, false, r) != 0) return false;
+  if (!dos::detail::writeAll(r.fd, text.data(), text.size())) {
+    dos::detail::dropReplacement(r);
     return false;
   }
-  return finishReplacement(r) == 0;
+  return dos::detail::finishReplacement(r) == 0;
 }
 
-}  // namespace pc::detail
+}  // namespace pc::run::detail

@@ -12,16 +12,16 @@
 #include "pc/dos.hpp"
 #include "pc/run/machine.hpp"
 
-namespace pc::detail {
+namespace pc::run::detail {
 
 namespace {
 
 bool checkScreen(const std::string& path, std::string& error) {
-  const std::string shown = "DOORPC_SCREEN: " + shownValue(path);
+  const std::string shown = "DOORPC_SCREEN: " + config::detail::shownValue(path);
   std::string target;
   bool exists = false;
   int e = 0;
-  if (!replacementTarget(path, target, exists, e)) {
+  if (!dos::detail::replacementTarget(path, target, exists, e)) {
     error = shown + ": " + std::strerror(e);
     return false;
   }
@@ -44,7 +44,8 @@ bool checkScreen(const std::string& path, std::string& error) {
   // leave room for that one; a new file needs a folder that takes it, an old one must be
   // writable (it is written in place where its folder takes no new file).
   const std::size_t slash = target.rfind('/');
-  if (!newFileNameFits(slash == std::string::npos ? target : target.substr(slash + 1))) {
+  if (!dos::detail::newFileNameFits(slash == std::string::npos ? target
+                                                               : target.substr(slash + 1))) {
     error = shown + ": the name is too long for its new file beside it";
     return false;
   }
@@ -53,14 +54,14 @@ bool checkScreen(const std::string& path, std::string& error) {
     error = shown + " cannot be written: " + std::strerror(errno);
     return false;
   }
-  const std::string folder = folderOf(target);
+  const std::string folder = dos::detail::folderOf(target);
   struct stat dir {};
   if (::stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)) {
-    error = shown + ": the folder " + shownValue(folder) + " does not exist";
+    error = shown + ": the folder " + config::detail::shownValue(folder) + " does not exist";
     return false;
   }
   if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    error = shown + ": the folder " + shownValue(folder) +
+    error = shown + ": the folder " + config::detail::shownValue(folder) +
             " cannot be written: " + std::strerror(errno);
     return false;
   }
@@ -69,18 +70,18 @@ bool checkScreen(const std::string& path, std::string& error) {
 
 }  // namespace
 
-bool checkSettingPaths(const Settings& s, std::string& error) {
+bool checkSettingPaths(const config::Settings& s, std::string& error) {
   for (std::size_t d = 0; d < s.drive.size(); ++d) {
     const std::string& folder = s.drive[d];
     if (folder.empty()) continue;
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       error = std::string("DOORPC_DRIVE_") + static_cast<char>('A' + d) + ": " +
-              shownValue(folder) + " is not a folder";
+              config::detail::shownValue(folder) + " is not a folder";
       return false;
     }
   }
   return s.screen.empty() || checkScreen(s.screen, error);
 }
 
-}  // namespace pc::detail
+}  // namespace pc::run::detail

@@ -9,13 +9,15 @@
 
 namespace pc::test {
 
-void setTicks(std::uint32_t ticks) { core::useFakeClock(ticks); }
+void setTicks(std::uint32_t ticks) { hw::core::useFakeClock(ticks); }
 
-void advanceTicks(std::uint32_t ticks) { core::advanceFakeClockTicks(ticks); }
+void advanceTicks(std::uint32_t ticks) { hw::core::advanceFakeClockTicks(ticks); }
 
-void useRealClock() { core::useRealClock(settings().clockStart, settings().clockRate); }
+void useRealClock() {
+  hw::core::useRealClock(config::settings().clockStart, config::settings().clockRate);
+}
 
-void typeKeys(std::string_view bytes) { detail::keyboardTakeBurst(bytes); }
+void typeKeys(std::string_view bytes) { console::detail::keyboardTakeBurst(bytes); }
 
 std::string screenText(int row) {
   std::string text;
@@ -24,6 +26,6 @@ std::string screenText(int row) {
   return text;
 }
 
-std::string consoleOutput() { return detail::consoleRecorded(); }
+std::string consoleOutput() { return console::detail::consoleRecorded(); }
 
 }  // namespace pc::test

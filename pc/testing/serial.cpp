@@ -15,13 +15,13 @@ namespace {
 
 // A line whose far side is the test: input from a list of characters, output kept in
 // the queue until the test takes it.
-class ScriptedTransport : public Line {
+class ScriptedTransport : public line::Line {
  public:
-  explicit ScriptedTransport(const LineOptions& options) : Line(options) {}
+  explicit ScriptedTransport(const line::LineOptions& options) : line::Line(options) {}
 
-  void send(RxChar c) { wire_.push_back(c); }
+  void send(line::RxChar c) { wire_.push_back(c); }
   std::size_t onWire() const { return wire_.size(); }
-  FarSignals& far() { return far_; }
+  line::FarSignals& far() { return far_; }
   void hangUp() {
     far_.dcd = false;
     farHangUp();
@@ -42,21 +42,21 @@ class ScriptedTransport : public Line {
   }
 
  private:
-  std::deque<RxChar> wire_;
+  std::deque<line::RxChar> wire_;
 };
 
-std::optional<test::ScriptedLine> handles[serial::PORTS];
+std::optional<test::ScriptedLine> handles[dev::serial::PORTS];
 
-ScriptedTransport& scripted(Line* line) { return *static_cast<ScriptedTransport*>(line); }
+ScriptedTransport& scripted(line::Line* line) { return *static_cast<ScriptedTransport*>(line); }
 
-serial::WiredPort* portOf(const Line* line) {
-  for (int i = 0; i < serial::PORTS; ++i)
-    if (serial::WiredPort* p = serial::wired(i); p && &p->line() == line) return p;
+dev::serial::WiredPort* portOf(const line::Line* line) {
+  for (int i = 0; i < dev::serial::PORTS; ++i)
+    if (dev::serial::WiredPort* p = dev::serial::wired(i); p && &p->line() == line) return p;
   return nullptr;
 }
 
-LineOptions toLineOptions(const test::WireOptions& o, bool atLineRate) {
-  LineOptions options;
+line::LineOptions toLineOptions(const test::WireOptions& o, bool atLineRate) {
+  line::LineOptions options;
   options.telnet = o.telnet;
   options.pace = o.pace;
   options.baud = o.baud;
@@ -65,35 +65,35 @@ LineOptions toLineOptions(const test::WireOptions& o, bool atLineRate) {
   return options;
 }
 
-int indexOf(int com) { return com >= 1 && com <= serial::PORTS ? com - 1 : -1; }
+int indexOf(int com) { return com >= 1 && com <= dev::serial::PORTS ? com - 1 : -1; }
 
 }  // namespace
 
 namespace test {
 
 void ScriptedLine::send(std::string_view bytes) {
-  for (char c : bytes) scripted(line_).send(RxChar{static_cast<std::uint8_t>(c), 0});
+  for (char c : bytes) scripted(line_).send(line::RxChar{static_cast<std::uint8_t>(c), 0});
   line_->pull();
   line_->changed();
 }
 
 void ScriptedLine::sendWithErrors(std::uint8_t byte, std::uint8_t errors) {
   scripted(line_).send(
-      RxChar{byte, static_cast<std::uint8_t>(errors & (rxerr::PARITY | rxerr::FRAMING))});
+      line::RxChar{byte, static_cast<std::uint8_t>(errors & (rxerr::PARITY | rxerr::FRAMING))});
   line_->pull();
   line_->changed();
 }
 
 void ScriptedLine::sendBreak() {
-  scripted(line_).send(RxChar{0, lsr::BI | lsr::FE});
+  scripted(line_).send(line::RxChar{0, dev::lsr::BI | dev::lsr::FE});
   line_->pull();
   line_->changed();
 }
 
 void ScriptedLine::injectOverrun() {
-  serial::WiredPort* p = portOf(line_);
+  dev::serial::WiredPort* p = portOf(line_);
   if (!p) return;
-  FossilPort* f = p->fossilPort();
+  dev::FossilPort* f = p->fossilPort();
   if (f && f->active()) {
     f->overrun();
   } else {
@@ -139,36 +139,36 @@ bool ScriptedLine::breakOn() const { return line_->breakOn(); }
 bool ScriptedLine::droppedByPc() const { return line_->droppedByPc(); }
 bool ScriptedLine::carrier() const { return line_->carrier(); }
 
-ScriptedLine& wireScriptedLine(int com, UartKind kind, const WireOptions& options) {
+ScriptedLine& wireScriptedLine(int com, config::UartKind kind, const WireOptions& options) {
   const int i = indexOf(com);
   if (i < 0) throw std::out_of_range("wireScriptedLine: COM1..COM8 only");
   auto line = std::make_unique<ScriptedTransport>(toLineOptions(options, options.inputAtLineRate));
-  Line* raw = line.get();
-  serial::wire(i, std::move(line), kind);
+  line::Line* raw = line.get();
+  dev::serial::wire(i, std::move(line), kind);
   handles[i].emplace(raw);
   return *handles[i];
 }
 
-void wireSocket(int com, int fd, const WireOptions& options, UartKind kind) {
+void wireSocket(int com, int fd, const WireOptions& options, config::UartKind kind) {
   const int i = indexOf(com);
   if (i < 0) throw std::out_of_range("wireSocket: COM1..COM8 only");
-  serial::wire(i, adoptFdLine(fd, toLineOptions(options, true)), kind);
+  dev::serial::wire(i, line::adoptFdLine(fd, toLineOptions(options, true)), kind);
   handles[i].reset();
 }
 
-bool wireSetting(int com, const std::string& value, UartKind kind, std::string& error) {
+bool wireSetting(int com, const std::string& value, config::UartKind kind, std::string& error) {
   const int i = indexOf(com);
   if (i < 0) {
     error = "COM1..COM8 only";
     return false;
   }
   std::string why;
-  std::unique_ptr<Line> line = serial::openLine(value, why);
+  std::unique_ptr<line::Line> line = dev::serial::openLine(value, why);
   if (!line) {
     error = "DOORPC_COM" + std::to_string(com) + ": " + why;
     return false;
   }
-  serial::wire(i, std::move(line), kind);
+  dev::serial::wire(i, std::move(line), kind);
   handles[i].reset();
   return true;
 }
@@ -176,31 +176,31 @@ bool wireSetting(int com, const std::string& value, UartKind kind, std::string& 
 void unwire(int com) {
   const int i = indexOf(com);
   if (i < 0) return;
-  serial::unwire(i);
+  dev::serial::unwire(i);
   handles[i].reset();
 }
 
-bool isWired(int com) { return serial::wired(indexOf(com)) != nullptr; }
+bool isWired(int com) { return dev::serial::wired(indexOf(com)) != nullptr; }
 
-void setFossil(bool on) { theFossil().setResident(on); }
+void setFossil(bool on) { dev::theFossil().setResident(on); }
 
 void setFossilStallLimitMs(int ms) {
-  fossil::stallLimitNs() = static_cast<std::int64_t>(ms) * 1'000'000;
+  dev::fossil::stallLimitNs() = static_cast<std::int64_t>(ms) * 1'000'000;
 }
 
-Line* lineOf(int com) {
-  serial::WiredPort* p = serial::wired(indexOf(com));
+line::Line* lineOf(int com) {
+  dev::serial::WiredPort* p = dev::serial::wired(indexOf(com));
   return p ? &p->line() : nullptr;
 }
 
 std::uint64_t writeCalls(int com) {
-  Line* l = lineOf(com);
+  line::Line* l = lineOf(com);
   return l ? l->writeCalls() : 0;
 }
 
 void flushLines() {
-  for (int i = 0; i < serial::PORTS; ++i)
-    if (serial::WiredPort* p = serial::wired(i)) p->beforeBlock();
+  for (int i = 0; i < dev::serial::PORTS; ++i)
+    if (dev::serial::WiredPort* p = dev::serial::wired(i)) p->beforeBlock();
 }
 
 }  // namespace test

@@ -1,7 +1,7 @@
 #pragma once
 // Test access to the serial half of the PC layer: a UART on a scripted line driven by
 // hand, a UART and FOSSIL port on a real descriptor (a socketpair end), the FOSSIL on or
-// off. Everything wired here goes away with pc::reset() (serialReset).
+// off. Everything wired here goes away with pc::run::reset() (serialReset).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,7 +9,7 @@
 
 #include "pc/config/settings.hpp"
 
-namespace pc {
+namespace pc::line {
 class Line;
 }
 
@@ -27,7 +27,7 @@ constexpr std::uint8_t FRAMING = 0x08;
 // what the PC transmits collects in the line's output queue (64 KiB) until taken.
 class ScriptedLine {
  public:
-  explicit ScriptedLine(Line* line) : line_(line) {}
+  explicit ScriptedLine(line::Line* line) : line_(line) {}
 
   // ---- far side to PC ----
   void send(std::string_view bytes);
@@ -55,10 +55,10 @@ class ScriptedLine {
   bool droppedByPc() const;  // the PC hung up (dropped DTR or FOSSIL 06h AL=0)
   bool carrier() const;
 
-  Line* line() const { return line_; }
+  line::Line* line() const { return line_; }
 
  private:
-  Line* line_;
+  line::Line* line_;
 };
 
 struct WireOptions {
@@ -74,17 +74,17 @@ struct WireOptions {
 // Wires COM `com` (1..8) to a scripted line: a UART of `kind` at the port's address and
 // IRQ, in the state the BBS left it (divisor 115200/baud, LCR 8N1, MCR DTR|RTS|OUT2), and
 // a FOSSIL port. Replaces what was wired there. The handle lives until the next reset.
-ScriptedLine& wireScriptedLine(int com, UartKind kind = UartKind::U16550A,
+ScriptedLine& wireScriptedLine(int com, config::UartKind kind = config::UartKind::U16550A,
                                const WireOptions& options = {});
 
 // Wires COM `com` to a connected descriptor (socket, pipe end, tty); the layer owns fd
 // from now on and closes it at reset or when the line hangs up.
 void wireSocket(int com, int fd, const WireOptions& options = {},
-                UartKind kind = UartKind::U16550A);
+                config::UartKind kind = config::UartKind::U16550A);
 
 // Wires COM `com` from a DOORPC_COMn value ("fd:5,telnet", "connect:127.0.0.1:2323").
 // False with the one-line message otherwise given at start.
-bool wireSetting(int com, const std::string& value, UartKind kind, std::string& error);
+bool wireSetting(int com, const std::string& value, config::UartKind kind, std::string& error);
 
 void unwire(int com);
 bool isWired(int com);
@@ -96,7 +96,7 @@ void setFossil(bool on);
 void setFossilStallLimitMs(int ms);
 
 // The line of a wired port, for counters; nullptr when not wired.
-Line* lineOf(int com);
+line::Line* lineOf(int com);
 std::uint64_t writeCalls(int com);  // write/send calls made on the port's descriptor
 void flushLines();                  // what idle does before it blocks
 

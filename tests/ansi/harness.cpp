@@ -19,7 +19,7 @@ int clearCount() { return clears; }
 int bellCount() { return bells; }
 
 void resetAll() {
-  pc::reset();
+  pc::run::reset();
   ansi = {};
   commLink = {};
   clears = bells = 0;

@@ -15,7 +15,7 @@
 class CommTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::reset();
+    pc::run::reset();
     resetComm();
     installMemoryHandler();
     CommInit();
@@ -27,7 +27,7 @@ class CommTest : public ::testing::Test {
     CommExit();  // closes whatever a test left open, through each port's own driver
     for (ComPortRef p : comm.PortTable) EXPECT_EQ(p, nullptr);
     EXPECT_EQ(comm.heapUsed, heapAtStart_) << "heap blocks left behind";
-    pc::reset();
+    pc::run::reset();
   }
 
   std::size_t heapAtStart_ = 0;

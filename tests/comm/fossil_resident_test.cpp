@@ -20,8 +20,8 @@ class FossilResident : public CommTest {
     InstallFossil();
   }
   static void settle() {
-    pc::enableInterrupts();
-    pc::deliveryPoint();
+    pc::hw::enableInterrupts();
+    pc::hw::deliveryPoint();
   }
   pc::test::ScriptedLine* line_ = nullptr;
 };

@@ -36,7 +36,7 @@ struct Script {
 Script script;
 std::vector<Call> calls;
 
-void scriptedFossil(pc::Registers& r) {
+void scriptedFossil(pc::hw::Registers& r) {
   Call c{r.ah(), r.al(), r.bx, r.cx, r.dx, r.ptr, {}};
   if (r.ptr != nullptr) std::memcpy(c.infoOnEntry.data(), r.ptr, FossilInfoSize);
   calls.push_back(c);
@@ -107,7 +107,7 @@ class FossilScripted : public CommTest {
     script = Script{};
     script.info = infoRecord(1024, 1024, 1024, 1024, 0x23);  // 38400 8N1
     calls.clear();
-    pc::setIntVec(0x14, scriptedFossil);
+    pc::hw::setIntVec(0x14, scriptedFossil);
     InstallFossil();
   }
   ComPortRef open(std::uint8_t port = 9) {
@@ -147,7 +147,7 @@ TEST_F(FossilScripted, OpeningInitialisesReadsTheRateAndFillsTheRecord) {
   EXPECT_EQ(p->XoffChar, 0x13);
   EXPECT_FALSE(p->TxBuffered);
   EXPECT_EQ(p->InBuf, nullptr);
-  EXPECT_EQ(p->DoneProc, fossil::DonePort);
+  EXPECT_EQ(p->DoneProc, fossil_driver::DonePort);
   calls.clear();
   comm.PortDriver.DonePort(p);
   EXPECT_EQ(p, nullptr);

@@ -128,49 +128,57 @@ TEST_F(FrontEnd, EachInstallerFillsEverySlotWithItsOperationOfThatName) {
         << "InstallFossil: " << name;
   };
   using T = PortDriverTable;
-  expect("InitPort", &T::InitPort, uart::InitPort, fossil::InitPort, nodriver::InitPort);
-  expect("InitPortKeep", &T::InitPortKeep, uart::InitPortKeep, fossil::InitPortKeep,
-         nodriver::InitPortKeep);
-  expect("DonePort", &T::DonePort, uart::DonePort, fossil::DonePort, nodriver::DonePort);
-  expect("SetLine", &T::SetLine, uart::SetLine, fossil::SetLine, nodriver::SetLine);
-  expect("GetLine", &T::GetLine, uart::GetLine, fossil::GetLine, nodriver::GetLine);
-  expect("SetModem", &T::SetModem, uart::SetModem, fossil::SetModem, nodriver::SetModem);
-  expect("GetModem", &T::GetModem, uart::GetModem, fossil::GetModem, nodriver::GetModem);
-  expect("GetChar", &T::GetChar, uart::GetChar, fossil::GetChar, nodriver::GetChar);
-  expect("PeekChar", &T::PeekChar, uart::PeekChar, kept<op::PeekChar>, nodriver::PeekChar);
-  expect("PutChar", &T::PutChar, uart::PutChar, fossil::PutChar, nodriver::PutChar);
-  expect("StartTransmit", &T::StartTransmit, uart::StartTransmit, kept<op::StartTransmit>,
-         nodriver::StartTransmit);
-  expect("CharReady", &T::CharReady, uart::CharReady, fossil::CharReady, nodriver::CharReady);
-  expect("TransmitReady", &T::TransmitReady, uart::TransmitReady, fossil::TransmitReady,
-         nodriver::TransmitReady);
-  expect("SendBreak", &T::SendBreak, uart::SendBreak, fossil::SendBreak, nodriver::SendBreak);
-  expect("ActivatePort", &T::ActivatePort, uart::ActivatePort, fossil::ActivatePort,
-         nodriver::ActivatePort);
-  expect("DeactivatePort", &T::DeactivatePort, uart::DeactivatePort, fossil::DeactivatePort,
-         nodriver::DeactivatePort);
-  expect("SavePortState", &T::SavePortState, uart::SavePortState, fossil::SavePortState,
-         nodriver::SavePortState);
-  expect("RestorePortState", &T::RestorePortState, uart::RestorePortState, fossil::RestorePortState,
-         nodriver::RestorePortState);
+  expect("InitPort", &T::InitPort, uart_driver::InitPort, fossil_driver::InitPort,
+         no_driver::InitPort);
+  expect("InitPortKeep", &T::InitPortKeep, uart_driver::InitPortKeep, fossil_driver::InitPortKeep,
+         no_driver::InitPortKeep);
+  expect("DonePort", &T::DonePort, uart_driver::DonePort, fossil_driver::DonePort,
+         no_driver::DonePort);
+  expect("SetLine", &T::SetLine, uart_driver::SetLine, fossil_driver::SetLine, no_driver::SetLine);
+  expect("GetLine", &T::GetLine, uart_driver::GetLine, fossil_driver::GetLine, no_driver::GetLine);
+  expect("SetModem", &T::SetModem, uart_driver::SetModem, fossil_driver::SetModem,
+         no_driver::SetModem);
+  expect("GetModem", &T::GetModem, uart_driver::GetModem, fossil_driver::GetModem,
+         no_driver::GetModem);
+  expect("GetChar", &T::GetChar, uart_driver::GetChar, fossil_driver::GetChar, no_driver::GetChar);
+  expect("PeekChar", &T::PeekChar, uart_driver::PeekChar, kept<op::PeekChar>, no_driver::PeekChar);
+  expect("PutChar", &T::PutChar, uart_driver::PutChar, fossil_driver::PutChar, no_driver::PutChar);
+  expect("StartTransmit", &T::StartTransmit, uart_driver::StartTransmit, kept<op::StartTransmit>,
+         no_driver::StartTransmit);
+  expect("CharReady", &T::CharReady, uart_driver::CharReady, fossil_driver::CharReady,
+         no_driver::CharReady);
+  expect("TransmitReady", &T::TransmitReady, uart_driver::TransmitReady,
+         fossil_driver::TransmitReady, no_driver::TransmitReady);
+  expect("SendBreak", &T::SendBreak, uart_driver::SendBreak, fossil_driver::SendBreak,
+         no_driver::SendBreak);
+  expect("ActivatePort", &T::ActivatePort, uart_driver::ActivatePort, fossil_driver::ActivatePort,
+         no_driver::ActivatePort);
+  expect("DeactivatePort", &T::DeactivatePort, uart_driver::DeactivatePort,
+         fossil_driver::DeactivatePort, no_driver::DeactivatePort);
+  expect("SavePortState", &T::SavePortState, uart_driver::SavePortState,
+         fossil_driver::SavePortState, no_driver::SavePortState);
+  expect("RestorePortState", &T::RestorePortState, uart_driver::RestorePortState,
+         fossil_driver::RestorePortState, no_driver::RestorePortState);
   expect("GotError", &T::GotError, GotError, GotError, GotError);
-  expect("GetLineStatus", &T::GetLineStatus, uart::GetLineStatus, fossil::GetLineStatus,
-         nodriver::GetLineStatus);
-  expect("GetModemStatus", &T::GetModemStatus, uart::GetModemStatus, fossil::GetModemStatus,
-         nodriver::GetModemStatus);
-  expect("SetHWFlow", &T::SetHWFlow, uart::SetHWFlow, fossil::SetHWFlow, nodriver::SetHWFlow);
-  expect("HWFlowState", &T::HWFlowState, uart::HWFlowState, fossil::HWFlowState,
-         nodriver::HWFlowState);
-  expect("SetSWFlow", &T::SetSWFlow, uart::SetSWFlow, fossil::SetSWFlow, nodriver::SetSWFlow);
-  expect("SWFlowState", &T::SWFlowState, uart::SWFlowState, fossil::SWFlowState,
-         nodriver::SWFlowState);
-  expect("SetFlowChars", &T::SetFlowChars, uart::SetFlowChars, fossil::SetFlowChars,
-         nodriver::SetFlowChars);
-  expect("GetBufferStatus", &T::GetBufferStatus, uart::GetBufferStatus, fossil::GetBufferStatus,
-         nodriver::GetBufferStatus);
-  expect("PurgeBuffers", &T::PurgeBuffers, uart::PurgeBuffers, fossil::PurgeBuffers,
-         nodriver::PurgeBuffers);
-  expect("SetUart", &T::SetUart, uart::SetUart, fossil::SetUart, nodriver::SetUart);
+  expect("GetLineStatus", &T::GetLineStatus, uart_driver::GetLineStatus,
+         fossil_driver::GetLineStatus, no_driver::GetLineStatus);
+  expect("GetModemStatus", &T::GetModemStatus, uart_driver::GetModemStatus,
+         fossil_driver::GetModemStatus, no_driver::GetModemStatus);
+  expect("SetHWFlow", &T::SetHWFlow, uart_driver::SetHWFlow, fossil_driver::SetHWFlow,
+         no_driver::SetHWFlow);
+  expect("HWFlowState", &T::HWFlowState, uart_driver::HWFlowState, fossil_driver::HWFlowState,
+         no_driver::HWFlowState);
+  expect("SetSWFlow", &T::SetSWFlow, uart_driver::SetSWFlow, fossil_driver::SetSWFlow,
+         no_driver::SetSWFlow);
+  expect("SWFlowState", &T::SWFlowState, uart_driver::SWFlowState, fossil_driver::SWFlowState,
+         no_driver::SWFlowState);
+  expect("SetFlowChars", &T::SetFlowChars, uart_driver::SetFlowChars, fossil_driver::SetFlowChars,
+         no_driver::SetFlowChars);
+  expect("GetBufferStatus", &T::GetBufferStatus, uart_driver::GetBufferStatus,
+         fossil_driver::GetBufferStatus, no_driver::GetBufferStatus);
+  expect("PurgeBuffers", &T::PurgeBuffers, uart_driver::PurgeBuffers, fossil_driver::PurgeBuffers,
+         no_driver::PurgeBuffers);
+  expect("SetUart", &T::SetUart, uart_driver::SetUart, fossil_driver::SetUart, no_driver::SetUart);
   EXPECT_EQ(slots, PortDriverSlots) << "a row for every slot";
 }
 
@@ -221,31 +229,31 @@ TEST_F(FrontEnd, CarrierIsTheDcdBitAloneAndChangeBitsAreMasked) {
 TEST_F(FrontEnd, ReadModemStatusPutsTheCallersFlagBack) {
   InstallUart();
   ComPort rec{};
-  pc::enableInterrupts();
+  pc::hw::enableInterrupts();
   (void)ReadModemStatus(&rec, 0xFF);
-  EXPECT_TRUE(pc::interruptsEnabled());
-  pc::disableInterrupts();
+  EXPECT_TRUE(pc::hw::interruptsEnabled());
+  pc::hw::disableInterrupts();
   (void)ReadModemStatus(&rec, 0xFF);
-  EXPECT_FALSE(pc::interruptsEnabled()) << "restored, never simply enabled";
-  pc::enableInterrupts();
+  EXPECT_FALSE(pc::hw::interruptsEnabled()) << "restored, never simply enabled";
+  pc::hw::enableInterrupts();
 }
 
 TEST_F(FrontEnd, ReadModemStatusHoldsInterruptsOffAroundTheDriverCall) {
   // A FOSSIL that notes the interrupt flag at each call.
   static std::vector<bool> flagAtCall;
   flagAtCall.clear();
-  pc::setIntVec(0x14, [](pc::Registers& r) {
-    if (r.ah() == 0x03) flagAtCall.push_back(pc::interruptsEnabled());
+  pc::hw::setIntVec(0x14, [](pc::hw::Registers& r) {
+    if (r.ah() == 0x03) flagAtCall.push_back(pc::hw::interruptsEnabled());
     r.ax = 0x2080;
   });
   InstallFossil();
   ComPort rec{};
   rec.Options = DefaultOptions | FossilOptions;
-  pc::enableInterrupts();
+  pc::hw::enableInterrupts();
   EXPECT_TRUE(CarrierDetect(&rec));
   ASSERT_EQ(flagAtCall.size(), 1u);
   EXPECT_FALSE(flagAtCall[0]);
-  EXPECT_TRUE(pc::interruptsEnabled());
+  EXPECT_TRUE(pc::hw::interruptsEnabled());
 }
 
 TEST_F(FrontEnd, CommInitPreparesEightDistinctInterruptEntries) {
@@ -255,11 +263,11 @@ TEST_F(FrontEnd, CommInitPreparesEightDistinctInterruptEntries) {
     for (int j = 1; j < k; ++j) EXPECT_NE(comm.IsrEntries[j], comm.IsrEntries[k]) << j << " " << k;
   }
   for (ComPortRef p : comm.PortTable) EXPECT_EQ(p, nullptr);
-  EXPECT_EQ(comm.TickSource, pc::tickCount);
+  EXPECT_EQ(comm.TickSource, pc::hw::tickCount);
 }
 
 TEST_F(FrontEnd, CommInitSetsAnsiReplyAndSetAnsiPortStoresUnchecked) {
-  EXPECT_EQ(commLink.AnsiReply, nodriver::PutChar);
+  EXPECT_EQ(commLink.AnsiReply, no_driver::PutChar);
   EXPECT_EQ(commLink.AnsiPort, nullptr);
   ComPort rec{};
   SetAnsiPort(&rec);
@@ -286,13 +294,13 @@ TEST_F(FrontEnd, CommExitRunsBeforeTheProcedureItReplacedAndClosesPortsInOrder) 
   a.DoneProc = fakeDone;
   b.TableIndex = 20;
   b.DoneProc = fakeDone;
-  const int code = pc::runInProcess({"PROGRAM"}, [] {
-    pc::exitProc() = earlierExit;
+  const int code = pc::run::runInProcess({"PROGRAM"}, [] {
+    pc::dos::exitProc() = earlierExit;
     CommInit();
-    EXPECT_EQ(pc::exitProc(), CommExit);
+    EXPECT_EQ(pc::dos::exitProc(), CommExit);
     comm.PortTable[20] = &b;
     comm.PortTable[3] = &a;
-    pc::halt(0);
+    pc::dos::halt(0);
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(exitOrder, (std::vector<std::string>{"done 3", "done 20", "earlier"}));
@@ -322,7 +330,7 @@ struct Ps2Case {
 Ps2Case ps2Case;
 std::uint8_t ps2Table[8];
 
-void scriptedInt15(pc::Registers& r) {
+void scriptedInt15(pc::hw::Registers& r) {
   if (r.ah() != 0xC0) return;
   if (ps2Case.carry) {
     r.setCarry(true);
@@ -341,7 +349,7 @@ void scriptedInt15(pc::Registers& r) {
 
 TEST_F(FrontEnd, IsPS2MachineReadsTheConfigurationTable) {
   EXPECT_FALSE(IsPS2Machine()) << "the emulated AT: model FCh, submodel 01h";
-  pc::setIntVec(0x15, scriptedInt15);
+  pc::hw::setIntVec(0x15, scriptedInt15);
   for (const Ps2Case c :
        {Ps2Case{.model = 0xFA,
        .subModel = 0x00,
@@ -368,9 +376,9 @@ TEST_F(FrontEnd, IsPS2MachineReadsTheConfigurationTable) {
 }
 
 TEST_F(FrontEnd, IsPS2MachineTrustsAModelByteAboveFCNot) {
-  pc::setIntVec(0x15, scriptedInt15);
+  pc::hw::setIntVec(0x15, scriptedInt15);
   ps2Case = {.model = 0xFA, .subModel = 0x00, .carry = false, .nullTable = false, .ps2 = true};
-  pc::pokeb(0xF000, 0xFFFE, 0xFE);  // an XT
+  pc::hw::pokeb(0xF000, 0xFFFE, 0xFE);  // an XT
   EXPECT_FALSE(IsPS2Machine());
 }
 

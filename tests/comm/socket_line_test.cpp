@@ -62,7 +62,7 @@ TEST_P(SocketLine, TextBothWaysAndTheCarrierDropsOnHangUp) {
 
   const std::string hello = "Welcome to the Quillery\r\n";
   for (char c : hello) {
-    for (int i = 0; i < 1000 && !comm.PortDriver.TransmitReady(p); ++i) pc::idle();
+    for (int i = 0; i < 1000 && !comm.PortDriver.TransmitReady(p); ++i) pc::hw::idle();
     comm.PortDriver.PutChar(p, static_cast<std::uint8_t>(c));
     ASSERT_EQ(commLink.ComStatus, 0);
   }
@@ -73,7 +73,7 @@ TEST_P(SocketLine, TextBothWaysAndTheCarrierDropsOnHangUp) {
   std::string got;
   for (int i = 0; i < 400 && got.size() < keys.size(); ++i) {
     if (!comm.PortDriver.CharReady(p)) {
-      pc::idle();
+      pc::hw::idle();
       continue;
     }
     std::uint8_t ch = 0;
@@ -87,7 +87,7 @@ TEST_P(SocketLine, TextBothWaysAndTheCarrierDropsOnHangUp) {
   caller_ = -1;
   bool carrier = true;
   for (int i = 0; i < 400 && carrier; ++i) {
-    pc::idle();
+    pc::hw::idle();
     carrier = CarrierDetect(p);
   }
   EXPECT_FALSE(carrier);

@@ -21,7 +21,8 @@ class UartTest : public CommTest {
     InstallUart();
   }
 
-  static pc::test::ScriptedLine& wire(int com = 1, pc::UartKind kind = pc::UartKind::U16550A) {
+  static pc::test::ScriptedLine& wire(int com = 1,
+                                      pc::config::UartKind kind = pc::config::UartKind::U16550A) {
     return pc::test::wireScriptedLine(com, kind);
   }
 
@@ -37,33 +38,34 @@ class UartTest : public CommTest {
 
   // Lets the machine deliver what is pending (a delivery point with the flag on).
   static void settle() {
-    pc::enableInterrupts();
-    pc::deliveryPoint();
+    pc::hw::enableInterrupts();
+    pc::hw::deliveryPoint();
   }
 
   static std::uint8_t reg(std::uint16_t base, std::uint16_t offset) {
-    return pc::inb(static_cast<std::uint16_t>(base + offset));
+    return pc::hw::inb(static_cast<std::uint16_t>(base + offset));
   }
   static void setReg(std::uint16_t base, std::uint16_t offset, std::uint8_t v) {
-    pc::outb(static_cast<std::uint16_t>(base + offset), v);
+    pc::hw::outb(static_cast<std::uint16_t>(base + offset), v);
   }
   static std::uint16_t divisor(std::uint16_t base) {
-    const std::uint8_t lcr = reg(base, pc::uart::LCR);
-    setReg(base, pc::uart::LCR, static_cast<std::uint8_t>(lcr | pc::lcr::DLAB));
-    const std::uint16_t d =
-        static_cast<std::uint16_t>(reg(base, pc::uart::DLL) | reg(base, pc::uart::DLM) << 8);
-    setReg(base, pc::uart::LCR, lcr);
+    const std::uint8_t lcr = reg(base, pc::dev::uart::LCR);
+    setReg(base, pc::dev::uart::LCR, static_cast<std::uint8_t>(lcr | pc::dev::lcr::DLAB));
+    const std::uint16_t d = static_cast<std::uint16_t>(reg(base, pc::dev::uart::DLL) |
+                                                       reg(base, pc::dev::uart::DLM) << 8);
+    setReg(base, pc::dev::uart::LCR, lcr);
     return d;
   }
   static void setDivisor(std::uint16_t base, std::uint16_t d) {
-    const std::uint8_t lcr = reg(base, pc::uart::LCR);
-    setReg(base, pc::uart::LCR, static_cast<std::uint8_t>(lcr | pc::lcr::DLAB));
-    setReg(base, pc::uart::DLL, static_cast<std::uint8_t>(d));
-    setReg(base, pc::uart::DLM, static_cast<std::uint8_t>(d >> 8));
-    setReg(base, pc::uart::LCR, lcr);
+    const std::uint8_t lcr = reg(base, pc::dev::uart::LCR);
+    setReg(base, pc::dev::uart::LCR, static_cast<std::uint8_t>(lcr | pc::dev::lcr::DLAB));
+    setReg(base, pc::dev::uart::DLL, static_cast<std::uint8_t>(d));
+    setReg(base, pc::dev::uart::DLM, static_cast<std::uint8_t>(d >> 8));
+    setReg(base, pc::dev::uart::LCR, lcr);
   }
   static bool irqMasked(int irq) {
-    return irq < 8 ? (pc::inb(0x21) & (1 << irq)) != 0 : (pc::inb(0xA1) & (1 << (irq - 8))) != 0;
+    return irq < 8 ? (pc::hw::inb(0x21) & (1 << irq)) != 0
+                   : (pc::hw::inb(0xA1) & (1 << (irq - 8))) != 0;
   }
 
   // Takes every waiting character: at most as many as a 64 KiB ring holds, so a driver

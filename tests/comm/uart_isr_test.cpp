@@ -8,7 +8,8 @@ namespace {
 using UartInterrupts = UartTest;
 
 TEST_F(UartInterrupts, ReceivesAndSendsThroughTheRings) {
-  for (pc::UartKind kind : {pc::UartKind::U16550A, pc::UartKind::U16450, pc::UartKind::U8250B}) {
+  for (pc::config::UartKind kind : {pc::config::UartKind::U16550A, pc::config::UartKind::U16450,
+                                    pc::config::UartKind::U8250B}) {
     auto& line = wire(1, kind);
     ComPortRef p = open(0);
     line.send("hello, world");
@@ -30,18 +31,18 @@ TEST_F(UartInterrupts, ReceivesAndSendsThroughTheRings) {
     EXPECT_EQ(p->OutCount, 0);
     EXPECT_TRUE(p->TxIdle);
     EXPECT_FALSE(p->TxActive) << "the THRE interrupt found the ring empty";
-    EXPECT_EQ(reg(0x3F8, pc::uart::IER), 0x0D);
+    EXPECT_EQ(reg(0x3F8, pc::dev::uart::IER), 0x0D);
     comm.PortDriver.DonePort(p);
   }
 }
 
 TEST_F(UartInterrupts, WithTheFifoOnOneInterruptEmptiesIt) {
-  auto& line = wire(1, pc::UartKind::U16550A);
-  setReg(0x3F8, pc::uart::FCR, 0xC1);
+  auto& line = wire(1, pc::config::UartKind::U16550A);
+  setReg(0x3F8, pc::dev::uart::FCR, 0xC1);
   ComPortRef p = open(0);
   line.send(std::string(40, 'f'));
   settle();
-  for (int i = 0; i < 10; ++i) pc::deliveryPoint();
+  for (int i = 0; i < 10; ++i) pc::hw::deliveryPoint();
   EXPECT_EQ(drain(p), std::string(40, 'f'));
   comm.PortDriver.DonePort(p);
 }
@@ -208,7 +209,7 @@ TEST_F(UartInterrupts, XoffInTheMiddleOfOutputHoldsAfterTheByteInProgress) {
   auto& line = wire(1);
   ComPortRef p = open(0);
   comm.PortDriver.SetSWFlow(p, true, 0, 0, 0x02);
-  pc::disableInterrupts();
+  pc::hw::disableInterrupts();
   // 'a' goes to the transmitter at once; 'b' and 'c' wait for its THRE interrupt, and
   // the XOFF is received first (received data outranks THRE).
   for (char c : std::string("abc")) comm.PortDriver.PutChar(p, static_cast<std::uint8_t>(c));
@@ -256,7 +257,7 @@ TEST_F(UartInterrupts, XoffTowardsTheRemoteAtTheStopLevelAndXonBelowTheStart) {
   EXPECT_EQ(line.takeSent(), "");
   comm.PortDriver.GetChar(p, ch);  // leaves 49
   EXPECT_EQ(line.takeSent(), "\x11");
-  EXPECT_TRUE(pc::interruptsEnabled()) << "the XON went out with the caller's flag put back";
+  EXPECT_TRUE(pc::hw::interruptsEnabled()) << "the XON went out with the caller's flag put back";
   comm.PortDriver.GetChar(p, ch);
   EXPECT_EQ(line.takeSent(), "");
   EXPECT_EQ(comm.PortDriver.SWFlowState(p), 1);

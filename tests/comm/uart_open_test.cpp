@@ -11,7 +11,7 @@ using UartOpen = UartTest;
 
 TEST_F(UartOpen, KeepOpeningHooksTheInterruptAndReadsTheLine) {
   wire(1);
-  const pc::Vector before = pc::getIntVec(0x0C);
+  const pc::hw::Vector before = pc::hw::getIntVec(0x0C);
   ComPortRef p = open(0);
   EXPECT_EQ(p->BaseAddr, 0x3F8);
   EXPECT_EQ(p->IRQ, 4);
@@ -20,11 +20,12 @@ TEST_F(UartOpen, KeepOpeningHooksTheInterruptAndReadsTheLine) {
   EXPECT_EQ(p->IsrSlot, 1);
   EXPECT_EQ(comm.PortTable[1], p);
   EXPECT_TRUE(comm.IsrInUse[1]);
-  EXPECT_EQ(pc::getIntVec(0x0C), comm.IsrEntries[1]);
+  EXPECT_EQ(pc::hw::getIntVec(0x0C), comm.IsrEntries[1]);
   EXPECT_EQ(p->SavedState.OldVector, before);
   EXPECT_FALSE(irqMasked(4));
-  EXPECT_EQ(reg(0x3F8, pc::uart::IER), 0x0D) << "IER: data, line and modem status";
-  EXPECT_EQ(reg(0x3F8, pc::uart::MCR) & 0x0B, 0x0B) << "OUT2 on, DTR and RTS as the BBS left them";
+  EXPECT_EQ(reg(0x3F8, pc::dev::uart::IER), 0x0D) << "IER: data, line and modem status";
+  EXPECT_EQ(reg(0x3F8, pc::dev::uart::MCR) & 0x0B, 0x0B)
+      << "OUT2 on, DTR and RTS as the BBS left them";
   EXPECT_EQ(p->Baud, 38400);
   EXPECT_EQ(p->Parity, None);
   EXPECT_EQ(p->DataBits, 8);
@@ -39,7 +40,7 @@ TEST_F(UartOpen, KeepOpeningHooksTheInterruptAndReadsTheLine) {
   EXPECT_EQ(p->IntEnable, 0x0D);
   EXPECT_EQ(p->InEnd - p->InBuf, 2048);
   EXPECT_EQ(p->OutEnd - p->OutBuf, 2078);
-  EXPECT_EQ(p->DoneProc, uart::DonePort);
+  EXPECT_EQ(p->DoneProc, uart_driver::DonePort);
   EXPECT_EQ(comm.PortDriver.SWFlowState(p), 0);
   EXPECT_EQ(comm.PortDriver.HWFlowState(p), 0);
 
@@ -48,14 +49,14 @@ TEST_F(UartOpen, KeepOpeningHooksTheInterruptAndReadsTheLine) {
   EXPECT_EQ(commLink.ComStatus, 0);
   EXPECT_EQ(comm.PortTable[1], nullptr);
   EXPECT_FALSE(comm.IsrInUse[1]);
-  EXPECT_EQ(pc::getIntVec(0x0C), before);
+  EXPECT_EQ(pc::hw::getIntVec(0x0C), before);
   EXPECT_TRUE(irqMasked(4)) << "the IRQ stays masked after closing";
 }
 
 // Every failed opening: the status, an empty reference, and nothing kept.
 TEST_F(UartOpen, FailedOpeningsLeaveNothingBehind) {
   wire(1);
-  const pc::Vector before = pc::getIntVec(0x0C);
+  const pc::hw::Vector before = pc::hw::getIntVec(0x0C);
   struct Case {
     const char* what;
     std::uint8_t comNum;
@@ -113,8 +114,8 @@ TEST_F(UartOpen, FailedOpeningsLeaveNothingBehind) {
     EXPECT_EQ(commLink.ComStatus, c.status) << c.what;
     EXPECT_EQ(p, nullptr) << c.what;
     EXPECT_EQ(comm.heapUsed, heap) << c.what;
-    EXPECT_EQ(pc::getIntVec(0x0C), before) << c.what;
-    EXPECT_EQ(pc::getIntVec(0x0B), nullptr) << c.what;
+    EXPECT_EQ(pc::hw::getIntVec(0x0C), before) << c.what;
+    EXPECT_EQ(pc::hw::getIntVec(0x0B), nullptr) << c.what;
     EXPECT_TRUE(irqMasked(4)) << c.what;
     EXPECT_TRUE(irqMasked(3)) << c.what;
     for (int k = 1; k <= 8; ++k) EXPECT_FALSE(comm.IsrInUse[k]) << c.what;
@@ -144,7 +145,7 @@ TEST_F(UartOpen, ANinthPortFindsNoEntry) {
   EXPECT_EQ(commLink.ComStatus, 2900);
   EXPECT_EQ(p, nullptr);
   EXPECT_EQ(comm.heapUsed, heap);
-  EXPECT_EQ(pc::getIntVec(0x0B), comm.IsrEntries[8]) << "the last COM on IRQ 3 still holds it";
+  EXPECT_EQ(pc::hw::getIntVec(0x0B), comm.IsrEntries[8]) << "the last COM on IRQ 3 still holds it";
   for (ComPortRef& q : ports) comm.PortDriver.DonePort(q);
   for (int k = 1; k <= 8; ++k) EXPECT_FALSE(comm.IsrInUse[k]);
 }
@@ -155,23 +156,23 @@ TEST_F(UartOpen, InitPortSetsLineOptionsAndModemLines) {
   comm.PortDriver.InitPort(p, 0, 2400, Even, 7, 1, 100, 100, OptRaiseLines | OptRestoreState);
   ASSERT_EQ(commLink.ComStatus, 0);
   EXPECT_EQ(divisor(0x3F8), 48);
-  EXPECT_EQ(reg(0x3F8, pc::uart::LCR), 0x1A);
+  EXPECT_EQ(reg(0x3F8, pc::dev::uart::LCR), 0x1A);
   EXPECT_EQ(p->Options, OptRaiseLines | OptRestoreState);
-  EXPECT_EQ(reg(0x3F8, pc::uart::MCR) & 0x1F, 0x0B);
+  EXPECT_EQ(reg(0x3F8, pc::dev::uart::MCR) & 0x1F, 0x0B);
   EXPECT_TRUE(line.dtr());
   EXPECT_TRUE(line.rts());
   comm.PortDriver.DonePort(p);
 
   comm.PortDriver.InitPort(p, 0, 9600, None, 8, 1, 100, 100, 0);
   ASSERT_EQ(commLink.ComStatus, 0);
-  EXPECT_EQ(reg(0x3F8, pc::uart::MCR) & 0x1F, 0x08) << "without OptRaiseLines both lines drop";
+  EXPECT_EQ(reg(0x3F8, pc::dev::uart::MCR) & 0x1F, 0x08) << "without OptRaiseLines both lines drop";
   EXPECT_FALSE(line.dtr());
   comm.PortDriver.DonePort(p);
 }
 
 TEST_F(UartOpen, InitPortWithABadSpeedUndoesTheOpening) {
   wire(1);
-  const pc::Vector before = pc::getIntVec(0x0C);
+  const pc::hw::Vector before = pc::hw::getIntVec(0x0C);
   const std::size_t heap = comm.heapUsed;
   ComPortRef p = nullptr;
   comm.PortDriver.InitPort(p, 0, 115201, None, 8, 1, 100, 100, DefaultOptions);
@@ -180,13 +181,13 @@ TEST_F(UartOpen, InitPortWithABadSpeedUndoesTheOpening) {
   EXPECT_EQ(comm.heapUsed, heap);
   EXPECT_EQ(comm.PortTable[1], nullptr);
   EXPECT_FALSE(comm.IsrInUse[1]);
-  EXPECT_EQ(pc::getIntVec(0x0C), before);
+  EXPECT_EQ(pc::hw::getIntVec(0x0C), before);
   EXPECT_TRUE(irqMasked(4));
 }
 
 TEST_F(UartOpen, ClosingPutsTheUartBackAsTheOptionsSay) {
   auto& line = wire(1);
-  setReg(0x3F8, pc::uart::MCR, 0x01);  // the BBS left only DTR up
+  setReg(0x3F8, pc::dev::uart::MCR, 0x01);  // the BBS left only DTR up
   struct Case {
     std::uint16_t options;
     std::uint8_t mcrAfter;
@@ -195,15 +196,15 @@ TEST_F(UartOpen, ClosingPutsTheUartBackAsTheOptionsSay) {
        {Case{.options = OptRestoreState, .mcrAfter = 0x01},
         Case{.options = OptRestoreState | OptDropLines, .mcrAfter = 0x00},
         Case{.options = 0, .mcrAfter = 0x03}, Case{.options = OptDropLines, .mcrAfter = 0x00}}) {
-    setReg(0x3F8, pc::uart::MCR, 0x01);
+    setReg(0x3F8, pc::dev::uart::MCR, 0x01);
     ComPortRef p = open(0);
     comm.PortDriver.SetModem(p, true, true);  // MCR 0x0B while open
     p->Options = c.options;
     comm.PortDriver.DonePort(p);
-    EXPECT_EQ(reg(0x3F8, pc::uart::MCR) & 0x1F, c.mcrAfter) << c.options;
+    EXPECT_EQ(reg(0x3F8, pc::dev::uart::MCR) & 0x1F, c.mcrAfter) << c.options;
     EXPECT_EQ(line.dtr(), (c.mcrAfter & 1) != 0) << c.options;
-    EXPECT_EQ(pc::getIntVec(0x0C), nullptr) << c.options;
-    EXPECT_EQ(reg(0x3F8, pc::uart::IER), 0) << "interrupts off at the UART";
+    EXPECT_EQ(pc::hw::getIntVec(0x0C), nullptr) << c.options;
+    EXPECT_EQ(reg(0x3F8, pc::dev::uart::IER), 0) << "interrupts off at the UART";
   }
 }
 
@@ -214,7 +215,7 @@ TEST_F(UartOpen, TwoPortsOnOneIrqServeTheOneActivatedLast) {
   ComPortRef a = open(0);
   ComPortRef b = open(2);
   EXPECT_EQ(b->BaseAddr, 0x3E8);
-  EXPECT_EQ(pc::getIntVec(0x0C), comm.IsrEntries[2]);
+  EXPECT_EQ(pc::hw::getIntVec(0x0C), comm.IsrEntries[2]);
   com3.send("three");
   settle();
   EXPECT_EQ(drain(b), "three");
@@ -223,7 +224,7 @@ TEST_F(UartOpen, TwoPortsOnOneIrqServeTheOneActivatedLast) {
   EXPECT_FALSE(comm.PortDriver.CharReady(a)) << "entry 2 serves only COM3";
 
   comm.PortDriver.DonePort(b);
-  EXPECT_EQ(pc::getIntVec(0x0C), comm.IsrEntries[1]) << "the vector COM3 found at opening";
+  EXPECT_EQ(pc::hw::getIntVec(0x0C), comm.IsrEntries[1]) << "the vector COM3 found at opening";
   EXPECT_TRUE(irqMasked(4));
   settle();
   EXPECT_FALSE(comm.PortDriver.CharReady(a)) << "masked until COM1 is activated again";
@@ -240,7 +241,7 @@ TEST_F(UartOpen, Com34LayoutPicksTheAddresses) {
   wire(3);
   // A PS/2 answering int 15h C0h: model F8h, submodel 00h.
   static std::uint8_t table[8] = {8, 0, 0xF8, 0x00, 0, 0, 0, 0};
-  pc::setIntVec(0x15, [](pc::Registers& r) {
+  pc::hw::setIntVec(0x15, [](pc::hw::Registers& r) {
     if (r.ah() != 0xC0) return;
     r.es = 0xF000;
     r.bx = 0xE6F5;
@@ -336,15 +337,15 @@ TEST_F(UartOpen, SetUartChangesTheTableForLaterOpenings) {
 // ---- the slave controller ----
 
 // Sits in front of a controller's command port and notes every write.
-struct CommandRecorder : pc::IoDevice {
+struct CommandRecorder : pc::hw::IoDevice {
   std::vector<std::uint16_t>* log = nullptr;
   std::uint16_t port = 0;
-  pc::Pic8259* chip = nullptr;
+  pc::hw::Pic8259* chip = nullptr;
   std::uint8_t read(std::uint16_t offset) override { return chip->read(offset); }
   void write(std::uint16_t offset, std::uint8_t value) override {
     if (value == 0x20) log->push_back(port);
     chip->write(offset, value);
-    pc::picPair().master().setLevel(2, pc::picPair().slave().intOutput());  // the cascade
+    pc::hw::picPair().master().setLevel(2, pc::hw::picPair().slave().intOutput());  // the cascade
   }
 };
 
@@ -354,18 +355,18 @@ class UartPic : public UartTest {
     UartTest::SetUp();
     master_.log = &eois_;
     master_.port = 0x20;
-    master_.chip = &pc::picPair().master();
+    master_.chip = &pc::hw::picPair().master();
     slave_.log = &eois_;
     slave_.port = 0xA0;
-    slave_.chip = &pc::picPair().slave();
-    pc::picPair().detach();
-    pc::attachIo(0x20, 1, &master_);
-    pc::attachIo(0xA0, 1, &slave_);
-    pc::picPair().attach();  // behind the recorders: they answer the command ports
+    slave_.chip = &pc::hw::picPair().slave();
+    pc::hw::picPair().detach();
+    pc::hw::attachIo(0x20, 1, &master_);
+    pc::hw::attachIo(0xA0, 1, &slave_);
+    pc::hw::picPair().attach();  // behind the recorders: they answer the command ports
   }
   void TearDown() override {
-    pc::detachIo(&master_);
-    pc::detachIo(&slave_);
+    pc::hw::detachIo(&master_);
+    pc::hw::detachIo(&slave_);
     UartTest::TearDown();
   }
   std::vector<std::uint16_t> eois_;
@@ -391,10 +392,10 @@ TEST_F(UartPic, ASlaveIrqIsAcknowledgedAtTheSlaveBeforeTheMaster) {
   comm.PortDriver.ActivatePort(p, true);
   EXPECT_TRUE(OptionIsSet(p, OptSlaveIrq));
   EXPECT_EQ(p->IRQ, 10);
-  EXPECT_EQ(pc::getIntVec(0x72), nullptr) << "the vector stays the port's, 0Ch";
-  EXPECT_EQ(pc::getIntVec(0x0C), comm.IsrEntries[1]);
+  EXPECT_EQ(pc::hw::getIntVec(0x72), nullptr) << "the vector stays the port's, 0Ch";
+  EXPECT_EQ(pc::hw::getIntVec(0x0C), comm.IsrEntries[1]);
   EXPECT_FALSE(irqMasked(10));
-  EXPECT_EQ(pc::inb(0x21) & 0x04, 0) << "the cascade input is opened";
+  EXPECT_EQ(pc::hw::inb(0x21) & 0x04, 0) << "the cascade input is opened";
   EXPECT_TRUE(irqMasked(4));
   ClearOption(p, OptSlaveIrq);
   EXPECT_TRUE(OptionIsSet(p, OptSlaveIrq)) << "ClearOption never clears it";
@@ -404,16 +405,16 @@ TEST_F(UartPic, ASlaveIrqIsAcknowledgedAtTheSlaveBeforeTheMaster) {
   settle();
   // The model's UART still drives IRQ 4, now masked: enter the service as the slave's
   // interrupt would, with interrupts off.
-  pc::Registers r;
-  pc::disableInterrupts();
-  pc::getIntVec(0x0C)(r);
-  pc::enableInterrupts();
+  pc::hw::Registers r;
+  pc::hw::disableInterrupts();
+  pc::hw::getIntVec(0x0C)(r);
+  pc::hw::enableInterrupts();
   EXPECT_EQ(drain(p), "y");
   EXPECT_EQ(eois_, (std::vector<std::uint16_t>{0xA0, 0x20}));
 
   comm.PortDriver.DeactivatePort(p, false);
   EXPECT_TRUE(irqMasked(10));
-  EXPECT_EQ(pc::inb(0x21) & 0x04, 0) << "the cascade bit is left open";
+  EXPECT_EQ(pc::hw::inb(0x21) & 0x04, 0) << "the cascade bit is left open";
   comm.PortDriver.ActivatePort(p, false);
   comm.PortDriver.SetUart(0, 0, 4, 0);
   comm.PortDriver.ActivatePort(p, false);
@@ -427,21 +428,21 @@ TEST_F(UartPic, AnIrqAboveFifteenTouchesNoController) {
   comm.PortDriver.SetUart(0, 0, 20, 0);
   EXPECT_EQ(comm.UartPortTable[0].Vector, 0x7C);
   comm.PortDriver.DeactivatePort(p, true);
-  const std::uint8_t masterMask = pc::inb(0x21), slaveMask = pc::inb(0xA1);
+  const std::uint8_t masterMask = pc::hw::inb(0x21), slaveMask = pc::hw::inb(0xA1);
   comm.PortDriver.ActivatePort(p, true);
   EXPECT_EQ(p->IRQ, 20);
-  EXPECT_EQ(pc::inb(0x21), masterMask);
-  EXPECT_EQ(pc::inb(0xA1), slaveMask);
+  EXPECT_EQ(pc::hw::inb(0x21), masterMask);
+  EXPECT_EQ(pc::hw::inb(0xA1), slaveMask);
   comm.PortDriver.DeactivatePort(p, true);
-  EXPECT_EQ(pc::inb(0x21), masterMask);
-  EXPECT_EQ(pc::inb(0xA1), slaveMask);
+  EXPECT_EQ(pc::hw::inb(0x21), masterMask);
+  EXPECT_EQ(pc::hw::inb(0xA1), slaveMask);
   comm.PortDriver.DonePort(p);
 }
 
 TEST_F(UartOpen, CommExitClosesUartPortsUnderTheFossilDriver) {
   wire(1);
   wire(2);
-  const pc::Vector v0c = pc::getIntVec(0x0C), v0b = pc::getIntVec(0x0B);
+  const pc::hw::Vector v0c = pc::hw::getIntVec(0x0C), v0b = pc::hw::getIntVec(0x0B);
   ComPortRef a = open(0);
   ComPortRef b = open(1);
   (void)a;
@@ -452,8 +453,8 @@ TEST_F(UartOpen, CommExitClosesUartPortsUnderTheFossilDriver) {
   EXPECT_EQ(comm.PortTable[2], nullptr);
   EXPECT_FALSE(comm.IsrInUse[1]);
   EXPECT_FALSE(comm.IsrInUse[2]);
-  EXPECT_EQ(pc::getIntVec(0x0C), v0c);
-  EXPECT_EQ(pc::getIntVec(0x0B), v0b);
+  EXPECT_EQ(pc::hw::getIntVec(0x0C), v0c);
+  EXPECT_EQ(pc::hw::getIntVec(0x0B), v0b);
   EXPECT_TRUE(irqMasked(4));
   EXPECT_TRUE(irqMasked(3));
   CommInit();

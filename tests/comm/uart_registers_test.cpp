@@ -15,7 +15,7 @@ namespace {
 
 // Eight registers that read back what was written, except as scripted; every access is
 // logged as "r2" or "w2=C1".
-struct RegisterFile : pc::IoDevice {
+struct RegisterFile : pc::hw::IoDevice {
   std::uint8_t regs[8] = {0, 0, 0x01, 0x03, 0x0B, 0x60, 0xB0, 0};
   std::uint8_t iirWithFifo = 0x01;  // what IIR reads once FCR bit 0 was written
   bool fifoOn = false;
@@ -45,11 +45,11 @@ class UartRegisters : public CommTest {
  protected:
   void SetUp() override {
     CommTest::SetUp();
-    pc::attachIo(Base, 8, &chip_);
+    pc::hw::attachIo(Base, 8, &chip_);
     InstallUart();
   }
   void TearDown() override {
-    pc::detachIo(&chip_);
+    pc::hw::detachIo(&chip_);
     CommTest::TearDown();
   }
   static constexpr std::uint16_t Base = 0x2E8;

@@ -149,14 +149,14 @@ TEST_F(DropFile, WrittenIntoTheCurrentFolderUnderTheNodeAsTyped) {
 }
 
 TEST_F(DropFile, MissingFileEndsTheProgramWithItsMessage) {
-  const std::uint32_t before = pc::tickCount();
+  const std::uint32_t before = pc::hw::tickCount();
   const int code = run({}, [] {
     readDropFile();
     ADD_FAILURE() << "read returned";
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(pc::test::consoleOutput(), "The INFO.* file was ** NOT ** found!!!\r\n");
-  EXPECT_GE(pc::tickCount() - before, 27u);  // 1.5 seconds
+  EXPECT_GE(pc::hw::tickCount() - before, 27u);  // 1.5 seconds
 }
 
 // The shutdown goes on after a failed write, so the writer only reports it.

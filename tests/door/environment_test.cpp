@@ -14,26 +14,26 @@ namespace {
 
 // Every call of the watched interrupts, as "INT:AX", passed on to the PC's own handler.
 std::vector<std::string> calls;
-pc::Vector original[256];
+pc::hw::Vector original[256];
 
-void note(std::uint8_t n, pc::Registers& r) {
+void note(std::uint8_t n, pc::hw::Registers& r) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02X:%04X", n, r.ax);
   calls.emplace_back(buf);
   if (original[n] != nullptr) original[n](r);
 }
 template <std::uint8_t N>
-void watcher(pc::Registers& r) {
+void watcher(pc::hw::Registers& r) {
   note(N, r);
 }
 template <std::uint8_t N>
 void watch() {
-  original[N] = pc::getIntVec(N);
-  pc::setIntVec(N, watcher<N>);
+  original[N] = pc::hw::getIntVec(N);
+  pc::hw::setIntVec(N, watcher<N>);
 }
 
 struct Personality {
-  pc::DosKind dos;
+  pc::config::DosKind dos;
   const char* name;
   std::uint8_t kind;
   bool os2, desqview, windows, nt;
@@ -75,7 +75,7 @@ const std::vector<std::string> dosTests = {"21:3000", "21:2B01", "2F:1600", "21:
 
 INSTANTIATE_TEST_SUITE_P(
     Personalities, EnvironmentDetection,
-    ::testing::Values(Personality{.dos = pc::DosKind::Dos3,
+    ::testing::Values(Personality{.dos = pc::config::DosKind::Dos3,
                                   .name = "dos3",
                                   .kind = 0,
                                   .os2 = false,
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   .nt = false,
                                   .detectCalls = {"21:3000", "21:2B01", "2F:1600"},
                                   .sliceCalls = {"28:0000"}},
-                      Personality{.dos = pc::DosKind::Dos5,
+                      Personality{.dos = pc::config::DosKind::Dos5,
                                   .name = "dos5",
                                   .kind = 5,
                                   .os2 = false,
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   .nt = false,
                                   .detectCalls = dosTests,
                                   .sliceCalls = {"2F:1680"}},
-                      Personality{.dos = pc::DosKind::Dos6,
+                      Personality{.dos = pc::config::DosKind::Dos6,
                                   .name = "dos6",
                                   .kind = 5,
                                   .os2 = false,
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   .nt = false,
                                   .detectCalls = dosTests,
                                   .sliceCalls = {"2F:1680"}},
-                      Personality{.dos = pc::DosKind::Nt,
+                      Personality{.dos = pc::config::DosKind::Nt,
                                   .name = "nt",
                                   .kind = 4,
                                   .os2 = false,
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   .nt = true,
                                   .detectCalls = dosTests,
                                   .sliceCalls = {"2F:1680"}},
-                      Personality{.dos = pc::DosKind::Win3,
+                      Personality{.dos = pc::config::DosKind::Win3,
                                   .name = "win3",
                                   .kind = 2,
                                   .os2 = false,
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   .nt = false,
                                   .detectCalls = {"21:3000", "21:2B01", "2F:1600"},
                                   .sliceCalls = {"2F:1680"}},
-                      Personality{.dos = pc::DosKind::Os2,
+                      Personality{.dos = pc::config::DosKind::Os2,
                                   .name = "os2",
                                   .kind = 3,
                                   .os2 = true,
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   .nt = false,
                                   .detectCalls = {"21:3000"},
                                   .sliceCalls = {"2F:1680", "28:0000"}},
-                      Personality{.dos = pc::DosKind::Desqview,
+                      Personality{.dos = pc::config::DosKind::Desqview,
                                   .name = "desqview",
                                   .kind = 1,
                                   .os2 = false,
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Adapter {
-  pc::VideoKind video;
+  pc::config::VideoKind video;
   const char* name;
   int first, last;
 };
@@ -149,7 +149,7 @@ struct Adapter {
 class CursorShape : public DoorTest, public ::testing::WithParamInterface<Adapter> {};
 
 int cursorCx = -1;
-void recordCursor(pc::Registers& r) {
+void recordCursor(pc::hw::Registers& r) {
   if (r.ah() == 0x01) cursorCx = r.cx;
   original[0x10](r);
 }
@@ -157,8 +157,8 @@ void recordCursor(pc::Registers& r) {
 TEST_P(CursorShape, LastTwoScanLinesOfTheCell) {
   settings.video = GetParam().video;
   boot();
-  original[0x10] = pc::getIntVec(0x10);
-  pc::setIntVec(0x10, recordCursor);
+  original[0x10] = pc::hw::getIntVec(0x10);
+  pc::hw::setIntVec(0x10, recordCursor);
   cursorCx = -1;
   restoreCursorShape();
   EXPECT_EQ(cursorCx, GetParam().first << 8 | GetParam().last);
@@ -167,10 +167,10 @@ TEST_P(CursorShape, LastTwoScanLinesOfTheCell) {
 INSTANTIATE_TEST_SUITE_P(
     Adapters, CursorShape,
     ::testing::Values(
-        Adapter{.video = pc::VideoKind::Color, .name = "vga", .first = 14, .last = 15},
-        Adapter{.video = pc::VideoKind::Cga, .name = "cga", .first = 6, .last = 7},
-        Adapter{.video = pc::VideoKind::Mda, .name = "mda", .first = 12, .last = 13},
-        Adapter{.video = pc::VideoKind::Color50, .name = "vga50", .first = 6, .last = 7}),
+        Adapter{.video = pc::config::VideoKind::Color, .name = "vga", .first = 14, .last = 15},
+        Adapter{.video = pc::config::VideoKind::Cga, .name = "cga", .first = 6, .last = 7},
+        Adapter{.video = pc::config::VideoKind::Mda, .name = "mda", .first = 12, .last = 13},
+        Adapter{.video = pc::config::VideoKind::Color50, .name = "vga50", .first = 6, .last = 7}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

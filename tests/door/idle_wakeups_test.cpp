@@ -23,14 +23,14 @@ struct Wake {
   std::string clock;
 };
 
-struct WakeLog : pc::IdleWatch {
+struct WakeLog : pc::hw::IdleWatch {
   std::vector<Wake> wakes;
   std::int64_t days = 0;
   std::uint32_t last = 0;
   int fd() override { return -1; }
   short events() override { return 0; }
   void service(short) override {
-    const std::uint32_t t = pc::tickCount();
+    const std::uint32_t t = pc::hw::tickCount();
     if (!wakes.empty() && t < last) days += TicksPerDay;
     last = t;
     wakes.push_back({days + t, pc::test::screenText(25).substr(69, 9)});
@@ -57,12 +57,12 @@ class IdleWakeups : public DoorTest, public ::testing::WithParamInterface<Case> 
     session.dropInfo.recordNumber = 1;
     session.dropInfo.graphicsMode = 3;
     session.node = 1;
-    pc::core::useVirtualTime(1'000'000'000, GetParam().rate);
+    pc::hw::core::useVirtualTime(1'000'000'000, GetParam().rate);
     pc::test::setTicks(GetParam().start);
-    pc::addIdleWatch(&log);
+    pc::hw::addIdleWatch(&log);
   }
   void TearDown() override {
-    pc::removeIdleWatch(&log);
+    pc::hw::removeIdleWatch(&log);
     DoorTest::TearDown();
   }
   WakeLog log;

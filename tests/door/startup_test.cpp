@@ -60,7 +60,7 @@ TEST(TrailingBackslash, Table) {
 TEST_F(StartUp, MissingParameterGivesTheUsageTextAndNoShutdown) {
   writeDrop(localDropLines());
   const std::string before = readFileBytes(lord / "INFO.1");
-  const std::uint32_t t0 = pc::tickCount();
+  const std::uint32_t t0 = pc::hw::tickCount();
   setProgramName("Quillery");
   const int code = run({"1"}, [] { doorStartup(); });
   EXPECT_EQ(code, 0);
@@ -70,7 +70,7 @@ TEST_F(StartUp, MissingParameterGivesTheUsageTextAndNoShutdown) {
             "Proper usage for this file is :\r\n"
             "Quillery * C:\\LORDs\\Directory\r\n"
             "\r\n");
-  EXPECT_GE(pc::tickCount() - t0, 27u);
+  EXPECT_GE(pc::hw::tickCount() - t0, 27u);
   EXPECT_EQ(readFileBytes(lord / "INFO.1"), before);
 }
 
@@ -96,7 +96,7 @@ TEST_F(StartUp, LocalCallStartsAndEndsThroughTheExitProcedure) {
     EXPECT_EQ(session.dropInfo.graphicsMode, 3);
     EXPECT_EQ(session.driverName, "UART");
     EXPECT_EQ(session.port, nullptr);
-    EXPECT_EQ(pc::exitProc(), doorExitProcedure);
+    EXPECT_EQ(pc::dos::exitProc(), doorExitProcedure);
     EXPECT_EQ(session.previousExitProc, CommExit);
     EXPECT_EQ(statusLine.clockWait, clockEvery);
     EXPECT_EQ(pc::test::screenText(1).substr(21, 35), "\xDA" + std::string(33, '\xC4') + "\xBF");
@@ -120,11 +120,11 @@ TEST_F(StartUp, LocalCallStartsAndEndsThroughTheExitProcedure) {
   EXPECT_EQ(lines[1], "3");   // a local call goes back as full ANSI
   EXPECT_EQ(lines[4], "29");  // the banner's half second started the 30th minute
   EXPECT_EQ(pc::console::textAttr(), 0x07);
-  EXPECT_EQ(pc::exitProc(), nullptr);
+  EXPECT_EQ(pc::dos::exitProc(), nullptr);
 }
 
 TEST_F(StartUp, BannerNamesTheEnvironment) {
-  settings.dos = pc::DosKind::Win3;
+  settings.dos = pc::config::DosKind::Win3;
   boot();
   writeDrop(localDropLines());
   run({"1", "C:\\LORD"}, [] {
@@ -225,7 +225,7 @@ TEST_F(StartUp, ShutdownWritesTheMinutesSpentNotTheSysopsAndRunsOnce) {
     addTime(120);
     addTime(120);
     doorShutdown();
-    EXPECT_EQ(pc::exitProc(), CommExit);
+    EXPECT_EQ(pc::dos::exitProc(), CommExit);
     EXPECT_EQ(dropLinesWritten()[4], "25");
     EXPECT_EQ(playerInFile(1).gold(), 4242);
     std::filesystem::remove(lord / "INFO.1");
@@ -276,7 +276,7 @@ std::string filesState() {
          (readFileBytes(eventFolder / "PLAYER.DAT").at(236 + 109) == 42 ? "record" : "-") + "," +
          (pc::test::consoleOutput().find("De-initializing") != std::string::npos ? "message" : "-");
 }
-pc::Vector bios10 = nullptr;
+pc::hw::Vector bios10 = nullptr;
 
 TEST_F(StartUp, ShutdownOrder) {
   FakePort::install();
@@ -293,8 +293,8 @@ TEST_F(StartUp, ShutdownOrder) {
     events.push_back("done");
     p = nullptr;
   };
-  bios10 = pc::getIntVec(0x10);
-  pc::setIntVec(0x10, [](pc::Registers& r) {
+  bios10 = pc::hw::getIntVec(0x10);
+  pc::hw::setIntVec(0x10, [](pc::hw::Registers& r) {
     if (r.ah() == 0x01)
       events.push_back(session.port == nullptr ? "cursor" : "cursor with session.port open");
     bios10(r);
@@ -307,13 +307,13 @@ TEST_F(StartUp, ShutdownOrder) {
   playerFile.recordLoaded = true;
   session.dropFileRead = true;
   session.previousExitProc = CommExit;
-  pc::exitProc() = doorExitProcedure;
+  pc::dos::exitProc() = doorExitProcedure;
   startTimers(600);
   doorShutdown();
   EXPECT_EQ(events, (std::vector<std::string>{"purgeOut drop,record,message", "restore 11", "done",
                                               "cursor"}));
   EXPECT_EQ(session.port, nullptr);
-  EXPECT_EQ(pc::exitProc(), CommExit);
+  EXPECT_EQ(pc::dos::exitProc(), CommExit);
   EXPECT_EQ(session.dropInfo.minutesLeft, 10);
   events.clear();
   doorExitProcedure();  // the exit chain's turn: nothing more
@@ -330,7 +330,7 @@ namespace {
 // (port put back and closed, cursor restored), and only then does the program stop, with
 // the record's DOS error when there is one.
 std::vector<std::string> steps;
-pc::Vector savedBios10 = nullptr;
+pc::hw::Vector savedBios10 = nullptr;
 
 struct Trouble {
   const char* name;
@@ -347,8 +347,8 @@ TEST_P(ShutdownTrouble, TheShutdownGoesToItsEnd) {
   steps.clear();
   comm.PortDriver.PurgeBuffers = [](ComPortRef, bool, bool) {
     // A stop request from the host, and a delivery point right after it.
-    pc::core::onSignal(SIGTERM);
-    pc::deliveryPoint();
+    pc::hw::core::onSignal(SIGTERM);
+    pc::hw::deliveryPoint();
     steps.push_back("purge");
   };
   comm.PortDriver.RestorePortState = [](ComPortRef, PortState&) { steps.push_back("restore"); };
@@ -356,8 +356,8 @@ TEST_P(ShutdownTrouble, TheShutdownGoesToItsEnd) {
     steps.push_back("done");
     p = nullptr;
   };
-  savedBios10 = pc::getIntVec(0x10);
-  pc::setIntVec(0x10, [](pc::Registers& r) {
+  savedBios10 = pc::hw::getIntVec(0x10);
+  pc::hw::setIntVec(0x10, [](pc::hw::Registers& r) {
     if (r.ah() == 0x01) steps.push_back("cursor");
     savedBios10(r);
   });
@@ -370,10 +370,10 @@ TEST_P(ShutdownTrouble, TheShutdownGoesToItsEnd) {
   session.dropFileRead = true;
   session.previousExitProc = CommExit;
   const int code = run({}, [] {
-    pc::exitProc() = doorExitProcedure;
+    pc::dos::exitProc() = doorExitProcedure;
     doorShutdown();
     steps.push_back("returned");
-    pc::deliveryPoint();  // the stop held during the shutdown is acted on now
+    pc::hw::deliveryPoint();  // the stop held during the shutdown is acted on now
     steps.push_back("ran on");
   });
   EXPECT_EQ(code, t.code);

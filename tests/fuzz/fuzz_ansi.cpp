@@ -68,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static int booted = -1;
   const int video = in.byte() & 1;
   if (video != booted) {
-    pc::Settings settings;
-    settings.video = video ? pc::VideoKind::Color50 : pc::VideoKind::Color;
-    pc::reset(settings);
+    pc::config::Settings settings;
+    settings.video = video ? pc::config::VideoKind::Color50 : pc::config::VideoKind::Color;
+    pc::run::reset(settings);
     booted = video;
   }
   const int rows = con::rows();

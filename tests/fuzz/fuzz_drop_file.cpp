@@ -100,7 +100,7 @@ struct Read {
 Read readFrom(const std::string& dosName) {
   Read r;
   session.dropFileName = dosName;
-  pc::runInProcess({}, [&r] {
+  pc::run::runInProcess({}, [&r] {
     r.minutes = readDropFile();
     r.info = session.dropInfo;
     r.done = true;
@@ -112,7 +112,7 @@ void writeBack(const DropInfo& info, std::uint16_t minutes) {
   session.dropInfo = info;
   session.dropInfo.minutesLeft = minutes;
   bool done = false;
-  pc::runInProcess({}, [&done] {
+  pc::run::runInProcess({}, [&done] {
     writeDropFile();
     done = true;
   });
@@ -134,9 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::create_directories(lordFolder());
     fs::create_directories(currentFolder());
     fs::current_path(currentFolder());
-    pc::Settings s;
+    pc::config::Settings s;
     s.drive['C' - 'A'] = fuzz::scratchFolder().string();
-    pc::reset(s);
+    pc::run::reset(s);
     session.nodeText = "1";
   });
 

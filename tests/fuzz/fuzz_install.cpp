@@ -14,10 +14,10 @@
 
 #include "fuzz_input.hpp"
 #include "install/installer.hpp"
-#include "pc/dos.hpp"
-#include "pc/dos/dos.hpp"
 #include "pc/console/console.hpp"
 #include "pc/console/keyboard.hpp"
+#include "pc/dos.hpp"
+#include "pc/dos/dos.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/machine.hpp"
 
@@ -48,9 +48,9 @@ std::string joined(const std::vector<std::string>& lines) {
 
 // Runs QUILINST with these keys typed; false when it did not end with exit code 0.
 bool quilinst(const std::string& keys) {
-  while (pc::keyboard::keyPressed()) pc::keyboard::readKey();  // the key for a pause not shown
+  while (pc::console::keyPressed()) pc::console::readKey();  // the key for a pause not shown
   pc::test::typeKeys(keys);
-  return pc::runInProcess({}, install::installerMain) == 0;
+  return pc::run::runInProcess({}, install::installerMain) == 0;
 }
 
 void uninstallOnce(const std::string& before) {
@@ -98,9 +98,9 @@ void installOnce(const std::string& file) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::once([] {
     fs::create_directories(listFile().parent_path());
-    pc::Settings s;
+    pc::config::Settings s;
     s.drive['C' - 'A'] = fuzz::scratchFolder().string();
-    pc::reset(s);
+    pc::run::reset(s);
   });
   fuzz::Input in(data, size);
   const int action = in.below(3);

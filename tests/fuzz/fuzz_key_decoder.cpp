@@ -11,8 +11,8 @@
 #include "pc/console/key_decoder.hpp"
 #include "pc/console/keyboard.hpp"
 
-namespace scan = pc::keyboard::scan;
-using pc::detail::KeyDecoder;
+namespace scan = pc::console::scan;
+using pc::console::detail::KeyDecoder;
 
 namespace {
 

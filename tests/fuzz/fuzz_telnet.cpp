@@ -19,7 +19,7 @@
 #include "pc/run/machine.hpp"
 #include "pc/testing/serial.hpp"
 
-namespace tn = pc::telnet;
+namespace tn = pc::line::telnet;
 
 namespace {
 
@@ -29,7 +29,7 @@ struct Decoded {
 
 // Decodes `bytes` in pieces of the sizes `split` gives in turn (0 means the rest).
 Decoded decode(const std::string& bytes, const std::vector<std::size_t>& split) {
-  pc::TelnetFilter filter;
+  pc::line::TelnetFilter filter;
   Decoded out;
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
   std::size_t at = 0;
@@ -98,7 +98,8 @@ void fromCaller(const std::string& bytes, std::uint8_t splitSeed) {
 void toCaller(const std::string& data) {
   pc::test::WireOptions options;
   options.telnet = true;
-  pc::test::ScriptedLine& line = pc::test::wireScriptedLine(1, pc::UartKind::U16550A, options);
+  pc::test::ScriptedLine& line =
+      pc::test::wireScriptedLine(1, pc::config::UartKind::U16550A, options);
   line.takeSent();  // our offers
   std::size_t escapes = 0;
   for (char c : data) {
@@ -116,7 +117,7 @@ void toCaller(const std::string& data) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::once([] { pc::reset(); });
+  fuzz::once([] { pc::run::reset(); });
   fuzz::Input in(data, size);
   const std::uint8_t splitSeed = in.byte();
   const std::string bytes = in.rest();

@@ -16,9 +16,9 @@
 
 #include "fuzz_input.hpp"
 #include "pc/dev/uart8250.hpp"
-#include "pc/line/line.hpp"
 #include "pc/hw/io.hpp"
 #include "pc/hw/pic_pair.hpp"
+#include "pc/line/line.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/serial.hpp"
 
@@ -27,11 +27,13 @@ namespace {
 constexpr std::uint16_t Base = 0x3F8;
 constexpr int Irq = 4;
 
-std::uint8_t in(std::uint16_t reg) { return pc::inb(static_cast<std::uint16_t>(Base + reg)); }
-void out(std::uint16_t reg, std::uint8_t v) { pc::outb(static_cast<std::uint16_t>(Base + reg), v); }
+std::uint8_t in(std::uint16_t reg) { return pc::hw::inb(static_cast<std::uint16_t>(Base + reg)); }
+void out(std::uint16_t reg, std::uint8_t v) {
+  pc::hw::outb(static_cast<std::uint16_t>(Base + reg), v);
+}
 
 struct Model {
-  pc::UartKind kind = pc::UartKind::U16550A;
+  pc::config::UartKind kind = pc::config::UartKind::U16550A;
   bool pace = false;
   pc::test::ScriptedLine* line = nullptr;
 
@@ -51,10 +53,12 @@ struct Model {
   bool closed = false;      // hung up by either side: nothing more moves
   std::string toFarSide;    // written to THR, not yet taken by the far side
 
-  bool hasFifo() const { return kind == pc::UartKind::U16550 || kind == pc::UartKind::U16550A; }
-  bool fifoWorks() const { return fifoOn && kind == pc::UartKind::U16550A; }
-  bool loop() const { return (mcr & pc::mcr::LOOP) != 0; }
-  bool dlab() const { return (lcr & pc::lcr::DLAB) != 0; }
+  bool hasFifo() const {
+    return kind == pc::config::UartKind::U16550 || kind == pc::config::UartKind::U16550A;
+  }
+  bool fifoWorks() const { return fifoOn && kind == pc::config::UartKind::U16550A; }
+  bool loop() const { return (mcr & pc::dev::mcr::LOOP) != 0; }
+  bool dlab() const { return (lcr & pc::dev::lcr::DLAB) != 0; }
   // Nothing changes the chip's state on the clock: no paced transmitter, no FIFO time-out.
   bool untimed() const { return !pace && !fifoWorks(); }
 };
@@ -68,42 +72,46 @@ void hangUpSeen() {
 
 void checkLineSignals() {
   if (m.loop()) return;  // the line keeps what it had
-  if (m.line->dtr() != ((m.mcr & pc::mcr::DTR) != 0)) fuzz::fail("line DTR as MCR");
-  if (m.line->rts() != ((m.mcr & pc::mcr::RTS) != 0)) fuzz::fail("line RTS as MCR");
-  if (m.line->breakOn() != ((m.lcr & pc::lcr::BREAK) != 0)) fuzz::fail("line break as LCR");
+  if (m.line->dtr() != ((m.mcr & pc::dev::mcr::DTR) != 0)) fuzz::fail("line DTR as MCR");
+  if (m.line->rts() != ((m.mcr & pc::dev::mcr::RTS) != 0)) fuzz::fail("line RTS as MCR");
+  if (m.line->breakOn() != ((m.lcr & pc::dev::lcr::BREAK) != 0)) fuzz::fail("line break as LCR");
 }
 
 std::uint8_t checkedLsr() {
-  const std::uint8_t v = in(pc::uart::LSR);
-  if ((v & pc::lsr::TEMT) && !(v & pc::lsr::THRE)) fuzz::fail("TEMT without THRE");
-  if ((v & pc::lsr::FIFO_ERROR) && !m.fifoWorks())
+  const std::uint8_t v = in(pc::dev::uart::LSR);
+  if ((v & pc::dev::lsr::TEMT) && !(v & pc::dev::lsr::THRE)) fuzz::fail("TEMT without THRE");
+  if ((v & pc::dev::lsr::FIFO_ERROR) && !m.fifoWorks())
     fuzz::fail("FIFO error bit without a working FIFO");
-  if (!m.pace && !(v & pc::lsr::TEMT)) fuzz::fail("an unpaced transmitter is always empty");
+  if (!m.pace && !(v & pc::dev::lsr::TEMT)) fuzz::fail("an unpaced transmitter is always empty");
   return v;
 }
 
 std::uint8_t checkedMsr() {
-  const std::uint8_t v = in(pc::uart::MSR);
+  const std::uint8_t v = in(pc::dev::uart::MSR);
   std::uint8_t lines = 0;
   if (m.loop()) {
-    if (m.mcr & pc::mcr::RTS) lines |= pc::msr::CTS;
-    if (m.mcr & pc::mcr::DTR) lines |= pc::msr::DSR;
-    if (m.mcr & pc::mcr::OUT1) lines |= pc::msr::RI;
-    if (m.mcr & pc::mcr::OUT2) lines |= pc::msr::DCD;
+    if (m.mcr & pc::dev::mcr::RTS) lines |= pc::dev::msr::CTS;
+    if (m.mcr & pc::dev::mcr::DTR) lines |= pc::dev::msr::DSR;
+    if (m.mcr & pc::dev::mcr::OUT1) lines |= pc::dev::msr::RI;
+    if (m.mcr & pc::dev::mcr::OUT2) lines |= pc::dev::msr::DCD;
   } else {
-    if (m.cts) lines |= pc::msr::CTS;
-    if (m.dsr) lines |= pc::msr::DSR;
-    if (m.ri) lines |= pc::msr::RI;
-    if (m.line->carrier()) lines |= pc::msr::DCD;
+    if (m.cts) lines |= pc::dev::msr::CTS;
+    if (m.dsr) lines |= pc::dev::msr::DSR;
+    if (m.ri) lines |= pc::dev::msr::RI;
+    if (m.line->carrier()) lines |= pc::dev::msr::DCD;
   }
   if ((v & 0xF0) != lines)
     fuzz::fail("MSR shows the modem lines", std::to_string(v) + " vs " + std::to_string(lines));
   if (m.msrSeen) {
     const std::uint8_t changed = m.lastMsrLines ^ lines;
-    if ((changed & pc::msr::CTS) && !(v & pc::msr::DCTS)) fuzz::fail("a CTS change shows as DCTS");
-    if ((changed & pc::msr::DSR) && !(v & pc::msr::DDSR)) fuzz::fail("a DSR change shows as DDSR");
-    if ((changed & pc::msr::DCD) && !(v & pc::msr::DDCD)) fuzz::fail("a DCD change shows as DDCD");
-    if ((m.lastMsrLines & pc::msr::RI) && !(lines & pc::msr::RI) && !(v & pc::msr::TERI))
+    if ((changed & pc::dev::msr::CTS) && !(v & pc::dev::msr::DCTS))
+      fuzz::fail("a CTS change shows as DCTS");
+    if ((changed & pc::dev::msr::DSR) && !(v & pc::dev::msr::DDSR))
+      fuzz::fail("a DSR change shows as DDSR");
+    if ((changed & pc::dev::msr::DCD) && !(v & pc::dev::msr::DDCD))
+      fuzz::fail("a DCD change shows as DDCD");
+    if ((m.lastMsrLines & pc::dev::msr::RI) && !(lines & pc::dev::msr::RI) &&
+        !(v & pc::dev::msr::TERI))
       fuzz::fail("RI going off shows as TERI");
   }
   m.lastMsrLines = lines;
@@ -112,38 +120,39 @@ std::uint8_t checkedMsr() {
 }
 
 std::uint8_t checkedIir() {
-  const std::uint8_t v = in(pc::uart::IIR);
+  const std::uint8_t v = in(pc::dev::uart::IIR);
   if (v & 0x30) fuzz::fail("IIR bits 5 and 4 read 0");
   std::uint8_t fifoBits = 0;
   if (m.fifoOn)
-    fifoBits = m.kind == pc::UartKind::U16550A ? pc::iir::FIFO_16550A : pc::iir::FIFO_16550;
+    fifoBits = m.kind == pc::config::UartKind::U16550A ? pc::dev::iir::FIFO_16550A
+                                                       : pc::dev::iir::FIFO_16550;
   if ((v & 0xC0) != fifoBits) fuzz::fail("IIR FIFO bits as the chip and FCR give");
   const std::uint8_t id = v & 0x0F;
   switch (id) {
-    case pc::iir::NO_INT:
-    case pc::iir::RLSI:
-    case pc::iir::RDI:
-    case pc::iir::THRI:
-    case pc::iir::MSI: break;
-    case pc::iir::CTI:
+    case pc::dev::iir::NO_INT:
+    case pc::dev::iir::RLSI:
+    case pc::dev::iir::RDI:
+    case pc::dev::iir::THRI:
+    case pc::dev::iir::MSI: break;
+    case pc::dev::iir::CTI:
       if (!m.fifoWorks()) fuzz::fail("character time-out only with a working FIFO");
       break;
     default: fuzz::fail("IIR identification is one of the chip's", std::to_string(v));
   }
   // Each source is enabled in IER.
-  if (id == pc::iir::RLSI && !(m.ier & pc::ier::ELSI))
+  if (id == pc::dev::iir::RLSI && !(m.ier & pc::dev::ier::ELSI))
     fuzz::fail("line status reported while not enabled");
-  if ((id == pc::iir::RDI || id == pc::iir::CTI) && !(m.ier & pc::ier::ERBFI))
+  if ((id == pc::dev::iir::RDI || id == pc::dev::iir::CTI) && !(m.ier & pc::dev::ier::ERBFI))
     fuzz::fail("data reported while not enabled");
-  if (id == pc::iir::THRI && !(m.ier & pc::ier::ETBEI))
+  if (id == pc::dev::iir::THRI && !(m.ier & pc::dev::ier::ETBEI))
     fuzz::fail("THRE reported while not enabled");
-  if (id == pc::iir::MSI && !(m.ier & pc::ier::EDSSI))
+  if (id == pc::dev::iir::MSI && !(m.ier & pc::dev::ier::EDSSI))
     fuzz::fail("modem status reported while not enabled");
   // The IRQ line: an interrupt pending, gated by OUT2 (after a THRE report the next source
   // is already up; a timed chip may have moved on at the delivery point).
-  if (id != pc::iir::THRI && m.untimed()) {
-    const bool want = id != pc::iir::NO_INT && (m.mcr & pc::mcr::OUT2);
-    if (pc::picPair().irqLevel(Irq) != want)
+  if (id != pc::dev::iir::THRI && m.untimed()) {
+    const bool want = id != pc::dev::iir::NO_INT && (m.mcr & pc::dev::mcr::OUT2);
+    if (pc::hw::picPair().irqLevel(Irq) != want)
       fuzz::fail("IRQ line is a pending interrupt gated by OUT2");
   }
   return v;
@@ -154,20 +163,21 @@ void checkIdentification() {
   const std::uint8_t id = checkedIir() & 0x0F;
   const std::uint8_t lsr = checkedLsr();
   const std::uint8_t msr = checkedMsr();
-  if (id == pc::iir::RLSI && !(lsr & pc::lsr::RLS_BITS))
+  if (id == pc::dev::iir::RLSI && !(lsr & pc::dev::lsr::RLS_BITS))
     fuzz::fail("line status reported, LSR without an error");
-  if ((id == pc::iir::RDI || id == pc::iir::CTI) && !(lsr & pc::lsr::DR))
+  if ((id == pc::dev::iir::RDI || id == pc::dev::iir::CTI) && !(lsr & pc::dev::lsr::DR))
     fuzz::fail("data reported, LSR without DR");
-  if (id == pc::iir::THRI && !(lsr & pc::lsr::THRE)) fuzz::fail("THRE reported, LSR without THRE");
-  if (id == pc::iir::MSI && !(msr & pc::msr::DELTAS))
+  if (id == pc::dev::iir::THRI && !(lsr & pc::dev::lsr::THRE))
+    fuzz::fail("THRE reported, LSR without THRE");
+  if (id == pc::dev::iir::MSI && !(msr & pc::dev::msr::DELTAS))
     fuzz::fail("modem status reported, MSR without a delta");
 }
 
 // A byte taken as a driver takes it: only while LSR shows data.
 bool receiveOne() {
   if (m.dlab()) return false;
-  if (!(checkedLsr() & pc::lsr::DR)) return false;
-  const auto c = static_cast<char>(in(pc::uart::RBR));
+  if (!(checkedLsr() & pc::dev::lsr::DR)) return false;
+  const auto c = static_cast<char>(in(pc::dev::uart::RBR));
   m.received.push_back(c);
   if (m.received.size() > m.sent.size() + m.looped) fuzz::fail("no more bytes received than sent");
   if (m.lossless && m.received.back() != m.sent[m.received.size() - 1])
@@ -178,7 +188,7 @@ bool receiveOne() {
 
 void readRegister(std::uint16_t reg) {
   switch (reg) {
-    case pc::uart::RBR:
+    case pc::dev::uart::RBR:
       if (m.dlab()) {
         if (in(reg) != m.dll) fuzz::fail("DLL reads back");
       } else {
@@ -186,23 +196,23 @@ void readRegister(std::uint16_t reg) {
         m.lossless = false;  // a byte may have gone unrecorded
       }
       return;
-    case pc::uart::IER: {
+    case pc::dev::uart::IER: {
       const std::uint8_t v = in(reg);
       if (v != (m.dlab() ? m.dlm : m.ier))
         fuzz::fail(m.dlab() ? "DLM reads back" : "IER reads back");
       return;
     }
-    case pc::uart::IIR: checkedIir(); return;
-    case pc::uart::LCR:
+    case pc::dev::uart::IIR: checkedIir(); return;
+    case pc::dev::uart::LCR:
       if (in(reg) != m.lcr) fuzz::fail("LCR reads back");
       return;
-    case pc::uart::MCR:
+    case pc::dev::uart::MCR:
       if (in(reg) != m.mcr) fuzz::fail("MCR reads back");
       return;
-    case pc::uart::LSR: checkedLsr(); return;
-    case pc::uart::MSR: checkedMsr(); return;
+    case pc::dev::uart::LSR: checkedLsr(); return;
+    case pc::dev::uart::MSR: checkedMsr(); return;
     default: {
-      const std::uint8_t want = m.kind == pc::UartKind::U8250B ? 0xFF : m.scr;
+      const std::uint8_t want = m.kind == pc::config::UartKind::U8250B ? 0xFF : m.scr;
       if (in(reg) != want) fuzz::fail("scratch register reads back (0xFF on the 8250B)");
       return;
     }
@@ -212,7 +222,7 @@ void readRegister(std::uint16_t reg) {
 void writeRegister(std::uint16_t reg, std::uint8_t v) {
   out(reg, v);
   switch (reg) {
-    case pc::uart::THR:
+    case pc::dev::uart::THR:
       if (m.dlab()) {
         m.dll = v;
         break;
@@ -225,31 +235,32 @@ void writeRegister(std::uint16_t reg, std::uint8_t v) {
       // A paced byte goes where the loopback bit says when it leaves the shift register.
       if ((!m.loop() || m.pace) && !m.closed) m.toFarSide.push_back(static_cast<char>(v));
       break;
-    case pc::uart::IER:
+    case pc::dev::uart::IER:
       if (m.dlab())
         m.dlm = v;
       else
-        m.ier = v & pc::ier::MASK;
+        m.ier = v & pc::dev::ier::MASK;
       break;
-    case pc::uart::FCR:
+    case pc::dev::uart::FCR:
       if (!m.hasFifo()) break;
-      if (((v & pc::fcr::ENABLE) != 0) != m.fifoOn || (v & pc::fcr::RX_RESET)) m.lossless = false;
-      m.fifoOn = (v & pc::fcr::ENABLE) != 0;
+      if (((v & pc::dev::fcr::ENABLE) != 0) != m.fifoOn || (v & pc::dev::fcr::RX_RESET))
+        m.lossless = false;
+      m.fifoOn = (v & pc::dev::fcr::ENABLE) != 0;
       break;
-    case pc::uart::LCR: m.lcr = v; break;
-    case pc::uart::MCR:
-      m.mcr = v & pc::mcr::MASK;
+    case pc::dev::uart::LCR: m.lcr = v; break;
+    case pc::dev::uart::MCR:
+      m.mcr = v & pc::dev::mcr::MASK;
       if (m.loop()) {
         m.lossless = false;
         // A paced byte still in the transmitter now goes round to the receiver.
         if (m.pace) m.looped += m.written;
       }
-      if (!m.loop() && !(m.mcr & pc::mcr::DTR)) hangUpSeen();  // dropping DTR hangs up
+      if (!m.loop() && !(m.mcr & pc::dev::mcr::DTR)) hangUpSeen();  // dropping DTR hangs up
       break;
-    case pc::uart::LSR:
-    case pc::uart::MSR: break;
+    case pc::dev::uart::LSR:
+    case pc::dev::uart::MSR: break;
     default:
-      if (m.kind != pc::UartKind::U8250B) m.scr = v;
+      if (m.kind != pc::config::UartKind::U8250B) m.scr = v;
       break;
   }
   checkLineSignals();
@@ -334,32 +345,32 @@ void step(fuzz::Input& input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::once([] { pc::reset(); });
+  fuzz::once([] { pc::run::reset(); });
   fuzz::Input input(data, size);
   m = Model{};
   const std::uint8_t setup = input.byte();
-  m.kind = static_cast<pc::UartKind>(setup & 3);
+  m.kind = static_cast<pc::config::UartKind>(setup & 3);
   m.pace = (setup & 4) != 0;
   pc::test::WireOptions options;
   options.pace = m.pace;
   options.baud = 115200;  // the shortest character time, so the clock matters in short runs
   m.line = &pc::test::wireScriptedLine(1, m.kind, options);
 
-  m.lcr = in(pc::uart::LCR);
-  m.mcr = in(pc::uart::MCR);
-  m.ier = in(pc::uart::IER);
-  m.scr = m.kind == pc::UartKind::U8250B ? 0 : in(pc::uart::SCR);
-  out(pc::uart::LCR, m.lcr | pc::lcr::DLAB);
-  m.dll = in(pc::uart::DLL);
-  m.dlm = in(pc::uart::DLM);
-  out(pc::uart::LCR, m.lcr);
+  m.lcr = in(pc::dev::uart::LCR);
+  m.mcr = in(pc::dev::uart::MCR);
+  m.ier = in(pc::dev::uart::IER);
+  m.scr = m.kind == pc::config::UartKind::U8250B ? 0 : in(pc::dev::uart::SCR);
+  out(pc::dev::uart::LCR, m.lcr | pc::dev::lcr::DLAB);
+  m.dll = in(pc::dev::uart::DLL);
+  m.dlm = in(pc::dev::uart::DLM);
+  out(pc::dev::uart::LCR, m.lcr);
 
   while (!input.empty()) step(input);
 
   if (!m.pace) takeSent();
   // What the far side sent and the program did not throw away is all there.
   if (m.lossless && !m.closed && !m.dlab()) {
-    for (std::size_t i = 0; i <= m.sent.size() + pc::uart::FIFO_SIZE; ++i)
+    for (std::size_t i = 0; i <= m.sent.size() + pc::dev::uart::FIFO_SIZE; ++i)
       if (!receiveOne()) break;
     if (m.received != m.sent)
       fuzz::fail("nothing lost on the way in",

@@ -12,7 +12,7 @@
 
 namespace {
 
-using pc::ws::RequestReader;
+using pc::line::web::RequestReader;
 
 struct Feed {
   std::string bytes;
@@ -73,9 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(a.method == b.method && a.target == b.target && a.host == b.host &&
                     a.origin == b.origin && a.key == b.key && a.connection == b.connection,
                 "fields depend on how the bytes were split");
-    const std::string accept = pc::ws::acceptFor(a.key);
+    const std::string accept = pc::line::web::acceptFor(a.key);
     fuzz::check(accept.empty() || accept.size() == 28, "accept key of the wrong length");
-    (void)pc::ws::sameOrigin(a);
+    (void)pc::line::web::sameOrigin(a);
   }
 
   // The rest, after the header, as frames.

@@ -110,7 +110,7 @@ TEST_F(Installed, ProgramsHoldNoTestAccess) {
         spawnProgram("/bin/sh", {"-c", "exec nm -C \"$0\"", (prefix_ / program).string()},
                      {{"PATH", "/usr/bin:/bin"}}, "");
     ASSERT_EQ(nm.exitCode, 0) << program << ": " << nm.err;
-    EXPECT_NE(nm.out.find("pc::runProgram"), std::string::npos)
+    EXPECT_NE(nm.out.find("pc::run::runProgram"), std::string::npos)
         << program << ": no symbols to look at";
     EXPECT_EQ(nm.out.find("pc::test::"), std::string::npos) << program << " holds test access";
   }

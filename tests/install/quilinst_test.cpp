@@ -48,8 +48,8 @@ std::string uninstallTranscript(const std::string& choice) {
 }
 
 std::string ioErrorLine(std::uint16_t code, const std::string& fileName) {
-  return "I/O error " + std::to_string(code) + " (" + pc::dosErrorText(code) + "): " + fileName +
-         "\r\n";
+  return "I/O error " + std::to_string(code) + " (" + pc::dos::dosErrorText(code) +
+         "): " + fileName + "\r\n";
 }
 
 // ---- install ----

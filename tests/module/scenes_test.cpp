@@ -55,7 +55,7 @@ TEST_P(Visit, ChangesOnlyGoldAndChildren) {
   EXPECT_NE(out.find(v.shown), std::string::npos) << out;
   EXPECT_NE(out.find(support::visit::kMoreRow), std::string::npos);
   EXPECT_NE(out.find("De-initializing Async Handler!"), std::string::npos);
-  EXPECT_FALSE(pc::keyboard::keyPressed()) << "keys left over";
+  EXPECT_FALSE(pc::console::keyPressed()) << "keys left over";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, Visit,
@@ -178,7 +178,7 @@ TEST_F(Visit, RecordThatCannotBeWrittenStillCompletesTheShutdown) {
   std::vector<std::string> drop = localDropLines();
   drop[1] = "2";  // written back as 3, so the rewrite shows
   writeDrop(drop);
-  settings.dos = pc::DosKind::Dos3;  // idle goes through int 28h
+  settings.dos = pc::config::DosKind::Dos3;  // idle goes through int 28h
   boot(false);
   // The player file vanishes while the module waits at its first prompt; then the keys come.
   ScriptedIdle::install(0x28, {[] {

@@ -122,14 +122,14 @@ struct ScriptedIdle {
     calls = 0;
     ran = 0;
     onMultiplex = vector == 0x2F;
-    before = pc::getIntVec(vector);
-    pc::setIntVec(vector, idle);
+    before = pc::hw::getIntVec(vector);
+    pc::hw::setIntVec(vector, idle);
   }
 
  private:
   static inline bool onMultiplex = false;
-  static inline pc::Vector before = nullptr;
-  static void idle(pc::Registers& r) {
+  static inline pc::hw::Vector before = nullptr;
+  static void idle(pc::hw::Registers& r) {
     if (!onMultiplex || r.ax == 0x1680) {
       ++calls;
       if (ran < steps.size()) steps[ran++]();
@@ -166,7 +166,7 @@ class DoorTest : public ::testing::Test {
   std::filesystem::path root = scratch.path();  // drive C:
   std::filesystem::path lord;                   // C:\LORD, also the current folder
   std::filesystem::path oldCwd;
-  pc::Settings settings;
+  pc::config::Settings settings;
 
   void SetUp() override {
     lord = root / "LORD";
@@ -182,7 +182,7 @@ class DoorTest : public ::testing::Test {
   // A fresh PC under the current settings; with `commStart`, the program's own start-up
   // of the memory handler and the communications layer done too.
   void boot(bool commStart = true) {
-    pc::reset(settings);
+    pc::run::reset(settings);
     resetDoorState();
     installHooks();
     if (commStart) {
@@ -226,7 +226,7 @@ class DoorTest : public ::testing::Test {
   }
 
   static int run(const std::vector<std::string>& args, const std::function<void()>& body) {
-    return pc::runInProcess(args, body);
+    return pc::run::runInProcess(args, body);
   }
 
   // The whole screen as text, rows joined by newlines, trailing blanks kept.

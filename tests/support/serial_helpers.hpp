@@ -19,7 +19,7 @@ template <typename F>
 bool pumpUntil(F done, int ms = 5000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < end) {
-    pc::idle();
+    pc::hw::idle();
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -67,11 +67,12 @@ inline bool waitFor(int fd, const std::string& needle, std::string& seen, int ms
 constexpr std::uint16_t COM1 = 0x3F8;
 inline std::string uartRead() {
   std::string got;
-  while (pc::inb(COM1 + pc::uart::LSR) & 0x01) got.push_back(static_cast<char>(pc::inb(COM1)));
+  while (pc::hw::inb(COM1 + pc::dev::uart::LSR) & 0x01)
+    got.push_back(static_cast<char>(pc::hw::inb(COM1)));
   return got;
 }
 inline void uartWrite(const std::string& bytes) {
-  for (char c : bytes) pc::outb(COM1, static_cast<std::uint8_t>(c));
+  for (char c : bytes) pc::hw::outb(COM1, static_cast<std::uint8_t>(c));
 }
 // Idles until `want` bytes have come through the UART.
 inline std::string uartReadFor(std::size_t want, int ms = 5000) {
@@ -84,6 +85,6 @@ inline std::string uartReadFor(std::size_t want, int ms = 5000) {
       ms);
   return got;
 }
-inline bool carrier() { return (pc::inb(COM1 + pc::uart::MSR) & 0x80) != 0; }
+inline bool carrier() { return (pc::hw::inb(COM1 + pc::dev::uart::MSR) & 0x80) != 0; }
 
 }  // namespace serial_helpers

@@ -65,10 +65,10 @@ inline void run(pc::test::ScriptedLine& line, const std::vector<Step>& steps) {
   constexpr std::uint16_t base = 0x3F8;
   struct VirtualTime {
     explicit VirtualTime(bool on) : on(on) {
-      if (on) pc::core::useVirtualTime(pc::monotonicNs(), 1.0);
+      if (on) pc::hw::core::useVirtualTime(pc::hw::monotonicNs(), 1.0);
     }
     ~VirtualTime() {
-      if (on) pc::core::endVirtualTime();
+      if (on) pc::hw::core::endVirtualTime();
     }
     bool on;
   } virtualTime(
@@ -78,21 +78,23 @@ inline void run(pc::test::ScriptedLine& line, const std::vector<Step>& steps) {
     SCOPED_TRACE("step " + std::to_string(i + 1));
     switch (s.op) {
       case Op::Out:
-        pc::outb(static_cast<std::uint16_t>(base + s.reg), static_cast<std::uint8_t>(s.value));
+        pc::hw::outb(static_cast<std::uint16_t>(base + s.reg), static_cast<std::uint8_t>(s.value));
         break;
       case Op::In: {
-        const int got = pc::inb(static_cast<std::uint16_t>(base + s.reg));
+        const int got = pc::hw::inb(static_cast<std::uint16_t>(base + s.reg));
         EXPECT_EQ(got, s.expect) << "register " << s.reg << std::hex << " read 0x" << got
                                  << " want 0x" << s.expect;
         break;
       }
       case Op::InMask: {
-        const int got = pc::inb(static_cast<std::uint16_t>(base + s.reg)) & s.value;
+        const int got = pc::hw::inb(static_cast<std::uint16_t>(base + s.reg)) & s.value;
         EXPECT_EQ(got, s.expect) << "register " << s.reg << std::hex << " masked 0x" << got
                                  << " want 0x" << s.expect;
         break;
       }
-      case Op::Irq: EXPECT_EQ(pc::picPair().irqLevel(4) ? 1 : 0, s.expect) << "IRQ 4 line"; break;
+      case Op::Irq:
+        EXPECT_EQ(pc::hw::picPair().irqLevel(4) ? 1 : 0, s.expect) << "IRQ 4 line";
+        break;
       case Op::Send: line.send(s.text); break;
       case Op::SendErrors:
         line.sendWithErrors(static_cast<std::uint8_t>(s.value),
@@ -105,7 +107,7 @@ inline void run(pc::test::ScriptedLine& line, const std::vector<Step>& steps) {
       case Op::Ri: line.setRi(s.value != 0); break;
       case Op::Dcd: line.setDcd(s.value != 0); break;
       case Op::Sent: EXPECT_EQ(line.takeSent(), s.text); break;
-      case Op::SleepMs: pc::core::advanceVirtualTime(std::int64_t{s.value} * 1'000'000); break;
+      case Op::SleepMs: pc::hw::core::advanceVirtualTime(std::int64_t{s.value} * 1'000'000); break;
     }
   }
 }

@@ -163,7 +163,7 @@ TEST_F(Output, PagerStopsAfterTwentyThreeLines) {
   line("row 23");
   EXPECT_EQ(FakePort::take(), "row 23\r\n<More>\b\b\b\b\b\b      \b\b\b\b\b\b\x0C");
   EXPECT_EQ(output.lineCount, 1);
-  EXPECT_FALSE(pc::keyboard::keyPressed());  // the key was taken
+  EXPECT_FALSE(pc::console::keyPressed());  // the key was taken
   EXPECT_EQ(pc::test::screenText(1).substr(0, 6), std::string(6, ' '));
 }
 

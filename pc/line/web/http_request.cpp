@@ -4,7 +4,7 @@
 #include <nettle/base64.h>
 #include <nettle/sha1.h>
 
-namespace pc::ws {
+namespace pc::line::web {
 namespace {
 
 char lowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -162,4 +162,4 @@ std::string acceptFor(std::string_view key) {
   return std::string(out, sizeof out);
 }
 
-}  // namespace pc::ws
+}  // namespace pc::line::web

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc::ws {
+namespace pc::line::web {
 
 struct Request {
   std::string method, target, version;
@@ -40,4 +40,4 @@ bool sameOrigin(const Request& r);
 // The Sec-WebSocket-Accept for a key; empty when the key is not 16 bytes in Base64.
 std::string acceptFor(std::string_view key);
 
-}  // namespace pc::ws
+}  // namespace pc::line::web

@@ -14,12 +14,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "pc/line/line.hpp"
 #include "pc/config.hpp"
 #include "pc/hw.hpp"
+#include "pc/line/line.hpp"
 #include "pc/line/web/server.hpp"
 
-namespace pc {
+namespace pc::line {
 namespace {
 
 constexpr std::int64_t PING_NS = 30'000'000'000;
@@ -30,7 +30,7 @@ constexpr std::uint8_t Del = 0x7F, Backspace = 0x08;
 // the WebSocket first, once the program opens the port, is the caller.
 class WsLine : public Line {
  public:
-  WsLine(const LineOptions& options, std::unique_ptr<ws::Server> server, std::string arg)
+  WsLine(const LineOptions& options, std::unique_ptr<web::Server> server, std::string arg)
       : Line(options), server_(std::move(server)), arg_(std::move(arg)) {}
   ~WsLine() override {
     if (open_) {
@@ -45,7 +45,7 @@ class WsLine : public Line {
     if (!waitingForCaller_) return open_;
     if (waiting) waiting("a browser on http://" + arg_ + "/");
     while (!server_->hasCaller()) {
-      const std::int64_t now = monotonicNs();
+      const std::int64_t now = hw::monotonicNs();
       const std::int64_t due = server_->deadlineNs();
       int ms = 1000;  // a signal for the program is looked at once a second at least
       if (due != 0)
@@ -53,14 +53,14 @@ class WsLine : public Line {
       pollfd p{server_->pollFd(), POLLIN, 0};
       const int r = poll(&p, 1, ms);
       if (!detail::farSideWaitGoesOn()) {
-        why = "no browser on " + detail::shownValue(arg_) + ": stopped waiting";
+        why = "no browser on " + config::detail::shownValue(arg_) + ": stopped waiting";
         return giveUp();
       }
       if (r < 0 && errno != EINTR) {
-        why = "cannot wait on " + detail::shownValue(arg_) + ": " + std::strerror(errno);
+        why = "cannot wait on " + config::detail::shownValue(arg_) + ": " + std::strerror(errno);
         return giveUp();
       }
-      server_->step(monotonicNs());
+      server_->step(hw::monotonicNs());
     }
     startCall();
     return true;
@@ -97,14 +97,14 @@ class WsLine : public Line {
     cb.on_msg_recv_callback = &WsLine::onMessage;
     wslay_event_context_server_init(&ctx_, &cb, this);
     wslay_event_config_set_max_recv_msg_length(ctx_, MAX_MESSAGE);
-    nextPingNs_ = monotonicNs() + PING_NS;
+    nextPingNs_ = hw::monotonicNs() + PING_NS;
   }
 
  protected:
   long readSome(std::uint8_t* buf, std::size_t n) override {
     if (waitingForCaller_) return -1;
     if (!ctx_) return 0;
-    const std::int64_t now = monotonicNs();
+    const std::int64_t now = hw::monotonicNs();
     server_->step(now);  // other browsers: the page, or "busy" for an upgrade
     if (pending_.empty() && !gone_) {
       if (wslay_event_recv(ctx_) != 0 || !wslay_event_want_read(ctx_)) gone_ = true;
@@ -142,7 +142,7 @@ class WsLine : public Line {
   int outputFd() const override { return sock_; }
 
   void refreshSignals() override {
-    const std::int64_t now = monotonicNs();
+    const std::int64_t now = hw::monotonicNs();
     // A browser's connection whose time is up goes now: its end is the deadline idle just
     // woke for, and would wake it again at once.
     if (const std::int64_t http = server_->deadlineNs(); http != 0 && now >= http)
@@ -167,8 +167,8 @@ class WsLine : public Line {
         // Frames still with wslay go out while the socket takes them (briefly), then a close.
         wslay_event_queue_close(ctx_, hangUp ? WSLAY_CODE_NORMAL_CLOSURE : WSLAY_CODE_GOING_AWAY,
                                 nullptr, 0);
-        const std::int64_t end = monotonicNs() + (hangUp ? 100'000'000 : 2'000'000'000);
-        while (sendQueued() == false && !gone_ && monotonicNs() < end) {
+        const std::int64_t end = hw::monotonicNs() + (hangUp ? 100'000'000 : 2'000'000'000);
+        while (sendQueued() == false && !gone_ && hw::monotonicNs() < end) {
           pollfd p{sock_, POLLOUT, 0};
           if (poll(&p, 1, 50) < 0 && errno != EINTR) break;
         }
@@ -243,7 +243,7 @@ class WsLine : public Line {
     }
   }
 
-  std::unique_ptr<ws::Server> server_;
+  std::unique_ptr<web::Server> server_;
   std::string arg_;
   bool waitingForCaller_ = true;
   int sock_ = -1;
@@ -262,7 +262,7 @@ std::unique_ptr<Line> openWsLine(const std::string& arg, const LineOptions& opti
                                  std::string& error) {
   const int listener = detail::listeningSocket(arg, 64, error);
   if (listener < 0) return nullptr;
-  return std::make_unique<WsLine>(options, std::make_unique<ws::Server>(listener), arg);
+  return std::make_unique<WsLine>(options, std::make_unique<web::Server>(listener), arg);
 }
 
-}  // namespace pc
+}  // namespace pc::line

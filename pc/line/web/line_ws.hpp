@@ -5,7 +5,7 @@
 
 #include "pc/line/line.hpp"
 
-namespace pc {
+namespace pc::line {
 
 // "ws:h:p": serves the caller's page there from now on; the caller is the first browser
 // that opens its WebSocket once the program opens the port (Line::awaitFarSide). On
@@ -13,4 +13,4 @@ namespace pc {
 std::unique_ptr<Line> openWsLine(const std::string& arg, const LineOptions& options,
                                  std::string& error);
 
-}  // namespace pc
+}  // namespace pc::line

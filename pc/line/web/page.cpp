@@ -9,7 +9,7 @@
 
 #include "pc/line/cp437.hpp"
 
-namespace pc::ws {
+namespace pc::line::web {
 namespace embedded {
 std::string_view index_html();
 std::string_view term_js();
@@ -91,4 +91,4 @@ const Asset* findAsset(std::string_view path) {
   return nullptr;
 }
 
-}  // namespace pc::ws
+}  // namespace pc::line::web

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc::ws {
+namespace pc::line::web {
 
 struct Asset {
   std::string_view path;  // as the browser asks for it
@@ -18,4 +18,4 @@ const Asset* findAsset(std::string_view path);
 // The table the page decodes the stream with: the glyph of each CP437 byte, as JSON.
 std::string cp437Table();
 
-}  // namespace pc::ws
+}  // namespace pc::line::web

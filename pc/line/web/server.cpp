@@ -11,7 +11,7 @@
 
 #include "pc/line/web/page.hpp"
 
-namespace pc::ws {
+namespace pc::line::web {
 namespace {
 
 constexpr const char* Reason(int status) {
@@ -235,4 +235,4 @@ bool Server::write(Connection& c) {
   return true;
 }
 
-}  // namespace pc::ws
+}  // namespace pc::line::web

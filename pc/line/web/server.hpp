@@ -10,7 +10,7 @@
 
 #include "pc/line/web/http_request.hpp"
 
-namespace pc::ws {
+namespace pc::line::web {
 
 class Server {
  public:
@@ -59,4 +59,4 @@ class Server {
   std::vector<Connection> connections_;
 };
 
-}  // namespace pc::ws
+}  // namespace pc::line::web

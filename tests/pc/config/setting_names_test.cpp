@@ -12,7 +12,7 @@ bool check(std::vector<std::string> entries, std::string& error) {
   std::vector<char*> env;
   for (std::string& e : entries) env.push_back(e.data());
   env.push_back(nullptr);
-  return pc::checkSettingNames(env.data(), error);
+  return pc::config::checkSettingNames(env.data(), error);
 }
 
 TEST(SettingNames, EverySettingIsKnownAndOtherVariablesAreLeftAlone) {

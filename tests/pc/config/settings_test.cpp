@@ -44,14 +44,14 @@ class SettingsEnv : public ::testing::Test {
 };
 
 TEST_F(SettingsEnv, NothingSetGivesTheDefaults) {
-  pc::Settings s;
+  pc::config::Settings s;
   std::string error;
-  ASSERT_TRUE(pc::readSettings(s, error)) << error;
+  ASSERT_TRUE(pc::config::readSettings(s, error)) << error;
   for (const auto& com : s.com) EXPECT_EQ(com, "");
   EXPECT_TRUE(s.fossil);
-  EXPECT_EQ(s.uart, pc::UartKind::U16550A);
-  EXPECT_EQ(s.dos, pc::DosKind::Dos5);
-  EXPECT_EQ(s.video, pc::VideoKind::Color);
+  EXPECT_EQ(s.uart, pc::config::UartKind::U16550A);
+  EXPECT_EQ(s.dos, pc::config::DosKind::Dos5);
+  EXPECT_EQ(s.video, pc::config::VideoKind::Color);
   EXPECT_FALSE(s.clockStart);
   EXPECT_EQ(s.clockRate, 1.0);
   for (const auto& d : s.drive) EXPECT_EQ(d, "");
@@ -73,20 +73,20 @@ TEST_F(SettingsEnv, EveryVariableIsRead) {
   set("DOORPC_CONSOLE", "stream");
   set("DOORPC_KEYS", "/tmp/keys");
   set("DOORPC_SCREEN", "/tmp/screen");
-  pc::Settings s;
+  pc::config::Settings s;
   std::string error;
-  ASSERT_TRUE(pc::readSettings(s, error)) << error;
+  ASSERT_TRUE(pc::config::readSettings(s, error)) << error;
   EXPECT_EQ(s.com[0], "listen:127.0.0.1:2323,telnet");
   EXPECT_EQ(s.com[7], "fd:5");
   EXPECT_FALSE(s.fossil);
-  EXPECT_EQ(s.uart, pc::UartKind::U8250B);
-  EXPECT_EQ(s.dos, pc::DosKind::Desqview);
-  EXPECT_EQ(s.video, pc::VideoKind::Color50);
+  EXPECT_EQ(s.uart, pc::config::UartKind::U8250B);
+  EXPECT_EQ(s.dos, pc::config::DosKind::Desqview);
+  EXPECT_EQ(s.video, pc::config::VideoKind::Color50);
   EXPECT_EQ(s.clockStart, 1572900u);
   EXPECT_EQ(s.clockRate, 10.0);
   EXPECT_EQ(s.drive['C' - 'A'], "/srv/bbs");
   EXPECT_EQ(s.drive['Z' - 'A'], "/tmp");
-  EXPECT_EQ(s.console, pc::ConsoleKind::Stream);
+  EXPECT_EQ(s.console, pc::config::ConsoleKind::Stream);
   EXPECT_EQ(s.keys, "/tmp/keys");
   EXPECT_EQ(s.screen, "/tmp/screen");
 }
@@ -108,9 +108,9 @@ TEST_F(SettingsEnv, ClockValues) {
   };
   for (const Case& c : cases) {
     set("DOORPC_CLOCK", c.value);
-    pc::Settings s;
+    pc::config::Settings s;
     std::string error;
-    ASSERT_TRUE(pc::readSettings(s, error)) << c.value << ": " << error;
+    ASSERT_TRUE(pc::config::readSettings(s, error)) << c.value << ": " << error;
     EXPECT_EQ(s.clockStart, c.start) << c.value;
     EXPECT_EQ(s.clockRate, c.rate) << c.value;
   }
@@ -160,9 +160,9 @@ TEST_F(SettingsEnv, BadValuesNameTheVariable) {
   };
   for (const Case& c : cases) {
     set(c.name, c.value);
-    pc::Settings s;
+    pc::config::Settings s;
     std::string error;
-    EXPECT_FALSE(pc::readSettings(s, error)) << c.name << "=" << c.value;
+    EXPECT_FALSE(pc::config::readSettings(s, error)) << c.name << "=" << c.value;
     std::string want = c.message;
     if (want.size() > 3 && want.ends_with("...")) {
       want.resize(want.size() - 3);
@@ -179,12 +179,12 @@ TEST_F(SettingsEnv, ChoicesIgnoreCaseAndAnEmptyValueIsUnset) {
   set("DOORPC_UART", "16550A");
   set("DOORPC_DOS", "NT");
   set("DOORPC_VIDEO", "");
-  pc::Settings s;
+  pc::config::Settings s;
   std::string error;
-  ASSERT_TRUE(pc::readSettings(s, error)) << error;
-  EXPECT_EQ(s.uart, pc::UartKind::U16550A);
-  EXPECT_EQ(s.dos, pc::DosKind::Nt);
-  EXPECT_EQ(s.video, pc::VideoKind::Color);
+  ASSERT_TRUE(pc::config::readSettings(s, error)) << error;
+  EXPECT_EQ(s.uart, pc::config::UartKind::U16550A);
+  EXPECT_EQ(s.dos, pc::config::DosKind::Nt);
+  EXPECT_EQ(s.video, pc::config::VideoKind::Color);
 }
 
 // The console writes to standard output; it cannot share it with the caller's line.
@@ -192,31 +192,31 @@ TEST_F(SettingsEnv, AConsoleOnTheLinesStandardOutputIsRefused) {
   set("DOORPC_COM2", "stdio,telnet");
   for (const char* console : {"tty", "stream"}) {
     set("DOORPC_CONSOLE", console);
-    pc::Settings s;
+    pc::config::Settings s;
     std::string error;
-    EXPECT_FALSE(pc::readSettings(s, error)) << console;
+    EXPECT_FALSE(pc::config::readSettings(s, error)) << console;
     EXPECT_EQ(error.rfind("DOORPC_CONSOLE: ", 0), 0u) << error;
     EXPECT_NE(error.find("DOORPC_COM2"), std::string::npos) << error;
   }
   set("DOORPC_CONSOLE", "none");
-  pc::Settings s;
+  pc::config::Settings s;
   std::string error;
-  EXPECT_TRUE(pc::readSettings(s, error)) << error;
+  EXPECT_TRUE(pc::config::readSettings(s, error)) << error;
 }
 
 TEST_F(SettingsEnv, ChosenConsole) {
-  pc::Settings s;
-  s.console = pc::ConsoleKind::Stream;
-  EXPECT_EQ(pc::detail::chosenConsole(s), pc::ConsoleKind::Stream);
+  pc::config::Settings s;
+  s.console = pc::config::ConsoleKind::Stream;
+  EXPECT_EQ(pc::run::detail::chosenConsole(s), pc::config::ConsoleKind::Stream);
   s.console.reset();
   s.com[0] = "stdio";
-  EXPECT_EQ(pc::detail::chosenConsole(s), pc::ConsoleKind::None);
+  EXPECT_EQ(pc::run::detail::chosenConsole(s), pc::config::ConsoleKind::None);
   s.com[0] = "stdio,telnet";
-  EXPECT_EQ(pc::detail::chosenConsole(s), pc::ConsoleKind::None);
+  EXPECT_EQ(pc::run::detail::chosenConsole(s), pc::config::ConsoleKind::None);
   s.com[0] = "fd:3";
-  pc::ConsoleKind expected =
-      ::isatty(0) && ::isatty(1) ? pc::ConsoleKind::Tty : pc::ConsoleKind::Stream;
-  EXPECT_EQ(pc::detail::chosenConsole(s), expected);
+  pc::config::ConsoleKind expected =
+      ::isatty(0) && ::isatty(1) ? pc::config::ConsoleKind::Tty : pc::config::ConsoleKind::Stream;
+  EXPECT_EQ(pc::run::detail::chosenConsole(s), expected);
 }
 
 // A value of any length gives a message of one readable line: its first 60 characters
@@ -237,10 +237,11 @@ TEST_F(SettingsEnv, LongValuesAreCutInMessages) {
                         {.name = "DOORPC_SCREEN", .value = "/" + huge + "/screen"}};
   for (const Case& c : cases) {
     set(c.name, c.value.c_str());
-    pc::Settings s;
+    pc::config::Settings s;
     std::string error;
-    const bool ok = pc::readSettings(s, error) && pc::detail::checkSettingPaths(s, error) &&
-                    pc::detail::checkSerialSettings(s, error);
+    const bool ok = pc::config::readSettings(s, error) &&
+                    pc::run::detail::checkSettingPaths(s, error) &&
+                    pc::dev::detail::checkSerialSettings(s, error);
     EXPECT_FALSE(ok) << c.name;
     EXPECT_EQ(error.rfind(std::string(c.name) + ": ", 0), 0u) << error.substr(0, 100);
     EXPECT_NE(error.find(cut), std::string::npos) << error.substr(0, 100);
@@ -267,10 +268,10 @@ TEST(SerialSettings, TcpPortsOutsideOneTo65535AreRefusedBeforeAnythingOpens) {
       {.value = "fd:3", .ok = true},
   };
   for (const Case& c : cases) {
-    pc::Settings s;
+    pc::config::Settings s;
     s.com[3] = c.value;
     std::string error;
-    EXPECT_EQ(pc::detail::checkSerialSettings(s, error), c.ok) << c.value;
+    EXPECT_EQ(pc::dev::detail::checkSerialSettings(s, error), c.ok) << c.value;
     if (!c.ok) {
       EXPECT_EQ(error.rfind("DOORPC_COM4: bad address", 0), 0u) << error;
     }

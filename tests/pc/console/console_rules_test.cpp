@@ -32,7 +32,7 @@ std::string screenAt(int col, int row, std::size_t len) {
 
 class ConsoleRules : public ::testing::Test {
  protected:
-  void SetUp() override { pc::reset(); }
+  void SetUp() override { pc::run::reset(); }
 };
 
 TEST_F(ConsoleRules, BytesInCellsAndCursorOut) {
@@ -184,7 +184,7 @@ TEST_F(ConsoleRules, BytesInCellsAndCursorOut) {
   };
   for (const Script& s : scripts) {
     SCOPED_TRACE(s.name);
-    pc::reset();
+    pc::run::reset();
     con::window(s.x1, s.y1, s.x2, s.y2);
     con::write(s.bytes);
     EXPECT_EQ(con::whereX(), s.whereX);
@@ -322,18 +322,18 @@ TEST_F(ConsoleRules, PutCellWritesStraightIntoTheScreen) {
 
 TEST(ConsoleModes, ModeAndRowsAtStartFollowTheVideoSetting) {
   struct Case {
-    pc::VideoKind video;
+    pc::config::VideoKind video;
     int mode, rows;
   };
-  const Case cases[] = {{.video = pc::VideoKind::Color, .mode = 3, .rows = 25},
-                        {.video = pc::VideoKind::Mono, .mode = 7, .rows = 25},
-                        {.video = pc::VideoKind::Cga, .mode = 3, .rows = 25},
-                        {.video = pc::VideoKind::Mda, .mode = 7, .rows = 25},
-                        {.video = pc::VideoKind::Color50, .mode = 3, .rows = 50}};
+  const Case cases[] = {{.video = pc::config::VideoKind::Color, .mode = 3, .rows = 25},
+                        {.video = pc::config::VideoKind::Mono, .mode = 7, .rows = 25},
+                        {.video = pc::config::VideoKind::Cga, .mode = 3, .rows = 25},
+                        {.video = pc::config::VideoKind::Mda, .mode = 7, .rows = 25},
+                        {.video = pc::config::VideoKind::Color50, .mode = 3, .rows = 50}};
   for (const Case& c : cases) {
-    pc::Settings s;
+    pc::config::Settings s;
     s.video = c.video;
-    pc::reset(s);
+    pc::run::reset(s);
     EXPECT_EQ(con::modeAtStart(), c.mode);
     EXPECT_EQ(con::currentMode(), c.mode);
     EXPECT_EQ(con::rows(), c.rows);
@@ -342,9 +342,9 @@ TEST(ConsoleModes, ModeAndRowsAtStartFollowTheVideoSetting) {
 }
 
 TEST(ConsoleModes, FiftyRowsScrollAtRowFiftyUntilTextModeBringsTwentyFive) {
-  pc::Settings s;
-  s.video = pc::VideoKind::Color50;
-  pc::reset(s);
+  pc::config::Settings s;
+  s.video = pc::config::VideoKind::Color50;
+  pc::run::reset(s);
   con::gotoXY(1, 50);
   con::write("last\n");
   EXPECT_EQ(pc::test::screenText(49).substr(0, 4), "last");
@@ -373,7 +373,7 @@ TEST(ConsoleModes, TextModesSetTheWidthAndOddModesGiveColour) {
                         {.request = 0x103, .mode = 3, .maxX = 80},
                         {.request = 5, .mode = 3, .maxX = 80}};
   for (const Case& c : cases) {
-    pc::reset();
+    pc::run::reset();
     con::window(5, 5, 10, 10);
     con::write("x");
     con::textMode(c.request);
@@ -386,7 +386,7 @@ TEST(ConsoleModes, TextModesSetTheWidthAndOddModesGiveColour) {
     EXPECT_EQ(con::cell(5, 5).ch, ' ');
   }
   // In 40 columns text wraps at column 40.
-  pc::reset();
+  pc::run::reset();
   con::textMode(con::mode::CO40);
   con::write(std::string(41, 'a'));
   EXPECT_EQ(con::whereX(), 2);

@@ -37,7 +37,7 @@ std::string drain(int fd, int waitMs) {
 }
 
 TEST(TtyDisplay, DrawsCellsOnThePseudoTerminalAndPutsItBack) {
-  pc::reset();
+  pc::run::reset();
   int master = -1, slave = -1;
   winsize ws{};
   ws.ws_row = 30;
@@ -62,7 +62,8 @@ TEST(TtyDisplay, DrawsCellsOnThePseudoTerminalAndPutsItBack) {
   std::string error, drawn;
   termios during{};
   std::vector<int> keys;
-  bool booted = pc::detail::consoleBoot(pc::ConsoleKind::Tty, pc::VideoKind::Color, "", error);
+  bool booted = pc::console::detail::consoleBoot(pc::config::ConsoleKind::Tty,
+                                                 pc::config::VideoKind::Color, "", error);
   if (booted) {
     tcgetattr(slave, &during);
     con::setTextAttr(0x1E);
@@ -70,17 +71,17 @@ TEST(TtyDisplay, DrawsCellsOnThePseudoTerminalAndPutsItBack) {
     con::setTextAttr(0x87);
     con::write("\x1b[31mnot red\a");
     con::putCell(80, 25, '#', 0x07);
-    pc::detail::consoleFlush();
+    pc::console::detail::consoleFlush();
     drawn = drain(master, 2000);
     ssize_t typed = write(master, "\x1bOPq", 4);
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (typed == 4 && keys.size() < 3 && std::chrono::steady_clock::now() < until) {
-      if (pc::keyboard::keyPressed())
-        keys.push_back(pc::keyboard::readKey());
+      if (pc::console::keyPressed())
+        keys.push_back(pc::console::readKey());
       else
         poll(nullptr, 0, 5);
     }
-    pc::detail::consoleShutdown();
+    pc::console::detail::consoleShutdown();
     drain(master, 200);
   }
   dup2(savedIn, STDIN_FILENO);
@@ -99,7 +100,7 @@ TEST(TtyDisplay, DrawsCellsOnThePseudoTerminalAndPutsItBack) {
   tcgetattr(slave, &after);
   close(slave);
   close(master);
-  pc::reset();
+  pc::run::reset();
 
   ASSERT_TRUE(booted) << error;
   EXPECT_NE(drawn.find("Yellow\u2588\u2502"), std::string::npos);
@@ -110,7 +111,7 @@ TEST(TtyDisplay, DrawsCellsOnThePseudoTerminalAndPutsItBack) {
   EXPECT_NE(drawn.find('\a'), std::string::npos);                                    // the bell
   EXPECT_NE(drawn.find('#'), std::string::npos);  // the bottom-right cell
   EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
-  EXPECT_EQ(keys, (std::vector<int>{0, pc::keyboard::scan::F1, 'q'}));
+  EXPECT_EQ(keys, (std::vector<int>{0, pc::console::scan::F1, 'q'}));
   EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO));
 }
 

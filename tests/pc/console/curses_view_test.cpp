@@ -8,7 +8,7 @@
 
 namespace {
 
-using pc::detail::TtyView;
+using pc::console::detail::TtyView;
 
 // The screen row on each terminal line, for a terminal of `lines` lines.
 std::vector<int> shownRows(int screenRows, int lines, int cursorRow) {

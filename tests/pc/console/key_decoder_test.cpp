@@ -10,8 +10,8 @@
 
 namespace {
 
-using pc::detail::KeyDecoder;
-namespace scan = pc::keyboard::scan;
+using pc::console::detail::KeyDecoder;
+namespace scan = pc::console::scan;
 
 std::vector<int> decode(const std::string& bytes) {
   KeyDecoder d;

@@ -22,13 +22,13 @@
 
 namespace {
 
-namespace kb = pc::keyboard;
+namespace kb = pc::console;
 namespace con = pc::console;
 
 class Keyboard : public ::testing::Test {
  protected:
-  void SetUp() override { pc::reset(); }
-  void TearDown() override { pc::reset(); }
+  void SetUp() override { pc::run::reset(); }
+  void TearDown() override { pc::run::reset(); }
   std::string file(const std::string& name, const std::string& content) {
     std::string path = dir_ + "/" + name;
     std::ofstream(path, std::ios::binary) << content;
@@ -36,7 +36,8 @@ class Keyboard : public ::testing::Test {
   }
   void boot(const std::string& keys) {
     std::string error;
-    ASSERT_TRUE(pc::detail::consoleBoot(pc::ConsoleKind::None, pc::VideoKind::Color, keys, error))
+    ASSERT_TRUE(pc::console::detail::consoleBoot(pc::config::ConsoleKind::None,
+                                                 pc::config::VideoKind::Color, keys, error))
         << error;
   }
   std::vector<int> readKeys(int n) {
@@ -105,12 +106,12 @@ TEST_F(Keyboard, ReadLineLinesAndKeysItIgnores) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.typed));
-    pc::reset();
+    pc::run::reset();
     pc::test::typeKeys(c.typed);
     for (const std::string& line : c.lines) EXPECT_EQ(kb::readLine(), line);
   }
   // A line holds 255 characters at most; more are neither taken nor echoed.
-  pc::reset();
+  pc::run::reset();
   pc::test::typeKeys(std::string(300, 'x') + "\r");
   EXPECT_EQ(kb::readLine(), std::string(255, 'x'));
   EXPECT_EQ(pc::test::consoleOutput(), std::string(255, 'x') + "\r\n");
@@ -125,8 +126,8 @@ TEST_F(Keyboard, KeysFileIsReadToItsEndAndThenEnds) {
   boot(file("keys", "ab\x1bOP\r\nI\r\x1b"));
   EXPECT_EQ(readKeys(6), (std::vector<int>{'a', 'b', 0, kb::scan::F1, 13, 'I'}));
   EXPECT_EQ(kb::readLine(), "");
-  EXPECT_EQ(kb::readKey(), 27);             // the Esc at the very end
-  EXPECT_EQ(pc::detail::keyboardFd(), -1);  // nothing left for idle to watch
+  EXPECT_EQ(kb::readKey(), 27);                      // the Esc at the very end
+  EXPECT_EQ(pc::console::detail::keyboardFd(), -1);  // nothing left for idle to watch
   EXPECT_FALSE(kb::keyPressed());
 }
 
@@ -151,23 +152,23 @@ TEST_F(Keyboard, FifoIsReadAcrossWritersWithoutEndingOrSpinning) {
     ASSERT_EQ(write(w, text, std::char_traits<char>::length(text)),
               static_cast<ssize_t>(std::char_traits<char>::length(text)));
     close(w);
-    int fd = pc::detail::keyboardFd();
+    int fd = pc::console::detail::keyboardFd();
     ASSERT_GE(fd, 0);
     pollfd p{fd, POLLIN, 0};
     ASSERT_EQ(poll(&p, 1, 1000), 1);
-    pc::detail::keyboardService();
+    pc::console::detail::keyboardService();
     // The writer has gone: the FIFO is still watched but shows nothing to read.
     p.revents = 0;
     EXPECT_EQ(poll(&p, 1, 0), 0) << p.revents;
-    EXPECT_EQ(pc::detail::keyboardFd(), fd);
+    EXPECT_EQ(pc::console::detail::keyboardFd(), fd);
   }
   EXPECT_EQ(readKeys(5), (std::vector<int>{'a', 'b', 'c', 0, kb::scan::Down}));
 }
 
 TEST_F(Keyboard, KeysFileThatCannotBeOpenedIsNamed) {
   std::string error;
-  EXPECT_FALSE(pc::detail::consoleBoot(pc::ConsoleKind::None, pc::VideoKind::Color,
-                                       dir_ + "/missing", error));
+  EXPECT_FALSE(pc::console::detail::consoleBoot(
+      pc::config::ConsoleKind::None, pc::config::VideoKind::Color, dir_ + "/missing", error));
   EXPECT_NE(error.find("DOORPC_KEYS"), std::string::npos) << error;
   EXPECT_NE(error.find("missing"), std::string::npos) << error;
 }

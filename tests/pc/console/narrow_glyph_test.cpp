@@ -11,7 +11,7 @@ namespace {
 TEST(NarrowGlyph, EveryByteIsPrintableAsciiOrVt100LineDrawing) {
   const std::string lineDrawing = "`afghijklmnopqrstuvwxyz{|}~+,-.0";
   for (int b = 0; b < 256; ++b) {
-    const pc::NarrowGlyph g = pc::cp437ToNarrow(static_cast<std::uint8_t>(b));
+    const pc::console::NarrowGlyph g = pc::console::cp437ToNarrow(static_cast<std::uint8_t>(b));
     EXPECT_TRUE(g.ch >= 0x20 && g.ch < 0x7F) << b;
     if (g.lineDrawing) {
       EXPECT_NE(lineDrawing.find(g.ch), std::string::npos) << b;
@@ -36,7 +36,7 @@ TEST(NarrowGlyph, BoxesAndTextKeepTheirShape) {
                         Case{.byte = 0xAF, .ch = '>', .lineDrawing = false},
                         Case{.byte = 0x00, .ch = ' ', .lineDrawing = false},
                         Case{.byte = 0xFF, .ch = ' ', .lineDrawing = false}}) {
-    const pc::NarrowGlyph g = pc::cp437ToNarrow(c.byte);
+    const pc::console::NarrowGlyph g = pc::console::cp437ToNarrow(c.byte);
     EXPECT_EQ(g.ch, c.ch) << int(c.byte);
     EXPECT_EQ(g.lineDrawing, c.lineDrawing) << int(c.byte);
   }

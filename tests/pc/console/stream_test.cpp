@@ -34,15 +34,15 @@ const std::string SampleOutput =
     "Hi \u263A\u2665\u2588\u2502\u00DF\u2302\aab\bc\r\n\u25CB\u2190[31m\fafter\f";
 
 TEST(StreamOutput, RecordedAsAStreamConsoleWouldPrintIt) {
-  pc::reset();
+  pc::run::reset();
   writeSample();
   EXPECT_EQ(pc::test::consoleOutput(), SampleOutput);
-  pc::reset();
+  pc::run::reset();
   EXPECT_EQ(pc::test::consoleOutput(), "");
 }
 
 TEST(StreamOutput, StreamDisplayWritesToStandardOutput) {
-  pc::reset();
+  pc::run::reset();
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
   std::fflush(stdout);
@@ -53,13 +53,13 @@ TEST(StreamOutput, StreamDisplayWritesToStandardOutput) {
 
   std::string error;
   // Keys from an empty file, so that standard input is left alone.
-  bool booted =
-      pc::detail::consoleBoot(pc::ConsoleKind::Stream, pc::VideoKind::Color, "/dev/null", error);
+  bool booted = pc::console::detail::consoleBoot(pc::config::ConsoleKind::Stream,
+                                                 pc::config::VideoKind::Color, "/dev/null", error);
   if (booted) {
     writeSample();
-    pc::detail::consoleFlush();
+    pc::console::detail::consoleFlush();
     con::write("tail");
-    pc::detail::consoleShutdown();  // flushes the rest
+    pc::console::detail::consoleShutdown();  // flushes the rest
   }
   dup2(savedOut, STDOUT_FILENO);
   close(savedOut);
@@ -81,14 +81,14 @@ TEST(Cp437, EveryByteHasItsOwnGlyph) {
       {0xDB, U'\u2588'}, {0xE3, U'\u03C0'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
   };
   for (auto [byte, code] : known)
-    EXPECT_EQ(pc::cp437ToUnicode(static_cast<std::uint8_t>(byte)), code) << byte;
+    EXPECT_EQ(pc::line::cp437ToUnicode(static_cast<std::uint8_t>(byte)), code) << byte;
   // And each glyph leads back to its byte, so typed glyphs read as what the screen shows.
   for (int b = 1; b < 256; ++b) {
-    auto back = pc::unicodeToCp437(pc::cp437ToUnicode(static_cast<std::uint8_t>(b)));
+    auto back = pc::line::unicodeToCp437(pc::line::cp437ToUnicode(static_cast<std::uint8_t>(b)));
     ASSERT_TRUE(back.has_value()) << b;
     EXPECT_EQ(*back, b);
   }
-  EXPECT_EQ(pc::cp437ToUtf8("\xC9\xCD\xBB"), "\u2554\u2550\u2557");
+  EXPECT_EQ(pc::line::cp437ToUtf8("\xC9\xCD\xBB"), "\u2554\u2550\u2557");
 }
 
 }  // namespace

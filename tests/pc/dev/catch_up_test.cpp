@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "pc/line/line.hpp"
 #include "pc/hw.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/idle.hpp"
 #include "pc/hw/io.hpp"
 #include "pc/hw/registers.hpp"
+#include "pc/line/line.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/serial.hpp"
 
@@ -36,21 +36,21 @@ std::vector<Seen> seen;
 
 // A receive service as a DOS driver writes it: each pending condition from IIR; for
 // received data RBR, then LSR, draining the FIFO while LSR shows more.
-void service(pc::Registers&) {
-  for (std::uint8_t iir = pc::inb(IIR); !(iir & IIR_NO_INT); iir = pc::inb(IIR)) {
+void service(pc::hw::Registers&) {
+  for (std::uint8_t iir = pc::hw::inb(IIR); !(iir & IIR_NO_INT); iir = pc::hw::inb(IIR)) {
     const std::uint8_t id = iir & IIR_ID;
     if (id != IIR_RDI && id != IIR_CTI) {
-      (void)pc::inb(LSR);
+      (void)pc::hw::inb(LSR);
       continue;
     }
     for (;;) {
-      const auto ch = static_cast<char>(pc::inb(RBR));
-      const std::uint8_t lsr = pc::inb(LSR);
-      seen.push_back({pc::monotonicNs(), iir, ch, lsr});
+      const auto ch = static_cast<char>(pc::hw::inb(RBR));
+      const std::uint8_t lsr = pc::hw::inb(LSR);
+      seen.push_back({pc::hw::monotonicNs(), iir, ch, lsr});
       if (!(lsr & LSR_DR)) break;
     }
   }
-  pc::outb(0x20, 0x20);
+  pc::hw::outb(0x20, 0x20);
 }
 
 struct Case {
@@ -66,20 +66,20 @@ class CatchUp : public testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
     seen.clear();
-    pc::reset();
-    pc::core::useVirtualTime(1'000'000'000, 1.0);
+    pc::run::reset();
+    pc::hw::core::useVirtualTime(1'000'000'000, 1.0);
     pc::test::WireOptions o;
     o.baud = GetParam().baud;
     o.inputAtLineRate = true;
-    line = &pc::test::wireScriptedLine(1, pc::UartKind::U16550A, o);
-    pc::setIntVec(IRQ4_VECTOR, service);
-    pc::outb(0x21, pc::inb(0x21) & ~IRQ4_MASK);
-    pc::outb(FCR, GetParam().fcr);
-    pc::outb(IER, 0x01);  // received data; OUT2 is up as the BBS left it
+    line = &pc::test::wireScriptedLine(1, pc::config::UartKind::U16550A, o);
+    pc::hw::setIntVec(IRQ4_VECTOR, service);
+    pc::hw::outb(0x21, pc::hw::inb(0x21) & ~IRQ4_MASK);
+    pc::hw::outb(FCR, GetParam().fcr);
+    pc::hw::outb(IER, 0x01);  // received data; OUT2 is up as the BBS left it
   }
   void TearDown() override {
-    pc::core::endVirtualTime();
-    pc::reset();
+    pc::hw::core::endVirtualTime();
+    pc::run::reset();
   }
   // One character at 8N1: ten bits of the divisor's rate.
   std::int64_t charNs() const {
@@ -93,12 +93,12 @@ TEST_P(CatchUp, ABurstAfterASleepComesCharacterByCharacterAtItsTimesWithoutOverr
   const Case& c = GetParam();
   std::string burst;
   for (int i = 0; i < 1000; ++i) burst.push_back(static_cast<char>('!' + i % 90));
-  const std::int64_t t0 = pc::monotonicNs();
+  const std::int64_t t0 = pc::hw::monotonicNs();
   line->send(burst);
-  pc::deliveryPoint();
+  pc::hw::deliveryPoint();
   int wakeups = 0;
   while (seen.size() < burst.size() && wakeups < 10000) {
-    pc::idle();
+    pc::hw::idle();
     ++wakeups;
   }
   ASSERT_EQ(seen.size(), burst.size());
@@ -124,19 +124,19 @@ TEST_P(CatchUp, ABurstAfterASleepComesCharacterByCharacterAtItsTimesWithoutOverr
   }
   // A wake-up a few milliseconds of the line, not one a character (and one each BIOS
   // tick, for the clock, as always).
-  const auto perBatch = static_cast<std::int64_t>(pc::Line::CATCH_UP_NS / charNs());
+  const auto perBatch = static_cast<std::int64_t>(pc::line::Line::CATCH_UP_NS / charNs());
   const auto size = static_cast<std::int64_t>(burst.size());
-  const std::int64_t ticks = (last - t0) / pc::core::TickNs + 1;
+  const std::int64_t ticks = (last - t0) / pc::hw::core::TickNs + 1;
   EXPECT_LE(wakeups, (size + perBatch - 1) / perBatch + ticks + 1);
   // A key after a quiet spell comes at once.
-  for (int i = 0; i < 40; ++i) pc::idle();
+  for (int i = 0; i < 40; ++i) pc::hw::idle();
   seen.clear();
-  const std::int64_t typed = pc::monotonicNs();
+  const std::int64_t typed = pc::hw::monotonicNs();
   line->send("k");
-  pc::deliveryPoint();
+  pc::hw::deliveryPoint();
   if (c.trigger > 1) {
     EXPECT_TRUE(seen.empty());  // a FIFO that waits for more holds it for its time-out
-    pc::idle();
+    pc::hw::idle();
   }
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].ch, 'k');

@@ -15,11 +15,11 @@
 
 namespace {
 
-pc::Registers call(std::uint8_t ah, std::uint8_t al = 0, std::uint16_t dx = 0) {
-  pc::Registers r;
+pc::hw::Registers call(std::uint8_t ah, std::uint8_t al = 0, std::uint16_t dx = 0) {
+  pc::hw::Registers r;
   r.ax = static_cast<std::uint16_t>((ah << 8) | al);
   r.dx = dx;
-  pc::intr(0x14, r);
+  pc::hw::intr(0x14, r);
   return r;
 }
 
@@ -29,11 +29,11 @@ class Fossil : public ::testing::Test {
  protected:
   pc::test::ScriptedLine* line = nullptr;
   void SetUp() override {
-    pc::reset();
+    pc::run::reset();
     line = &pc::test::wireScriptedLine(1);
   }
   void wire(const pc::test::WireOptions& o) {
-    line = &pc::test::wireScriptedLine(1, pc::UartKind::U16550A, o);
+    line = &pc::test::wireScriptedLine(1, pc::config::UartKind::U16550A, o);
   }
   struct Info {
     std::uint8_t bytes[21];
@@ -42,18 +42,18 @@ class Fossil : public ::testing::Test {
   static Info info(std::uint16_t cx = 21) {
     Info i{};
     std::memset(i.bytes, 0xFF, sizeof i.bytes);
-    pc::Registers r;
+    pc::hw::Registers r;
     r.ax = 0x1B00;
     r.cx = cx;
     r.ptr = i.bytes;
-    pc::intr(0x14, r);
+    pc::hw::intr(0x14, r);
     i.ax = r.ax;
     return i;
   }
 };
 
 TEST_F(Fossil, InitAnswersTheSignatureOnlyForWiredPortsWhenResident) {
-  pc::Registers r = call(0x04, 0, 0);
+  pc::hw::Registers r = call(0x04, 0, 0);
   EXPECT_EQ(r.ax, 0x1954);
   EXPECT_EQ(r.bl(), 0x1B) << "highest function";
   EXPECT_EQ(r.bh(), 5) << "revision";
@@ -63,13 +63,13 @@ TEST_F(Fossil, InitAnswersTheSignatureOnlyForWiredPortsWhenResident) {
   EXPECT_NE(call(0x04, 0, 0).ax, 0x1954);
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-  pc::Settings off;
+  pc::config::Settings off;
   off.fossil = false;
   off.com[0] = "fd:" + std::to_string(sv[0]);
-  pc::reset(off);
+  pc::run::reset(off);
   EXPECT_TRUE(pc::test::isWired(1));
   EXPECT_NE(call(0x04, 0, 0).ax, 0x1954) << "DOORPC_FOSSIL=off";
-  pc::reset();
+  pc::run::reset();
   close(sv[1]);
 }
 
@@ -79,7 +79,7 @@ TEST_F(Fossil, StatusPeekAndReceive) {
   line->send(std::string("A\xFF", 2));
   EXPECT_EQ(call(0x03).ax, 0x6188);
   EXPECT_EQ(call(0x0C).ax, 0x0041) << "peek does not take";
-  pc::Registers r = call(0x02);
+  pc::hw::Registers r = call(0x02);
   EXPECT_EQ(r.al(), 'A');
   EXPECT_EQ(r.ah() & 0x80, 0);
   EXPECT_EQ(call(0x02).al(), 0xFF);
@@ -103,7 +103,7 @@ TEST_F(Fossil, DriverInformationRecord) {
   EXPECT_EQ(word(i.bytes + 0), 19);
   EXPECT_EQ(i.bytes[2], 5);
   const std::uint16_t off = word(i.bytes + 4), seg = word(i.bytes + 6);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(pc::linear(seg, off)), 6), "DOORPC");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(pc::hw::linear(seg, off)), 6), "DOORPC");
   EXPECT_EQ(word(i.bytes + 8), 2048);
   EXPECT_EQ(word(i.bytes + 10), 2048 - 5);
   EXPECT_EQ(word(i.bytes + 12), 2048);
@@ -122,7 +122,7 @@ TEST_F(Fossil, DriverInformationRecord) {
 
 TEST_F(Fossil, SetLineAnswersWithStatusAndShowsInTheRecord) {
   call(0x04);
-  pc::Registers r = call(0x00, 0x1A);  // 19200 even parity 7 data bits
+  pc::hw::Registers r = call(0x00, 0x1A);  // 19200 even parity 7 data bits
   EXPECT_EQ(r.ax, 0x6088);
   EXPECT_EQ(info().bytes[18], 0x1A);
 }
@@ -137,12 +137,12 @@ TEST_F(Fossil, FullOutputBufferWithPace) {
   while (call(0x0B, 'q').ax == 1 && taken < 5000) ++taken;
   EXPECT_GE(taken, 2048);
   EXPECT_LE(taken, 2048 + 5) << "the buffer holds 2048; a few may have left meanwhile";
-  const pc::Registers st = call(0x03);
+  const pc::hw::Registers st = call(0x03);
   EXPECT_EQ(st.ah() & 0x60, 0) << "no room, not empty";
   EXPECT_EQ(st.al(), 0x88);
   EXPECT_EQ(word(info().bytes + 14), 0) << "no free bytes";
   // 01h waits for the next paced byte to leave, then takes its character.
-  const pc::Registers w = call(0x01, 'z');
+  const pc::hw::Registers w = call(0x01, 'z');
   EXPECT_EQ(w.ah() & 0x80, 0);
   EXPECT_EQ(w.ah() & 0x20, 0) << "full again";
   call(0x09);
@@ -160,15 +160,15 @@ TEST_F(Fossil, CarrierGoneEndsEveryWait) {
   line->send("k");
   call(0x03);
   line->hangUp();
-  pc::Registers st = call(0x03);
+  pc::hw::Registers st = call(0x03);
   EXPECT_EQ(st.al(), 0x08) << "no DCD";
   EXPECT_EQ(st.ah() & 0x60, 0x60) << "output for nobody is gone";
   EXPECT_EQ(st.ah() & 0x01, 0x01) << "what came before the hang-up can still be read";
   EXPECT_EQ(call(0x02).al(), 'k');
-  pc::Registers r = call(0x02);
+  pc::hw::Registers r = call(0x02);
   EXPECT_NE(r.ah() & 0x80, 0) << "time-out instead of waiting forever";
   EXPECT_EQ(r.al(), 0);
-  pc::Registers t = call(0x01, 'x');
+  pc::hw::Registers t = call(0x01, 'x');
   EXPECT_NE(t.ah() & 0x80, 0);
   EXPECT_EQ(t.al(), 0x08);
   EXPECT_EQ(call(0x0B, 'x').ax, 0) << "not taken";
@@ -190,14 +190,14 @@ TEST_F(Fossil, OwnsTheInputBetweenInitAndDeinit) {
   EXPECT_EQ(line->pendingInput(), 2u) << "nobody has taken it yet";
   call(0x04);
   EXPECT_EQ(call(0x02).al(), 'a');
-  pc::outb(0x3F8 + pc::uart::IER,
-           0x01);  // the UART's receiver: held off while the FOSSIL owns the line
-  EXPECT_EQ(pc::inb(0x3F8 + pc::uart::LSR) & 0x01, 0);
+  pc::hw::outb(0x3F8 + pc::dev::uart::IER,
+               0x01);  // the UART's receiver: held off while the FOSSIL owns the line
+  EXPECT_EQ(pc::hw::inb(0x3F8 + pc::dev::uart::LSR) & 0x01, 0);
   EXPECT_EQ(call(0x02).al(), 'b');
   call(0x05);
   line->send("c");
-  EXPECT_EQ(pc::inb(0x3F8 + pc::uart::LSR) & 0x01, 0x01);
-  EXPECT_EQ(pc::inb(0x3F8), 'c');
+  EXPECT_EQ(pc::hw::inb(0x3F8 + pc::dev::uart::LSR) & 0x01, 0x01);
+  EXPECT_EQ(pc::hw::inb(0x3F8), 'c');
 }
 
 TEST_F(Fossil, XonXoffFromTheFarSide) {
@@ -229,7 +229,7 @@ TEST_F(Fossil, AStalledCallerCannotFreezeTheProgramInAWait) {
   line->setCts(false);
   while (call(0x0B, 'q').ax == 1) {
   }
-  const pc::Registers t = call(0x01, 'x');
+  const pc::hw::Registers t = call(0x01, 'x');
   EXPECT_NE(t.ah() & 0x80, 0) << "gave up: time-out";
   EXPECT_EQ(t.al() & 0x80, 0x80) << "the carrier is still there";
   call(0x08);  // returns too

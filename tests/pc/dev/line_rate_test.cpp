@@ -16,30 +16,30 @@
 namespace {
 
 constexpr std::uint16_t COM1 = 0x3F8;
-constexpr std::uint16_t LSR = COM1 + pc::uart::LSR;
+constexpr std::uint16_t LSR = COM1 + pc::dev::uart::LSR;
 // 300 bit/s, 8N1: ten bits a character.
 constexpr std::uint32_t BAUD = 300;
 constexpr std::int64_t CHAR_NS = 10 * 1'000'000'000LL * 384 / 115200;  // divisor 384
 
-class LineRate : public ::testing::TestWithParam<pc::UartKind> {
+class LineRate : public ::testing::TestWithParam<pc::config::UartKind> {
  protected:
   void SetUp() override {
-    pc::reset();
-    pc::core::useVirtualTime(1'000'000'000, 1.0);
+    pc::run::reset();
+    pc::hw::core::useVirtualTime(1'000'000'000, 1.0);
     pc::test::WireOptions o;
     o.baud = BAUD;
     o.inputAtLineRate = true;
     line = &pc::test::wireScriptedLine(1, GetParam(), o);
   }
-  static void later(std::int64_t ns) { pc::core::advanceVirtualTime(ns); }
-  static bool ready() { return (pc::inb(LSR) & pc::lsr::DR) != 0; }
-  static char take() { return static_cast<char>(pc::inb(COM1)); }
+  static void later(std::int64_t ns) { pc::hw::core::advanceVirtualTime(ns); }
+  static bool ready() { return (pc::hw::inb(LSR) & pc::dev::lsr::DR) != 0; }
+  static char take() { return static_cast<char>(pc::hw::inb(COM1)); }
   pc::test::ScriptedLine* line = nullptr;
 };
 
 TEST_P(LineRate, ABurstComesOneCharacterTimeApartAndAKeyAfterQuietAtOnce) {
-  if (GetParam() == pc::UartKind::U16550A)
-    pc::outb(COM1 + pc::uart::FCR, 0x01);  // FIFO on, trigger 1
+  if (GetParam() == pc::config::UartKind::U16550A)
+    pc::hw::outb(COM1 + pc::dev::uart::FCR, 0x01);  // FIFO on, trigger 1
   line->send("abc");
   ASSERT_TRUE(ready());
   EXPECT_EQ(take(), 'a');
@@ -59,8 +59,8 @@ TEST_P(LineRate, ABurstComesOneCharacterTimeApartAndAKeyAfterQuietAtOnce) {
 // Characters that came while nobody looked are waiting, as many as the receiver holds and
 // no more: a reader that empties it meets the line's rate again at once.
 TEST_P(LineRate, AReaderThatLookedAwayFindsTheReceiverFullThenTheLinesRate) {
-  const bool fifo = GetParam() == pc::UartKind::U16550A;
-  if (fifo) pc::outb(COM1 + pc::uart::FCR, 0x01);
+  const bool fifo = GetParam() == pc::config::UartKind::U16550A;
+  if (fifo) pc::hw::outb(COM1 + pc::dev::uart::FCR, 0x01);
   line->send(std::string(100, 'x'));
   (void)ready();  // the first is through
   later(50 * CHAR_NS);
@@ -76,30 +76,31 @@ TEST_P(LineRate, AReaderThatLookedAwayFindsTheReceiverFullThenTheLinesRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, LineRate,
-                         testing::Values(pc::UartKind::U16550A, pc::UartKind::U16550,
-                                         pc::UartKind::U16450, pc::UartKind::U8250B));
+                         testing::Values(pc::config::UartKind::U16550A,
+                                         pc::config::UartKind::U16550, pc::config::UartKind::U16450,
+                                         pc::config::UartKind::U8250B));
 
 class FossilLineRate : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::reset();
-    pc::core::useVirtualTime(1'000'000'000, 1.0);
+    pc::run::reset();
+    pc::hw::core::useVirtualTime(1'000'000'000, 1.0);
     pc::test::WireOptions o;
     o.baud = BAUD;  // the FOSSIL's line byte then says 300 as well
     o.inputAtLineRate = true;
-    line = &pc::test::wireScriptedLine(1, pc::UartKind::U16550A, o);
+    line = &pc::test::wireScriptedLine(1, pc::config::UartKind::U16550A, o);
     call(0x04);
   }
-  static pc::Registers call(std::uint8_t ah) {
-    pc::Registers r;
+  static pc::hw::Registers call(std::uint8_t ah) {
+    pc::hw::Registers r;
     r.setAh(ah);
     r.dx = 0;
-    pc::intr(0x14, r);
+    pc::hw::intr(0x14, r);
     return r;
   }
   static bool ready() { return (call(0x03).ah() & 0x01) != 0; }
   static char take() { return static_cast<char>(call(0x02).al()); }
-  static void later(std::int64_t ns) { pc::core::advanceVirtualTime(ns); }
+  static void later(std::int64_t ns) { pc::hw::core::advanceVirtualTime(ns); }
   pc::test::ScriptedLine* line = nullptr;
 };
 

@@ -20,28 +20,30 @@ constexpr std::uint16_t BASE = 0x3F8;
 std::string received;
 int services = 0;
 
-void eoi() { pc::outb(0x20, 0x20); }
+void eoi() { pc::hw::outb(0x20, 0x20); }
 
 void handle(std::uint8_t iir) {
   switch (iir & 0x0E) {
     case 0x04:
-    case 0x0C: received.push_back(static_cast<char>(pc::inb(BASE))); break;
-    case 0x02: pc::outb(BASE + pc::uart::IER, 0x01); break;  // nothing to send: THRE interrupt off
-    case 0x06: pc::inb(BASE + pc::uart::LSR); break;
-    default: pc::inb(BASE + pc::uart::MSR); break;
+    case 0x0C: received.push_back(static_cast<char>(pc::hw::inb(BASE))); break;
+    case 0x02:
+      pc::hw::outb(BASE + pc::dev::uart::IER, 0x01);
+      break;  // nothing to send: THRE interrupt off
+    case 0x06: pc::hw::inb(BASE + pc::dev::uart::LSR); break;
+    default: pc::hw::inb(BASE + pc::dev::uart::MSR); break;
   }
 }
 
-void serviceOnce(pc::Registers&) {
+void serviceOnce(pc::hw::Registers&) {
   ++services;
-  handle(pc::inb(BASE + pc::uart::IIR));
+  handle(pc::hw::inb(BASE + pc::dev::uart::IIR));
   eoi();
 }
 
-void serviceLooping(pc::Registers&) {
+void serviceLooping(pc::hw::Registers&) {
   ++services;
-  for (std::uint8_t iir = pc::inb(BASE + pc::uart::IIR); !(iir & 0x01);
-       iir = pc::inb(BASE + pc::uart::IIR))
+  for (std::uint8_t iir = pc::hw::inb(BASE + pc::dev::uart::IIR); !(iir & 0x01);
+       iir = pc::hw::inb(BASE + pc::dev::uart::IIR))
     handle(iir);
   eoi();
 }
@@ -50,17 +52,17 @@ class UartIrq : public ::testing::Test {
  protected:
   pc::test::ScriptedLine* line = nullptr;
   void SetUp() override {
-    pc::reset();
+    pc::run::reset();
     received.clear();
     services = 0;
-    line = &pc::test::wireScriptedLine(1, pc::UartKind::U16450);
+    line = &pc::test::wireScriptedLine(1, pc::config::UartKind::U16450);
   }
-  void open(pc::Vector service) {
-    pc::disableInterrupts();
-    pc::setIntVec(0x0C, service);
-    pc::outb(0x21, pc::inb(0x21) & ~0x10);
+  void open(pc::hw::Vector service) {
+    pc::hw::disableInterrupts();
+    pc::hw::setIntVec(0x0C, service);
+    pc::hw::outb(0x21, pc::hw::inb(0x21) & ~0x10);
     line->send("a");
-    pc::outb(BASE + pc::uart::IER, 0x03);  // received data and THRE: two sources at once
+    pc::hw::outb(BASE + pc::dev::uart::IER, 0x03);  // received data and THRE: two sources at once
   }
   // COM1 on a socket, not a scripted line, its received data served by the looping
   // service; the far end, which the test closes.
@@ -68,37 +70,37 @@ class UartIrq : public ::testing::Test {
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return -1;
     pc::test::wireSocket(1, sv[0]);
-    pc::disableInterrupts();
-    pc::setIntVec(0x0C, serviceLooping);
-    pc::outb(0x21, pc::inb(0x21) & ~0x10);
-    pc::outb(BASE + pc::uart::IER, 0x01);
-    pc::enableInterrupts();
+    pc::hw::disableInterrupts();
+    pc::hw::setIntVec(0x0C, serviceLooping);
+    pc::hw::outb(0x21, pc::hw::inb(0x21) & ~0x10);
+    pc::hw::outb(BASE + pc::dev::uart::IER, 0x01);
+    pc::hw::enableInterrupts();
     return sv[1];
   }
 };
 
 TEST_F(UartIrq, ServiceThatDoesNotLoopLosesInterrupts) {
   open(serviceOnce);
-  pc::enableInterrupts();
+  pc::hw::enableInterrupts();
   EXPECT_EQ(services, 1);
   EXPECT_EQ(received, "a");
   // THRE is still pending, so the line never fell: the next byte brings no edge.
   line->send("b");
-  pc::deliveryPoint();
-  pc::inb(0x21);
+  pc::hw::deliveryPoint();
+  pc::hw::inb(0x21);
   EXPECT_EQ(services, 1);
   EXPECT_EQ(received, "a");
 }
 
 TEST_F(UartIrq, ServiceThatLoopsOnIirGetsEverything) {
   open(serviceLooping);
-  pc::enableInterrupts();
+  pc::hw::enableInterrupts();
   EXPECT_EQ(services, 1);
   EXPECT_EQ(received, "a");
   line->send("b");
-  pc::deliveryPoint();
+  pc::hw::deliveryPoint();
   line->send("cd");
-  pc::deliveryPoint();
+  pc::hw::deliveryPoint();
   EXPECT_EQ(received, "abcd");
   EXPECT_EQ(services, 3);
 }
@@ -108,7 +110,7 @@ TEST_F(UartIrq, IdleDeliversWhatArrivesOnASocket) {
   const int far = openOnSocket();
   ASSERT_GE(far, 0);
   ASSERT_EQ(write(far, "xyz", 3), 3);
-  for (int i = 0; i < 100 && received.size() < 3; ++i) pc::idle();
+  for (int i = 0; i < 100 && received.size() < 3; ++i) pc::hw::idle();
   EXPECT_EQ(received, "xyz");
   close(far);
 }
@@ -119,7 +121,7 @@ TEST_F(UartIrq, ArrivalsReachTheServiceAtDeliveryPointsWithoutIdle) {
   ASSERT_GE(far, 0);
   ASSERT_EQ(write(far, "late", 4), 4);
   for (int i = 0; i < 1000 && received.size() < 4; ++i) {
-    pc::tickCount();
+    pc::hw::tickCount();
     usleep(1000);
   }
   EXPECT_EQ(received, "late");

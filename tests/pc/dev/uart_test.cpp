@@ -8,12 +8,12 @@
 namespace {
 
 using namespace uart_script;
-using namespace pc::uart;
-using pc::UartKind;
+using namespace pc::dev::uart;
+using pc::config::UartKind;
 
 pc::test::ScriptedLine& wireCom1(UartKind kind, std::uint32_t baud = 38400, bool pace = false) {
-  pc::reset();
-  pc::disableInterrupts();  // nothing is delivered: the IRQ line is watched directly
+  pc::run::reset();
+  pc::hw::disableInterrupts();  // nothing is delivered: the IRQ line is watched directly
   pc::test::WireOptions o;
   o.baud = baud;
   o.pace = pace;
@@ -131,7 +131,8 @@ TEST(Uart, ReceiveFifoHoldsSixteenAndTheRestWaitsOnTheLine) {
   run(line, {out(FCR, 0xC1), out(IER, 0x01), send("0123456789ABCDEFGHIJ")});
   EXPECT_EQ(line.pendingInput(), 4u);
   std::string got;
-  while (pc::inb(0x3F8 + LSR) & pc::lsr::DR) got.push_back(static_cast<char>(pc::inb(0x3F8)));
+  while (pc::hw::inb(0x3F8 + LSR) & pc::dev::lsr::DR)
+    got.push_back(static_cast<char>(pc::hw::inb(0x3F8)));
   EXPECT_EQ(got, "0123456789ABCDEFGHIJ") << "nothing lost: the line refills the FIFO";
 }
 
@@ -269,17 +270,29 @@ TEST(Uart, ModemStatusDeltasAndTrailingEdgeRi) {
 
 TEST(Uart, LoopbackFeedsTheReceiverAndMirrorsTheModemLines) {
   auto& line = wireCom1(UartKind::U16550A);
-  run(line,
-      {
-          in(MSR, 0xB0),  out(MCR, 0x1F), in(MSR, 0xF0),  // RTS->CTS DTR->DSR OUT1->RI OUT2->DCD
-          out(MCR, 0x10), in(MSR, 0x0F),                  // all four went off (RI trailing edge)
-          out(THR, 'Z'),  in(LSR, 0x61),  in(RBR, 'Z'),
-          sent(""),                       // nothing reached the line
-          send("q"),      in(LSR, 0x60),  // and nothing comes in from it
-          out(MCR, 0x1B), out(THR, 'A'),  out(THR, 'B'),  in(LSR, 0x63),  // B arrived before A was
-                                                                          // read: overrun
-          in(RBR, 'B'),   in(LSR, 0x60),  out(MCR, 0x0B), in(LSR, 0x61), in(RBR, 'q'),
-      });
+  run(line, {
+                in(MSR, 0xB0),
+                out(MCR, 0x1F),
+                in(MSR, 0xF0),  // RTS->CTS DTR->DSR OUT1->RI OUT2->DCD
+                out(MCR, 0x10),
+                in(MSR, 0x0F),  // all four went off (RI trailing edge)
+                out(THR, 'Z'),
+                in(LSR, 0x61),
+                in(RBR, 'Z'),
+                sent(""),  // nothing reached the line
+                send("q"),
+                in(LSR, 0x60),  // and nothing comes in from it
+                out(MCR, 0x1B),
+                out(THR, 'A'),
+                out(THR, 'B'),
+                in(LSR, 0x63),  // B arrived before A was
+                                // read: overrun
+                in(RBR, 'B'),
+                in(LSR, 0x60),
+                out(MCR, 0x0B),
+                in(LSR, 0x61),
+                in(RBR, 'q'),
+            });
   EXPECT_FALSE(line.droppedByPc()) << "loopback must not hang up";
 }
 
@@ -317,21 +330,22 @@ TEST(Uart, LosslessInputThroughA16450) {
   for (int i = 0; i < 5000; ++i) burst.push_back(static_cast<char>(i * 7));
   line.send(burst);
   std::string got;
-  while (pc::inb(0x3F8 + LSR) & pc::lsr::DR) got.push_back(static_cast<char>(pc::inb(0x3F8)));
+  while (pc::hw::inb(0x3F8 + LSR) & pc::dev::lsr::DR)
+    got.push_back(static_cast<char>(pc::hw::inb(0x3F8)));
   EXPECT_EQ(got, burst);
 }
 
 TEST(Uart, CtsFollowsTheOutputQueueAndAFullQueueDrops) {
   auto& line = wireCom1(UartKind::U16550A);
-  const std::size_t high = pc::Line::HIGH_WATER;
-  for (std::size_t i = 0; i <= high; ++i) pc::outb(0x3F8, 'x');
-  EXPECT_EQ(pc::inb(0x3F8 + MSR), 0xA1) << "CTS dropped above the high-water mark";
+  const std::size_t high = pc::line::Line::HIGH_WATER;
+  for (std::size_t i = 0; i <= high; ++i) pc::hw::outb(0x3F8, 'x');
+  EXPECT_EQ(pc::hw::inb(0x3F8 + MSR), 0xA1) << "CTS dropped above the high-water mark";
   EXPECT_EQ(line.dropped(), 0u);
-  for (std::size_t i = high + 1; i < pc::Line::QUEUE_SIZE + 10; ++i) pc::outb(0x3F8, 'y');
+  for (std::size_t i = high + 1; i < pc::line::Line::QUEUE_SIZE + 10; ++i) pc::hw::outb(0x3F8, 'y');
   EXPECT_EQ(line.dropped(), 10u);
-  EXPECT_EQ(line.queued(), pc::Line::QUEUE_SIZE);
-  EXPECT_EQ(line.takeSent().size(), pc::Line::QUEUE_SIZE);
-  EXPECT_EQ(pc::inb(0x3F8 + MSR), 0xB1) << "CTS back below the low-water mark";
+  EXPECT_EQ(line.queued(), pc::line::Line::QUEUE_SIZE);
+  EXPECT_EQ(line.takeSent().size(), pc::line::Line::QUEUE_SIZE);
+  EXPECT_EQ(pc::hw::inb(0x3F8 + MSR), 0xB1) << "CTS back below the low-water mark";
 }
 
 TEST(Uart, PaceMovesBytesAtTheLineRate) {

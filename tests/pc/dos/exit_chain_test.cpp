@@ -22,59 +22,59 @@
 namespace {
 
 std::string order;
-pc::ExitProc savedA = nullptr;
-pc::ExitProc savedB = nullptr;
+pc::dos::ExitProc savedA = nullptr;
+pc::dos::ExitProc savedB = nullptr;
 
 // Each procedure puts back the one it replaced, as a unit's exit procedure does.
 void exitA() {
   order += 'A';
-  pc::exitProc() = savedA;
+  pc::dos::exitProc() = savedA;
 }
 void exitB() {
   order += 'B';
-  pc::exitProc() = savedB;
+  pc::dos::exitProc() = savedB;
 }
 void installAThenB() {
-  savedA = pc::exitProc();
-  pc::exitProc() = exitA;
-  savedB = pc::exitProc();
-  pc::exitProc() = exitB;
+  savedA = pc::dos::exitProc();
+  pc::dos::exitProc() = exitA;
+  savedB = pc::dos::exitProc();
+  pc::dos::exitProc() = exitB;
 }
 
 class ExitChain : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::reset();
+    pc::run::reset();
     order.clear();
   }
   // Nothing stays wired once the test is over.
-  void TearDown() override { pc::reset(); }
+  void TearDown() override { pc::run::reset(); }
 };
 
 TEST_F(ExitChain, TheLastInstalledRunsFirstAndEachHandsOn) {
-  int code = pc::runInProcess({}, [] {
+  int code = pc::run::runInProcess({}, [] {
     installAThenB();
-    pc::halt(3);
+    pc::dos::halt(3);
   });
   EXPECT_EQ(code, 3);
   EXPECT_EQ(order, "BA");
-  EXPECT_EQ(pc::exitProc(), nullptr);
+  EXPECT_EQ(pc::dos::exitProc(), nullptr);
 }
 
 TEST_F(ExitChain, ReturningFromTheProgramHaltsWithZero) {
-  int code = pc::runInProcess({}, [] {
+  int code = pc::run::runInProcess({}, [] {
     installAThenB();
-    pc::core::setExitCode(9);  // left over from nothing: a normal end is 0
+    pc::dos::core::setExitCode(9);  // left over from nothing: a normal end is 0
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(order, "BA");
 }
 
 TEST_F(ExitChain, AProcedureThatDoesNotHandOnEndsTheChain) {
-  int code = pc::runInProcess({}, [] {
+  int code = pc::run::runInProcess({}, [] {
     installAThenB();
     savedB = nullptr;  // B forgets A
-    pc::halt(4);
+    pc::dos::halt(4);
   });
   EXPECT_EQ(code, 4);
   EXPECT_EQ(order, "B");
@@ -83,21 +83,21 @@ TEST_F(ExitChain, AProcedureThatDoesNotHandOnEndsTheChain) {
 int codeSeenByA = -1;
 void exitBHalting() {
   order += 'B';
-  pc::exitProc() = savedB;
-  pc::halt(9);
+  pc::dos::exitProc() = savedB;
+  pc::dos::halt(9);
 }
 void exitAReadingCode() {
   order += 'A';
-  codeSeenByA = pc::exitCode();
+  codeSeenByA = pc::dos::exitCode();
 }
 
 TEST_F(ExitChain, AHaltInsideAnExitProcedureSetsTheCodeAndTheChainGoesOn) {
   codeSeenByA = -1;
-  int code = pc::runInProcess({}, [] {
-    pc::exitProc() = exitAReadingCode;
-    savedB = pc::exitProc();
-    pc::exitProc() = exitBHalting;
-    pc::halt(2);
+  int code = pc::run::runInProcess({}, [] {
+    pc::dos::exitProc() = exitAReadingCode;
+    savedB = pc::dos::exitProc();
+    pc::dos::exitProc() = exitBHalting;
+    pc::dos::halt(2);
   });
   EXPECT_EQ(code, 9);
   EXPECT_EQ(order, "BA");
@@ -105,10 +105,10 @@ TEST_F(ExitChain, AHaltInsideAnExitProcedureSetsTheCodeAndTheChainGoesOn) {
 }
 
 TEST_F(ExitChain, DosTerminateHaltsWithAl) {
-  int code = pc::runInProcess({}, [] {
-    pc::Registers r;
+  int code = pc::run::runInProcess({}, [] {
+    pc::hw::Registers r;
     r.ax = 0x4C05;
-    pc::intr(0x21, r);
+    pc::hw::intr(0x21, r);
     ADD_FAILURE() << "function 4Ch returned";
   });
   EXPECT_EQ(code, 5);
@@ -117,13 +117,13 @@ TEST_F(ExitChain, DosTerminateHaltsWithAl) {
 TEST_F(ExitChain, CommandLine) {
   static int count = -1;
   static std::string p0, p1, p2, p3, pNeg;
-  pc::runInProcess({"1", "C:\\LORD"}, [] {
-    count = pc::paramCount();
-    p0 = pc::paramStr(0);
-    p1 = pc::paramStr(1);
-    p2 = pc::paramStr(2);
-    p3 = pc::paramStr(3);
-    pNeg = pc::paramStr(-1);
+  pc::run::runInProcess({"1", "C:\\LORD"}, [] {
+    count = pc::dos::paramCount();
+    p0 = pc::dos::paramStr(0);
+    p1 = pc::dos::paramStr(1);
+    p2 = pc::dos::paramStr(2);
+    p3 = pc::dos::paramStr(3);
+    pNeg = pc::dos::paramStr(-1);
   });
   EXPECT_EQ(count, 2);
   EXPECT_EQ(p0, "PROGRAM");
@@ -137,13 +137,13 @@ TEST_F(ExitChain, CommandLine) {
 
 TEST_F(ExitChain, TerminationHaltsWithZeroAtTheNextDeliveryPointThroughTheChain) {
   static bool before = false, after = false;
-  int code = pc::runInProcess({}, [] {
+  int code = pc::run::runInProcess({}, [] {
     installAThenB();
-    pc::core::onSignal(SIGTERM);
-    pc::FlagState f = pc::saveAndDisable();
-    pc::tickCount();  // the flag is off: no delivery, the program goes on
+    pc::hw::core::onSignal(SIGTERM);
+    pc::hw::FlagState f = pc::hw::saveAndDisable();
+    pc::hw::tickCount();  // the flag is off: no delivery, the program goes on
     before = true;
-    pc::restoreFlags(f);
+    pc::hw::restoreFlags(f);
     after = true;
   });
   EXPECT_EQ(code, 0);
@@ -155,43 +155,43 @@ TEST_F(ExitChain, TerminationHaltsWithZeroAtTheNextDeliveryPointThroughTheChain)
 TEST_F(ExitChain, InterruptFromTheKeyboardHaltsToo) {
   static bool reached = false;
   reached = false;
-  int code = pc::runInProcess({}, [] {
-    pc::core::onSignal(SIGINT);
-    pc::idle();
+  int code = pc::run::runInProcess({}, [] {
+    pc::hw::core::onSignal(SIGINT);
+    pc::hw::idle();
     reached = true;
   });
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(reached);
 }
 
-pc::ExitProc savedW = nullptr;
+pc::dos::ExitProc savedW = nullptr;
 void exitWaiting() {
   order += 'W';
-  pc::core::onSignal(SIGTERM);
-  pc::tickCount();  // the shutdown is not cut short by a second request
+  pc::hw::core::onSignal(SIGTERM);
+  pc::hw::tickCount();  // the shutdown is not cut short by a second request
   order += 'w';
-  pc::exitProc() = savedW;
+  pc::dos::exitProc() = savedW;
 }
 
 TEST_F(ExitChain, TerminationDuringTheExitChainDoesNotCutItShort) {
-  int code = pc::runInProcess({}, [] {
+  int code = pc::run::runInProcess({}, [] {
     savedA = nullptr;
-    pc::exitProc() = exitA;
-    savedW = pc::exitProc();
-    pc::exitProc() = exitWaiting;
-    pc::halt(6);
+    pc::dos::exitProc() = exitA;
+    savedW = pc::dos::exitProc();
+    pc::dos::exitProc() = exitWaiting;
+    pc::dos::halt(6);
   });
   EXPECT_EQ(code, 6);
   EXPECT_EQ(order, "WwA");
 }
 
 TEST_F(ExitChain, TerminationWithNoProgramRunningWaitsForOne) {
-  pc::core::onSignal(SIGTERM);
-  pc::tickCount();  // nothing to halt
+  pc::hw::core::onSignal(SIGTERM);
+  pc::hw::tickCount();  // nothing to halt
   static bool reached = false;
   reached = false;
-  int code = pc::runInProcess({}, [] {
-    pc::tickCount();
+  int code = pc::run::runInProcess({}, [] {
+    pc::hw::tickCount();
     reached = true;
   });
   EXPECT_EQ(code, 0);
@@ -201,12 +201,12 @@ TEST_F(ExitChain, TerminationWithNoProgramRunningWaitsForOne) {
 TEST_F(ExitChain, UserSignalWritesTheScreenFile) {
   const support::ScratchFolder scratch("pc_screen");
   const std::filesystem::path file = scratch / "screen.txt";
-  pc::Settings s;
+  pc::config::Settings s;
   s.screen = file.string();
-  pc::reset(s);
-  pc::core::onSignal(SIGUSR1);
+  pc::run::reset(s);
+  pc::hw::core::onSignal(SIGUSR1);
   EXPECT_FALSE(std::filesystem::exists(file));
-  pc::tickCount();
+  pc::hw::tickCount();
   ASSERT_TRUE(std::filesystem::exists(file));
   std::ifstream in(file);
   int lines = 0;
@@ -218,8 +218,8 @@ TEST_F(ExitChain, HangupDropsTheCarrierOfEveryLine) {
   pc::test::ScriptedLine& one = pc::test::wireScriptedLine(1);
   pc::test::ScriptedLine& two = pc::test::wireScriptedLine(2);
   ASSERT_TRUE(one.carrier());
-  pc::core::onSignal(SIGHUP);
-  pc::tickCount();
+  pc::hw::core::onSignal(SIGHUP);
+  pc::hw::tickCount();
   EXPECT_FALSE(one.carrier());
   EXPECT_FALSE(two.carrier());
 }

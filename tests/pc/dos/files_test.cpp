@@ -30,9 +30,9 @@ class Files : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(root / "Lord");
     put("Lord/Player.Dat", "0123456789");
-    pc::Settings s;
+    pc::config::Settings s;
     s.drive['C' - 'A'] = root.string();
-    pc::reset(s);
+    pc::run::reset(s);
   }
   // A test may take the folder's own permissions away; give them back for the removal.
   void TearDown() override { fs::permissions(root, fs::perms::owner_all, fs::perm_options::add); }
@@ -75,7 +75,7 @@ TEST_F(Files, DosNamesMapToHostPaths) {
   };
   for (const Case& c : cases) {
     std::string host = "unchanged";
-    EXPECT_EQ(pc::hostPath(c.dos, host), c.err) << c.dos;
+    EXPECT_EQ(pc::dos::hostPath(c.dos, host), c.err) << c.dos;
     if (c.err == 0) {
       EXPECT_EQ(host, c.host) << c.dos;
     }
@@ -85,9 +85,9 @@ TEST_F(Files, DosNamesMapToHostPaths) {
 TEST_F(Files, AnExactNameWinsOverOneDifferingInCase) {
   put("Lord/player.dat", "lower");
   std::string host;
-  ASSERT_EQ(pc::hostPath("C:\\LORD\\player.dat", host), 0);
+  ASSERT_EQ(pc::dos::hostPath("C:\\LORD\\player.dat", host), 0);
   EXPECT_EQ(host, root.string() + "/Lord/player.dat");
-  ASSERT_EQ(pc::hostPath("C:\\LORD\\Player.Dat", host), 0);
+  ASSERT_EQ(pc::dos::hostPath("C:\\LORD\\Player.Dat", host), 0);
   EXPECT_EQ(host, root.string() + "/Lord/Player.Dat");
 }
 
@@ -95,9 +95,9 @@ TEST_F(Files, RelativeHostPathsStartAtTheCurrentFolder) {
   fs::path cwd = fs::current_path();
   fs::current_path(root);
   std::string host;
-  std::uint16_t err = pc::hostPath("lord\\PLAYER.dat", host);
+  std::uint16_t err = pc::dos::hostPath("lord\\PLAYER.dat", host);
   std::string bare;
-  std::uint16_t errBare = pc::hostPath("INFO.1", bare);
+  std::uint16_t errBare = pc::dos::hostPath("INFO.1", bare);
   fs::current_path(cwd);
   EXPECT_EQ(err, 0);
   EXPECT_EQ(host, "Lord/Player.Dat");
@@ -106,8 +106,8 @@ TEST_F(Files, RelativeHostPathsStartAtTheCurrentFolder) {
 }
 
 TEST_F(Files, OpenReadsTheFileFoundWithoutRegardToCase) {
-  pc::File f;
-  ASSERT_EQ(f.open("C:\\LORD\\PLAYER.DAT", pc::File::Mode::Read), 0);
+  pc::dos::File f;
+  ASSERT_EQ(f.open("C:\\LORD\\PLAYER.DAT", pc::dos::File::Mode::Read), 0);
   char buf[4];
   ASSERT_EQ(f.readExact(buf, 4), 0);
   EXPECT_EQ(std::string(buf, 4), "0123");
@@ -123,15 +123,15 @@ TEST_F(Files, OpenErrors) {
     std::uint16_t err;
   };
   const Case cases[] = {
-      {.name = "C:\\LORD\\MISSING.DAT", .err = pc::doserr::FileNotFound},
-      {.name = "C:\\MISSING\\PLAYER.DAT", .err = pc::doserr::PathNotFound},
-      {.name = "E:\\PLAYER.DAT", .err = pc::doserr::PathNotFound},
-      {.name = "C:\\LORD", .err = pc::doserr::AccessDenied},  // a folder
-      {.name = "", .err = pc::doserr::FileNotFound},
+      {.name = "C:\\LORD\\MISSING.DAT", .err = pc::dos::doserr::FileNotFound},
+      {.name = "C:\\MISSING\\PLAYER.DAT", .err = pc::dos::doserr::PathNotFound},
+      {.name = "E:\\PLAYER.DAT", .err = pc::dos::doserr::PathNotFound},
+      {.name = "C:\\LORD", .err = pc::dos::doserr::AccessDenied},  // a folder
+      {.name = "", .err = pc::dos::doserr::FileNotFound},
   };
   for (const Case& c : cases) {
-    pc::File f;
-    EXPECT_EQ(f.open(c.name, pc::File::Mode::Read), c.err) << c.name;
+    pc::dos::File f;
+    EXPECT_EQ(f.open(c.name, pc::dos::File::Mode::Read), c.err) << c.name;
     EXPECT_FALSE(f.isOpen()) << c.name;
   }
 }
@@ -141,59 +141,60 @@ TEST_F(Files, AFileWithoutPermissionIsAccessDenied) {
     // Root passes every permission bit; sysfs still refuses writes to a read-only entry.
     const char* readOnly = "/sys/kernel/uevent_seqnum";
     if (!fs::exists(readOnly)) GTEST_SKIP() << "root is never denied";
-    pc::File f;
-    EXPECT_EQ(f.open(readOnly, pc::File::Mode::Write), pc::doserr::AccessDenied);
+    pc::dos::File f;
+    EXPECT_EQ(f.open(readOnly, pc::dos::File::Mode::Write), pc::dos::doserr::AccessDenied);
     return;
   }
   fs::permissions(root / "Lord/Player.Dat", fs::perms::none);
-  pc::File f;
-  EXPECT_EQ(f.open("C:\\LORD\\PLAYER.DAT", pc::File::Mode::Read), pc::doserr::AccessDenied);
+  pc::dos::File f;
+  EXPECT_EQ(f.open("C:\\LORD\\PLAYER.DAT", pc::dos::File::Mode::Read),
+            pc::dos::doserr::AccessDenied);
   fs::permissions(root / "Lord", fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(f.create("C:\\LORD\\NEW.DAT"), pc::doserr::AccessDenied);
+  EXPECT_EQ(f.create("C:\\LORD\\NEW.DAT"), pc::dos::doserr::AccessDenied);
 }
 
 TEST_F(Files, ReadingPastTheEndIsError100) {
-  pc::File f;
-  ASSERT_EQ(f.open("C:\\LORD\\PLAYER.DAT", pc::File::Mode::Read), 0);
+  pc::dos::File f;
+  ASSERT_EQ(f.open("C:\\LORD\\PLAYER.DAT", pc::dos::File::Mode::Read), 0);
   char buf[16];
-  EXPECT_EQ(f.readExact(buf, 11), pc::doserr::DiskReadError);
+  EXPECT_EQ(f.readExact(buf, 11), pc::dos::doserr::DiskReadError);
   ASSERT_EQ(f.seek(10), 0);
-  EXPECT_EQ(f.readExact(buf, 1), pc::doserr::DiskReadError);
+  EXPECT_EQ(f.readExact(buf, 1), pc::dos::doserr::DiskReadError);
   EXPECT_EQ(f.readExact(buf, 0), 0);
 }
 
 TEST_F(Files, AFullDiskIsError101) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  pc::File f;
-  ASSERT_EQ(f.open("/dev/full", pc::File::Mode::Write), 0);
-  EXPECT_EQ(f.write("x", 1), pc::doserr::DiskWriteError);
+  pc::dos::File f;
+  ASSERT_EQ(f.open("/dev/full", pc::dos::File::Mode::Write), 0);
+  EXPECT_EQ(f.write("x", 1), pc::dos::doserr::DiskWriteError);
 }
 
 TEST_F(Files, ReadingAFileOpenedForWritingIsDenied) {
-  pc::File f;
-  ASSERT_EQ(f.open("C:\\LORD\\PLAYER.DAT", pc::File::Mode::Write), 0);
+  pc::dos::File f;
+  ASSERT_EQ(f.open("C:\\LORD\\PLAYER.DAT", pc::dos::File::Mode::Write), 0);
   char c;
-  EXPECT_EQ(f.readExact(&c, 1), pc::doserr::AccessDenied);
+  EXPECT_EQ(f.readExact(&c, 1), pc::dos::doserr::AccessDenied);
 }
 
 TEST_F(Files, EveryOperationOnAClosedFileIs103) {
-  pc::File f;
+  pc::dos::File f;
   char buf[1];
   std::string line;
   bool eof = false;
-  EXPECT_EQ(f.seek(0), pc::doserr::FileNotOpen);
-  EXPECT_EQ(f.readExact(buf, 1), pc::doserr::FileNotOpen);
-  EXPECT_EQ(f.write(buf, 1), pc::doserr::FileNotOpen);
-  EXPECT_EQ(f.readLine(line, eof), pc::doserr::FileNotOpen);
-  EXPECT_EQ(f.writeLine("x"), pc::doserr::FileNotOpen);
-  EXPECT_EQ(f.close(), pc::doserr::FileNotOpen);
-  ASSERT_EQ(f.open("C:\\LORD\\PLAYER.DAT", pc::File::Mode::Read), 0);
+  EXPECT_EQ(f.seek(0), pc::dos::doserr::FileNotOpen);
+  EXPECT_EQ(f.readExact(buf, 1), pc::dos::doserr::FileNotOpen);
+  EXPECT_EQ(f.write(buf, 1), pc::dos::doserr::FileNotOpen);
+  EXPECT_EQ(f.readLine(line, eof), pc::dos::doserr::FileNotOpen);
+  EXPECT_EQ(f.writeLine("x"), pc::dos::doserr::FileNotOpen);
+  EXPECT_EQ(f.close(), pc::dos::doserr::FileNotOpen);
+  ASSERT_EQ(f.open("C:\\LORD\\PLAYER.DAT", pc::dos::File::Mode::Read), 0);
   ASSERT_EQ(f.close(), 0);
-  EXPECT_EQ(f.close(), pc::doserr::FileNotOpen);
+  EXPECT_EQ(f.close(), pc::dos::doserr::FileNotOpen);
 }
 
 TEST_F(Files, CreateMakesTheNameGivenOrTruncatesTheOneThatMatches) {
-  pc::File f;
+  pc::dos::File f;
   ASSERT_EQ(f.create("C:\\LORD\\INFO.1"), 0);
   ASSERT_EQ(f.writeLine("first"), 0);
   ASSERT_EQ(f.close(), 0);
@@ -207,8 +208,8 @@ TEST_F(Files, CreateMakesTheNameGivenOrTruncatesTheOneThatMatches) {
 }
 
 TEST_F(Files, AppendWritesAtTheEnd) {
-  pc::File f;
-  EXPECT_EQ(f.append("C:\\LORD\\NONE.DAT"), pc::doserr::FileNotFound);
+  pc::dos::File f;
+  EXPECT_EQ(f.append("C:\\LORD\\NONE.DAT"), pc::dos::doserr::FileNotFound);
   ASSERT_EQ(f.append("C:\\LORD\\PLAYER.DAT"), 0);
   ASSERT_EQ(f.writeLine("X"), 0);
   ASSERT_EQ(f.close(), 0);
@@ -218,8 +219,8 @@ TEST_F(Files, AppendWritesAtTheEnd) {
 TEST_F(Files, TextLines) {
   const std::string longLine(10000, 'x');
   put("text.txt", "one\r\ntwo\n\r\nthree\r\n" + longLine + "\r\nlast");
-  pc::File f;
-  ASSERT_EQ(f.open("C:\\TEXT.TXT", pc::File::Mode::Read), 0);
+  pc::dos::File f;
+  ASSERT_EQ(f.open("C:\\TEXT.TXT", pc::dos::File::Mode::Read), 0);
   const char* expected[] = {"one", "two", "", "three"};
   std::string line;
   bool eof = true;
@@ -240,8 +241,8 @@ TEST_F(Files, TextLines) {
 
 TEST_F(Files, CtrlZEndsADosTextFile) {
   put("z.txt", "1\r\n2\r\n\x1A");
-  pc::File f;
-  ASSERT_EQ(f.open("C:\\Z.TXT", pc::File::Mode::Read), 0);
+  pc::dos::File f;
+  ASSERT_EQ(f.open("C:\\Z.TXT", pc::dos::File::Mode::Read), 0);
   std::string line;
   bool eof = false;
   ASSERT_EQ(f.readLine(line, eof), 0);
@@ -253,8 +254,8 @@ TEST_F(Files, CtrlZEndsADosTextFile) {
 
 TEST_F(Files, AnEmptyFileIsAtItsEndAtOnce) {
   put("empty.txt", "");
-  pc::File f;
-  ASSERT_EQ(f.open("C:\\EMPTY.TXT", pc::File::Mode::Read), 0);
+  pc::dos::File f;
+  ASSERT_EQ(f.open("C:\\EMPTY.TXT", pc::dos::File::Mode::Read), 0);
   std::string line = "junk";
   bool eof = false;
   ASSERT_EQ(f.readLine(line, eof), 0);
@@ -265,8 +266,8 @@ TEST_F(Files, AnEmptyFileIsAtItsEndAtOnce) {
 // readLine reads ahead; a write after it lands where the reader stands.
 TEST_F(Files, WritingAfterReadingALineWritesAtTheNextLine) {
   put("rw.txt", "aaa\r\nbbb\r\nccc\r\n");
-  pc::File f;
-  ASSERT_EQ(f.open("C:\\RW.TXT", pc::File::Mode::ReadWrite), 0);
+  pc::dos::File f;
+  ASSERT_EQ(f.open("C:\\RW.TXT", pc::dos::File::Mode::ReadWrite), 0);
   std::string line;
   bool eof = false;
   ASSERT_EQ(f.readLine(line, eof), 0);
@@ -281,13 +282,13 @@ TEST_F(Files, WritingAfterReadingALineWritesAtTheNextLine) {
 }
 
 TEST_F(Files, ErrorTexts) {
-  EXPECT_EQ(pc::dosErrorText(2), "File not found");
-  EXPECT_EQ(pc::dosErrorText(3), "Path not found");
-  EXPECT_EQ(pc::dosErrorText(5), "File access denied");
-  EXPECT_EQ(pc::dosErrorText(100), "Disk read error");
-  EXPECT_EQ(pc::dosErrorText(101), "Disk write error");
-  EXPECT_EQ(pc::dosErrorText(103), "File not open");
-  EXPECT_EQ(pc::dosErrorText(222), "DOS error 222");
+  EXPECT_EQ(pc::dos::dosErrorText(2), "File not found");
+  EXPECT_EQ(pc::dos::dosErrorText(3), "Path not found");
+  EXPECT_EQ(pc::dos::dosErrorText(5), "File access denied");
+  EXPECT_EQ(pc::dos::dosErrorText(100), "Disk read error");
+  EXPECT_EQ(pc::dos::dosErrorText(101), "Disk write error");
+  EXPECT_EQ(pc::dos::dosErrorText(103), "File not open");
+  EXPECT_EQ(pc::dos::dosErrorText(222), "DOS error 222");
 }
 
 }  // namespace
@@ -305,9 +306,9 @@ class Replacing : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(root / "Lord");
     std::ofstream(root / "Lord" / "Info.1", std::ios::binary) << "old\r\n";
-    pc::Settings s;
+    pc::config::Settings s;
     s.drive['C' - 'A'] = root.string();
-    pc::reset(s);
+    pc::run::reset(s);
   }
   std::string contents(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -322,7 +323,7 @@ class Replacing : public ::testing::Test {
 };
 
 TEST_F(Replacing, TheOldFileStaysUntilClose) {
-  pc::File f;
+  pc::dos::File f;
   ASSERT_EQ(f.replace("C:\\LORD\\INFO.1"), 0);
   ASSERT_EQ(f.writeLine("new"), 0);
   EXPECT_EQ(contents(root / "Lord" / "Info.1"), "old\r\n");
@@ -334,7 +335,7 @@ TEST_F(Replacing, TheOldFileStaysUntilClose) {
 
 TEST_F(Replacing, ADroppedReplacementLeavesTheOldFile) {
   {
-    pc::File f;
+    pc::dos::File f;
     ASSERT_EQ(f.replace("C:\\LORD\\INFO.1"), 0);
     ASSERT_EQ(f.writeLine("half"), 0);
   }
@@ -343,19 +344,19 @@ TEST_F(Replacing, ADroppedReplacementLeavesTheOldFile) {
 }
 
 TEST_F(Replacing, ReplaceAppendStartsAsACopy) {
-  pc::File f;
+  pc::dos::File f;
   ASSERT_EQ(f.replaceAppend("C:\\LORD\\INFO.1"), 0);
   ASSERT_EQ(f.writeLine("more"), 0);
   ASSERT_EQ(f.close(), 0);
   EXPECT_EQ(contents(root / "Lord" / "Info.1"), "old\r\nmore\r\n");
-  EXPECT_EQ(f.replaceAppend("C:\\LORD\\NONE.DAT"), pc::doserr::FileNotFound);
-  EXPECT_EQ(f.replace("C:\\NOWHERE\\NONE.DAT"), pc::doserr::PathNotFound);
-  EXPECT_EQ(f.replace("C:\\LORD"), pc::doserr::AccessDenied);  // a folder
+  EXPECT_EQ(f.replaceAppend("C:\\LORD\\NONE.DAT"), pc::dos::doserr::FileNotFound);
+  EXPECT_EQ(f.replace("C:\\NOWHERE\\NONE.DAT"), pc::dos::doserr::PathNotFound);
+  EXPECT_EQ(f.replace("C:\\LORD"), pc::dos::doserr::AccessDenied);  // a folder
   EXPECT_EQ(entries(), 1u);
 }
 
 TEST_F(Replacing, ANewNameIsCreatedAndAFifoWrittenInPlace) {
-  pc::File f;
+  pc::dos::File f;
   ASSERT_EQ(f.replace("C:\\LORD\\NEW.DAT"), 0);
   ASSERT_EQ(f.writeLine("x"), 0);
   ASSERT_EQ(f.close(), 0);
@@ -363,7 +364,7 @@ TEST_F(Replacing, ANewNameIsCreatedAndAFifoWrittenInPlace) {
 
   const fs::path fifo = root / "Lord" / "pipe";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EQ(f.replace("C:\\LORD\\PIPE"), pc::doserr::AccessDenied) << "nobody reads it";
+  EXPECT_EQ(f.replace("C:\\LORD\\PIPE"), pc::dos::doserr::AccessDenied) << "nobody reads it";
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   ASSERT_EQ(f.replace("C:\\LORD\\PIPE"), 0);
@@ -437,7 +438,7 @@ TEST_P(ReplacingKeeps, EverythingButTheContents) {
   const support::Standing before = support::standingOf(file);
   const std::string acl = support::aclOf(file), attributes = attributesOf(file);
   for (const bool append : {false, true}) {
-    pc::File f;
+    pc::dos::File f;
     ASSERT_EQ(append ? f.replaceAppend("C:\\LORD\\INFO.1") : f.replace("C:\\LORD\\INFO.1"), 0);
     ASSERT_EQ(f.writeLine("new"), 0);
     ASSERT_EQ(f.close(), 0);
@@ -460,7 +461,7 @@ TEST_F(Replacing, WhatAGoneRunLeftIsRemovedAndALiveOnesIsNot) {
   std::ofstream(lord / ".Info.1.new99999999-0") << "killed";
   std::ofstream(lord / ".Info.1.new1-0") << "live";
   std::ofstream(lord / ".Other.new99999999-0") << "another file's";
-  pc::File f;
+  pc::dos::File f;
   ASSERT_EQ(f.replace("C:\\LORD\\INFO.1"), 0);
   ASSERT_EQ(f.close(), 0);
   EXPECT_FALSE(fs::exists(lord / ".Info.1.new99999999-0"));
@@ -480,7 +481,7 @@ TEST_F(Replacing, LinksAreFollowedAsFarAsTheKernelFollowsThem) {
   };
   chain(40);
   ASSERT_TRUE(std::ifstream(lord / "link0").good()) << "the kernel follows 40";
-  pc::File f;
+  pc::dos::File f;
   ASSERT_EQ(f.replace("C:\\LORD\\LINK0"), 0);
   ASSERT_EQ(f.writeLine("through forty"), 0);
   ASSERT_EQ(f.close(), 0);
@@ -488,7 +489,7 @@ TEST_F(Replacing, LinksAreFollowedAsFarAsTheKernelFollowsThem) {
   EXPECT_TRUE(fs::is_symlink(lord / "link0"));
   chain(41);
   ASSERT_FALSE(std::ifstream(lord / "link0").good()) << "and no more";
-  EXPECT_EQ(f.replace("C:\\LORD\\LINK0"), pc::doserr::PathNotFound);
+  EXPECT_EQ(f.replace("C:\\LORD\\LINK0"), pc::dos::doserr::PathNotFound);
 }
 
 }  // namespace

@@ -9,29 +9,30 @@
 
 namespace {
 
-pc::Registers call(std::uint8_t number, std::uint16_t ax, std::uint16_t bx = 0,
-                   std::uint16_t cx = 0, std::uint16_t dx = 0) {
-  pc::Registers r;
+pc::hw::Registers call(std::uint8_t number, std::uint16_t ax, std::uint16_t bx = 0,
+                       std::uint16_t cx = 0, std::uint16_t dx = 0) {
+  pc::hw::Registers r;
   r.ax = ax;
   r.bx = bx;
   r.cx = cx;
   r.dx = dx;
-  pc::intr(number, r);
+  pc::hw::intr(number, r);
   return r;
 }
 
-void resetWith(pc::DosKind dos, pc::VideoKind video = pc::VideoKind::Color) {
-  pc::Settings s;
+void resetWith(pc::config::DosKind dos,
+               pc::config::VideoKind video = pc::config::VideoKind::Color) {
+  pc::config::Settings s;
   s.dos = dos;
   s.video = video;
   s.fossil = false;
-  pc::reset(s);
+  pc::run::reset(s);
 }
 
 TEST(DosPersonality, AsTheDetectionCallsReadIt) {
   struct Row {
     const char* name;
-    pc::DosKind kind;
+    pc::config::DosKind kind;
     std::uint8_t major, minor;  // 21h AH=30h: AL, AH
     bool desqview;              // 21h AX=2B01h CX=4445h DX=5351h: AL != FFh
     std::uint16_t dvVersion;    // ... and BX
@@ -41,7 +42,7 @@ TEST(DosPersonality, AsTheDetectionCallsReadIt) {
   };
   const Row rows[] = {
       {.name = "dos5",
-       .kind = pc::DosKind::Dos5,
+       .kind = pc::config::DosKind::Dos5,
        .major = 5,
        .minor = 0,
        .desqview = false,
@@ -50,7 +51,7 @@ TEST(DosPersonality, AsTheDetectionCallsReadIt) {
        .trueVersion = true,
        .trueBx = 0x0005},
       {.name = "dos3",
-       .kind = pc::DosKind::Dos3,
+       .kind = pc::config::DosKind::Dos3,
        .major = 3,
        .minor = 30,
        .desqview = false,
@@ -59,7 +60,7 @@ TEST(DosPersonality, AsTheDetectionCallsReadIt) {
        .trueVersion = false,
        .trueBx = 0},
       {.name = "dos6",
-       .kind = pc::DosKind::Dos6,
+       .kind = pc::config::DosKind::Dos6,
        .major = 6,
        .minor = 22,
        .desqview = false,
@@ -68,7 +69,7 @@ TEST(DosPersonality, AsTheDetectionCallsReadIt) {
        .trueVersion = true,
        .trueBx = 0x1606},
       {.name = "nt",
-       .kind = pc::DosKind::Nt,
+       .kind = pc::config::DosKind::Nt,
        .major = 5,
        .minor = 0,
        .desqview = false,
@@ -77,7 +78,7 @@ TEST(DosPersonality, AsTheDetectionCallsReadIt) {
        .trueVersion = true,
        .trueBx = 0x3205},
       {.name = "win3",
-       .kind = pc::DosKind::Win3,
+       .kind = pc::config::DosKind::Win3,
        .major = 5,
        .minor = 0,
        .desqview = false,
@@ -86,7 +87,7 @@ TEST(DosPersonality, AsTheDetectionCallsReadIt) {
        .trueVersion = true,
        .trueBx = 0x0005},
       {.name = "os2",
-       .kind = pc::DosKind::Os2,
+       .kind = pc::config::DosKind::Os2,
        .major = 20,
        .minor = 0,
        .desqview = false,
@@ -95,7 +96,7 @@ TEST(DosPersonality, AsTheDetectionCallsReadIt) {
        .trueVersion = true,
        .trueBx = 0x0014},
       {.name = "desqview",
-       .kind = pc::DosKind::Desqview,
+       .kind = pc::config::DosKind::Desqview,
        .major = 5,
        .minor = 0,
        .desqview = true,
@@ -107,23 +108,23 @@ TEST(DosPersonality, AsTheDetectionCallsReadIt) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     resetWith(row.kind);
-    pc::Registers v = call(0x21, 0x3000);
+    pc::hw::Registers v = call(0x21, 0x3000);
     EXPECT_EQ(v.al(), row.major);
     EXPECT_EQ(v.ah(), row.minor);
 
-    pc::Registers dv = call(0x21, 0x2B01, 0, 0x4445, 0x5351);
+    pc::hw::Registers dv = call(0x21, 0x2B01, 0, 0x4445, 0x5351);
     EXPECT_EQ(dv.al() != 0xFF, row.desqview);
     if (row.desqview) {
       EXPECT_EQ(dv.bx, row.dvVersion);
     }
 
-    pc::Registers win = call(0x2F, 0x1600);
+    pc::hw::Registers win = call(0x2F, 0x1600);
     EXPECT_EQ(win.al(), row.windows);
     if (row.windows == 0x03) {
       EXPECT_EQ(win.ah(), 0x0A);
     }
 
-    pc::Registers tv = call(0x21, 0x3306);
+    pc::hw::Registers tv = call(0x21, 0x3306);
     EXPECT_EQ(tv.al() != 0xFF, row.trueVersion);
     if (row.trueVersion) {
       EXPECT_EQ(tv.bx, row.trueBx);
@@ -132,38 +133,39 @@ TEST(DosPersonality, AsTheDetectionCallsReadIt) {
 }
 
 TEST(DosPersonality, ASetDateThatIsNotTheDesqviewTestFails) {
-  resetWith(pc::DosKind::Desqview);
+  resetWith(pc::config::DosKind::Desqview);
   EXPECT_EQ(call(0x21, 0x2B01, 0, 2024, 0x0101).al(), 0xFF);
 }
 
 TEST(DosPersonality, TheDesqviewApiAnswersOnlyUnderDesqview) {
   for (std::uint16_t ax : {0x101A, 0x1000, 0x1025}) {
-    resetWith(pc::DosKind::Desqview);
+    resetWith(pc::config::DosKind::Desqview);
     EXPECT_FALSE(call(0x15, ax).carry()) << std::hex << ax;
-    resetWith(pc::DosKind::Dos5);
+    resetWith(pc::config::DosKind::Dos5);
     EXPECT_TRUE(call(0x15, ax).carry()) << std::hex << ax;
   }
 }
 
 TEST(DosPersonality, ReleasingTheTimeSliceIsAnsweredByTheMultitaskers) {
-  for (pc::DosKind kind : {pc::DosKind::Win3, pc::DosKind::Nt, pc::DosKind::Os2}) {
+  for (pc::config::DosKind kind :
+       {pc::config::DosKind::Win3, pc::config::DosKind::Nt, pc::config::DosKind::Os2}) {
     resetWith(kind);
     EXPECT_EQ(call(0x2F, 0x1680).al(), 0x00);
   }
-  resetWith(pc::DosKind::Dos3);
+  resetWith(pc::config::DosKind::Dos3);
   EXPECT_EQ(call(0x2F, 0x1680).al(), 0x80);
 }
 
 TEST(DosPersonality, AnUnknownDosFunctionFails) {
-  resetWith(pc::DosKind::Dos5);
-  pc::Registers r = call(0x21, 0x6C00);
+  resetWith(pc::config::DosKind::Dos5);
+  pc::hw::Registers r = call(0x21, 0x6C00);
   EXPECT_TRUE(r.carry());
   EXPECT_EQ(r.ax, 1);
 }
 
 // The video queries of the door's shutdown, made the way it makes them.
 std::uint8_t characterHeight() {
-  pc::Registers ega = call(0x10, 0x1200, 0x0010);
+  pc::hw::Registers ega = call(0x10, 0x1200, 0x0010);
   int adapterClass;
   if (ega.bx != 0x0010) {
     adapterClass = ega.bh() == 0 ? 3 : 2;
@@ -179,7 +181,7 @@ std::uint8_t characterHeight() {
 TEST(VideoAdapter, AsTheDetectionCallsReadIt) {
   struct Row {
     const char* name;
-    pc::VideoKind kind;
+    pc::config::VideoKind kind;
     bool ega;                   // 10h AH=12h BL=10h changes BX
     std::uint8_t bh;            // ... BH: 0 colour, 1 monochrome
     std::uint8_t initialVideo;  // 11h: bits 5..4
@@ -189,7 +191,7 @@ TEST(VideoAdapter, AsTheDetectionCallsReadIt) {
   };
   const Row rows[] = {
       {.name = "color",
-       .kind = pc::VideoKind::Color,
+       .kind = pc::config::VideoKind::Color,
        .ega = true,
        .bh = 0,
        .initialVideo = 2,
@@ -197,7 +199,7 @@ TEST(VideoAdapter, AsTheDetectionCallsReadIt) {
        .height = 16,
        .rows = 25},
       {.name = "mono",
-       .kind = pc::VideoKind::Mono,
+       .kind = pc::config::VideoKind::Mono,
        .ega = true,
        .bh = 1,
        .initialVideo = 3,
@@ -205,7 +207,7 @@ TEST(VideoAdapter, AsTheDetectionCallsReadIt) {
        .height = 14,
        .rows = 25},
       {.name = "cga",
-       .kind = pc::VideoKind::Cga,
+       .kind = pc::config::VideoKind::Cga,
        .ega = false,
        .bh = 0,
        .initialVideo = 2,
@@ -213,7 +215,7 @@ TEST(VideoAdapter, AsTheDetectionCallsReadIt) {
        .height = 8,
        .rows = 25},
       {.name = "mda",
-       .kind = pc::VideoKind::Mda,
+       .kind = pc::config::VideoKind::Mda,
        .ega = false,
        .bh = 0,
        .initialVideo = 3,
@@ -221,7 +223,7 @@ TEST(VideoAdapter, AsTheDetectionCallsReadIt) {
        .height = 14,
        .rows = 25},
       {.name = "color50",
-       .kind = pc::VideoKind::Color50,
+       .kind = pc::config::VideoKind::Color50,
        .ega = true,
        .bh = 0,
        .initialVideo = 2,
@@ -231,14 +233,14 @@ TEST(VideoAdapter, AsTheDetectionCallsReadIt) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    resetWith(pc::DosKind::Dos5, row.kind);
-    pc::Registers ega = call(0x10, 0x1200, 0x0010);
+    resetWith(pc::config::DosKind::Dos5, row.kind);
+    pc::hw::Registers ega = call(0x10, 0x1200, 0x0010);
     EXPECT_EQ(ega.bx != 0x0010, row.ega);
     if (row.ega) {
       EXPECT_EQ(ega.bh(), row.bh);
     }
     EXPECT_EQ((call(0x11, 0).al() >> 4) & 3, row.initialVideo);
-    pc::Registers mode = call(0x10, 0x0F00);
+    pc::hw::Registers mode = call(0x10, 0x0F00);
     EXPECT_EQ(mode.al(), row.mode);
     EXPECT_EQ(mode.ah(), 80);
     EXPECT_EQ(characterHeight(), row.height);
@@ -249,7 +251,7 @@ TEST(VideoAdapter, AsTheDetectionCallsReadIt) {
 }
 
 TEST(VideoAdapter, SettingTheModeGivesTheFontOfTheNewMode) {
-  resetWith(pc::DosKind::Dos5, pc::VideoKind::Color50);
+  resetWith(pc::config::DosKind::Dos5, pc::config::VideoKind::Color50);
   call(0x10, 0x0003);
   EXPECT_EQ(pc::console::rows(), 25);
   EXPECT_EQ(call(0x10, 0x1130).cx, 16);
@@ -260,7 +262,7 @@ TEST(VideoAdapter, SettingTheModeGivesTheFontOfTheNewMode) {
 }
 
 TEST(VideoAdapter, TheCursorShapeIsRemembered) {
-  resetWith(pc::DosKind::Dos5);
+  resetWith(pc::config::DosKind::Dos5);
   call(0x10, 0x0100, 0, 0x0E0F);
   EXPECT_EQ(call(0x10, 0x0300).cx, 0x0E0F);
   call(0x10, 0x0100, 0, 0x2000);  // hidden
@@ -268,16 +270,16 @@ TEST(VideoAdapter, TheCursorShapeIsRemembered) {
 }
 
 TEST(Machine, AnAtWithItsConfigurationTable) {
-  resetWith(pc::DosKind::Dos5);
-  EXPECT_EQ(pc::peekb(0xF000, 0xFFFE), 0xFC);
-  pc::Registers r;
+  resetWith(pc::config::DosKind::Dos5);
+  EXPECT_EQ(pc::hw::peekb(0xF000, 0xFFFE), 0xFC);
+  pc::hw::Registers r;
   r.ax = 0xC000;
-  pc::intr(0x15, r);
+  pc::hw::intr(0x15, r);
   EXPECT_FALSE(r.carry());
   EXPECT_EQ(r.es, 0xF000);
   EXPECT_EQ(r.bx, 0xE6F5);
   ASSERT_NE(r.ptr, nullptr);
-  EXPECT_EQ(r.ptr, pc::linear(r.es, r.bx));
+  EXPECT_EQ(r.ptr, pc::hw::linear(r.es, r.bx));
   const auto* table = static_cast<const std::uint8_t*>(r.ptr);
   EXPECT_EQ(table[0] | (table[1] << 8), 8);  // length of what follows
   EXPECT_EQ(table[2], 0xFC);                 // model
@@ -285,7 +287,7 @@ TEST(Machine, AnAtWithItsConfigurationTable) {
 }
 
 TEST(Machine, WithoutAFossilTheSerialBiosIsNoFossil) {
-  resetWith(pc::DosKind::Dos5);
+  resetWith(pc::config::DosKind::Dos5);
   EXPECT_NE(call(0x14, 0x0400).ax, 0x1954);
 }
 

@@ -12,11 +12,11 @@
 
 namespace {
 
-using pc::core::DayNs;
+using pc::hw::core::DayNs;
 
 class Clock : public ::testing::Test {
  protected:
-  void SetUp() override { pc::reset(); }
+  void SetUp() override { pc::run::reset(); }
   void TearDown() override { pc::test::setTicks(0); }
 };
 
@@ -37,37 +37,37 @@ TEST_F(Clock, TicksOfTheTimeOfDay) {
       {.ns = DayNs, .ticks = 0},            // and back to 0
       {.ns = DayNs + 1'000'000'000, .ticks = 18},
   };
-  for (const Case& c : cases) EXPECT_EQ(pc::core::ticksAt(c.ns), c.ticks) << c.ns;
+  for (const Case& c : cases) EXPECT_EQ(pc::hw::core::ticksAt(c.ns), c.ticks) << c.ns;
 }
 
 TEST_F(Clock, EachCountStartsWhereTheOneBeforeEnds) {
   for (std::uint32_t t : {1u, 17u, 18u, 786520u, 1573039u}) {
-    std::int64_t ns = pc::core::pcNsOfTicks(t);
-    EXPECT_EQ(pc::core::ticksAt(ns), t);
-    EXPECT_EQ(pc::core::ticksAt(ns - 1), t - 1);
+    std::int64_t ns = pc::hw::core::pcNsOfTicks(t);
+    EXPECT_EQ(pc::hw::core::ticksAt(ns), t);
+    EXPECT_EQ(pc::hw::core::ticksAt(ns - 1), t - 1);
   }
 }
 
 TEST_F(Clock, FakeClockStandsStillAndWrapsAtMidnight) {
   pc::test::setTicks(1573035);
-  EXPECT_EQ(pc::tickCount(), 1573035u);
-  EXPECT_EQ(pc::tickCount(), 1573035u);
+  EXPECT_EQ(pc::hw::tickCount(), 1573035u);
+  EXPECT_EQ(pc::hw::tickCount(), 1573035u);
   pc::test::advanceTicks(4);
-  EXPECT_EQ(pc::tickCount(), 1573039u);
+  EXPECT_EQ(pc::hw::tickCount(), 1573039u);
   pc::test::advanceTicks(1);
-  EXPECT_EQ(pc::tickCount(), 0u);
+  EXPECT_EQ(pc::hw::tickCount(), 0u);
   pc::test::advanceTicks(10);
-  EXPECT_EQ(pc::tickCount(), 10u);
-  pc::test::advanceTicks(pc::TicksPerDay);
-  EXPECT_EQ(pc::tickCount(), 10u);
+  EXPECT_EQ(pc::hw::tickCount(), 10u);
+  pc::test::advanceTicks(pc::hw::TicksPerDay);
+  EXPECT_EQ(pc::hw::tickCount(), 10u);
 }
 
 TEST_F(Clock, TheBiosDataAreaHoldsTheCount) {
   pc::test::setTicks(0x0012ABCD);
-  EXPECT_EQ(pc::peekl(0x40, 0x6C), 0x0012ABCDu);
+  EXPECT_EQ(pc::hw::peekl(0x40, 0x6C), 0x0012ABCDu);
   pc::test::advanceTicks(3);
-  EXPECT_EQ(pc::peekw(0x40, 0x6C), 0xABD0);  // a word read refreshes it too
-  const std::uint8_t* bda = pc::linear(0x40, 0x6C);
+  EXPECT_EQ(pc::hw::peekw(0x40, 0x6C), 0xABD0);  // a word read refreshes it too
+  const std::uint8_t* bda = pc::hw::linear(0x40, 0x6C);
   EXPECT_EQ(bda[0], 0xD0);
   EXPECT_EQ(bda[1], 0xAB);
   EXPECT_EQ(bda[2], 0x12);
@@ -75,53 +75,53 @@ TEST_F(Clock, TheBiosDataAreaHoldsTheCount) {
 }
 
 TEST_F(Clock, ResetStopsTheFakeClockAtTheSettingsStart) {
-  pc::Settings s;
+  pc::config::Settings s;
   s.clockStart = 1234;
-  pc::reset(s);
-  EXPECT_EQ(pc::tickCount(), 1234u);
-  pc::reset();
-  EXPECT_EQ(pc::tickCount(), 0u);
+  pc::run::reset(s);
+  EXPECT_EQ(pc::hw::tickCount(), 1234u);
+  pc::run::reset();
+  EXPECT_EQ(pc::hw::tickCount(), 0u);
 }
 
 TEST_F(Clock, DelaysMoveTheFakeClockByPcTimeWithoutLosingFractions) {
   pc::test::setTicks(0);
-  pc::delay(1000);
-  EXPECT_EQ(pc::tickCount(), 18u);
+  pc::hw::delay(1000);
+  EXPECT_EQ(pc::hw::tickCount(), 18u);
   pc::test::setTicks(0);
-  for (int i = 0; i < 100; ++i) pc::delay(100);  // 10 s in steps shorter than two ticks
-  EXPECT_EQ(pc::tickCount(), 182u);
+  for (int i = 0; i < 100; ++i) pc::hw::delay(100);  // 10 s in steps shorter than two ticks
+  EXPECT_EQ(pc::hw::tickCount(), 182u);
   pc::test::setTicks(1573030);
-  pc::delay(1000);
-  EXPECT_EQ(pc::tickCount(), 8u);  // across midnight
+  pc::hw::delay(1000);
+  EXPECT_EQ(pc::hw::tickCount(), 8u);  // across midnight
 }
 
 TEST_F(Clock, ToneWaitsItsLength) {
   pc::test::setTicks(0);
-  pc::tone(440, 5000);
-  EXPECT_EQ(pc::tickCount(), 91u);
-  pc::tone(0, 5000);
-  EXPECT_EQ(pc::tickCount(), 182u);
+  pc::console::tone(440, 5000);
+  EXPECT_EQ(pc::hw::tickCount(), 91u);
+  pc::console::tone(0, 5000);
+  EXPECT_EQ(pc::hw::tickCount(), 182u);
 }
 
 TEST_F(Clock, ARateMakesHostTimeShorter) {
-  EXPECT_EQ(pc::core::hostNsFor(1'000'000'000, 1.0), 1'000'000'000);
-  EXPECT_EQ(pc::core::hostNsFor(1'000'000'000, 10.0), 100'000'000);
-  EXPECT_EQ(pc::core::hostNsFor(60'000'000'000, 60.0), 1'000'000'000);
+  EXPECT_EQ(pc::hw::core::hostNsFor(1'000'000'000, 1.0), 1'000'000'000);
+  EXPECT_EQ(pc::hw::core::hostNsFor(1'000'000'000, 10.0), 100'000'000);
+  EXPECT_EQ(pc::hw::core::hostNsFor(60'000'000'000, 60.0), 1'000'000'000);
 }
 
 // The host clock at x1000: a delay of a minute of PC time passes midnight from a start
 // just before it. The lower bound is what the delay must have waited; the upper one is
 // far above any scheduling delay.
 TEST_F(Clock, RealClockWithStartAndRate) {
-  pc::Settings s;
+  pc::config::Settings s;
   s.clockStart = 1572900;
   s.clockRate = 1000;
-  pc::reset(s);
+  pc::run::reset(s);
   pc::test::useRealClock();
-  std::uint32_t first = pc::tickCount();
+  std::uint32_t first = pc::hw::tickCount();
   EXPECT_GE(first, 1572900u);
-  pc::delay(60'000);  // 1092 ticks: 952 past midnight
-  std::uint32_t after = pc::tickCount();
+  pc::hw::delay(60'000);  // 1092 ticks: 952 past midnight
+  std::uint32_t after = pc::hw::tickCount();
   EXPECT_GE(after, 952u);
   EXPECT_LT(after, 1572900u);
 }
@@ -134,7 +134,7 @@ TEST_F(Clock, RealClockWithoutStartIsTheTimeOfDay) {
   if (secs < 5 || secs > 86395) GTEST_SKIP() << "too close to midnight";
   pc::test::useRealClock();
   double expected = secs * 1573040.0 / 86400.0;
-  EXPECT_NEAR(static_cast<double>(pc::tickCount()), expected, 2 * 18.3);
+  EXPECT_NEAR(static_cast<double>(pc::hw::tickCount()), expected, 2 * 18.3);
 }
 
 }  // namespace

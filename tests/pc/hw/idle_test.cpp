@@ -18,16 +18,16 @@
 namespace {
 
 // A device on one end of a pipe.
-struct PipeWatch : pc::IdleWatch {
+struct PipeWatch : pc::hw::IdleWatch {
   int fds[2] = {-1, -1};
   std::string log;
   short lastRevents = -1;
   bool removeSelf = false;
-  pc::IdleWatch* removeOther = nullptr;
+  pc::hw::IdleWatch* removeOther = nullptr;
 
   PipeWatch() { EXPECT_EQ(::pipe(fds), 0); }
   ~PipeWatch() override {
-    pc::removeIdleWatch(this);
+    pc::hw::removeIdleWatch(this);
     ::close(fds[0]);
     ::close(fds[1]);
   }
@@ -42,39 +42,39 @@ struct PipeWatch : pc::IdleWatch {
       EXPECT_EQ(::read(fds[0], &c, 1), 1);
       log += c;
     }
-    if (removeSelf) pc::removeIdleWatch(this);
-    if (removeOther) pc::removeIdleWatch(removeOther);
+    if (removeSelf) pc::hw::removeIdleWatch(this);
+    if (removeOther) pc::hw::removeIdleWatch(removeOther);
   }
 };
 
 class Idle : public ::testing::Test {
  protected:
-  void SetUp() override { pc::reset(); }
+  void SetUp() override { pc::run::reset(); }
 };
 
 TEST_F(Idle, EachWatchIsFlushedBeforeTheWaitAndServedAfterIt) {
   PipeWatch w;
-  pc::addIdleWatch(&w);
-  pc::idle();
+  pc::hw::addIdleWatch(&w);
+  pc::hw::idle();
   EXPECT_EQ(w.log, "bs");
   EXPECT_EQ(w.lastRevents, 0);
 
   ASSERT_EQ(::write(w.fds[1], "k", 1), 1);
   w.log.clear();
-  pc::idle();
+  pc::hw::idle();
   EXPECT_EQ(w.log, "bsk");
   EXPECT_TRUE(w.lastRevents & POLLIN);
 }
 
 TEST_F(Idle, AWatchIsAddedOnceAndRemovedWatchesAreNotServed) {
   PipeWatch w;
-  pc::addIdleWatch(&w);
-  pc::addIdleWatch(&w);
-  pc::idle();
+  pc::hw::addIdleWatch(&w);
+  pc::hw::addIdleWatch(&w);
+  pc::hw::idle();
   EXPECT_EQ(w.log, "bs");
-  pc::removeIdleWatch(&w);
+  pc::hw::removeIdleWatch(&w);
   w.log.clear();
-  pc::idle();
+  pc::hw::idle();
   EXPECT_EQ(w.log, "");
 }
 
@@ -82,20 +82,20 @@ TEST_F(Idle, AWatchIsAddedOnceAndRemovedWatchesAreNotServed) {
 TEST_F(Idle, AServiceMayRemoveWatches) {
   PipeWatch first, second;
   first.removeSelf = true;
-  pc::addIdleWatch(&first);
-  pc::addIdleWatch(&second);
-  pc::idle();
+  pc::hw::addIdleWatch(&first);
+  pc::hw::addIdleWatch(&second);
+  pc::hw::idle();
   EXPECT_EQ(first.log, "bs");
   EXPECT_EQ(second.log, "bs");
-  pc::idle();
+  pc::hw::idle();
   EXPECT_EQ(first.log, "bs");
   EXPECT_EQ(second.log, "bsbs");
 
   // One taken off by an earlier service is not served after it (it may be gone).
   PipeWatch third;
   second.removeOther = &third;
-  pc::addIdleWatch(&third);
-  pc::idle();
+  pc::hw::addIdleWatch(&third);
+  pc::hw::idle();
   EXPECT_EQ(second.log, "bsbsbs");
   EXPECT_EQ(third.log, "b");
 }
@@ -107,20 +107,20 @@ TEST_F(Idle, WithTheHostClockTheWaitEndsAtInputOrADeadline) {
     std::int64_t deadlineNs() override { return deadline; }
   } w;
   pc::test::useRealClock();
-  pc::addIdleWatch(&w);
+  pc::hw::addIdleWatch(&w);
   // A look far away, so that the next tick, which may come before the deadline, does not
   // end the wait as it would with no word from the program.
-  pc::lookAgainAt(pc::tickCount() + 3600 * 18);
-  w.deadline = pc::monotonicNs() + 2'000'000;
-  pc::idle();
-  EXPECT_GE(pc::monotonicNs(), w.deadline);
+  pc::hw::lookAgainAt(pc::hw::tickCount() + 3600 * 18);
+  w.deadline = pc::hw::monotonicNs() + 2'000'000;
+  pc::hw::idle();
+  EXPECT_GE(pc::hw::monotonicNs(), w.deadline);
   EXPECT_EQ(w.log, "bs");
 
   ASSERT_EQ(::write(w.fds[1], "x", 1), 1);
   w.deadline = 0;
   w.log.clear();
-  pc::lookAgainAt(pc::tickCount() + 3600 * 18);
-  pc::idle();
+  pc::hw::lookAgainAt(pc::hw::tickCount() + 3600 * 18);
+  pc::hw::idle();
   EXPECT_EQ(w.log, "bsx");
   pc::test::setTicks(0);
 }
@@ -131,15 +131,15 @@ class IdleHints : public Idle {
  protected:
   void SetUp() override {
     Idle::SetUp();
-    pc::core::useVirtualTime(1'000'000'000, 1.0);
+    pc::hw::core::useVirtualTime(1'000'000'000, 1.0);
   }
   // The count after one wait that starts at `start` with the hints given.
   static std::uint32_t afterWait(std::uint32_t start, std::initializer_list<std::uint32_t> hints) {
     pc::test::setTicks(start);
-    pc::tickCount();
-    for (std::uint32_t h : hints) pc::lookAgainAt(h);
-    pc::idle();
-    return pc::tickCount();
+    pc::hw::tickCount();
+    for (std::uint32_t h : hints) pc::hw::lookAgainAt(h);
+    pc::hw::idle();
+    return pc::hw::tickCount();
   }
 };
 
@@ -157,47 +157,48 @@ TEST_F(IdleHints, AWaitSleepsUntilTheEarliestHintAndOneTickWithout) {
       {.start = 1000, .hints = {1000}, .after = 1000},              // reached: back at once
       {.start = 1000, .hints = {20, 5000}, .after = 1000},          // one reached is enough
       // past midnight, the count from 0
-      {.start = pc::TicksPerDay - 2, .hints = {pc::TicksPerDay + 3}, .after = 3},
+      {.start = pc::hw::TicksPerDay - 2, .hints = {pc::hw::TicksPerDay + 3}, .after = 3},
   };
   for (const auto& c : cases) EXPECT_EQ(afterWait(c.start, c.hints), c.after) << c.start;
 }
 
 TEST_F(IdleHints, HintsAreForTheNextWaitOnlyAndScaleWithTheClockRate) {
   EXPECT_EQ(afterWait(500, {900}), 900u);
-  pc::idle();  // nothing said since: one tick
-  EXPECT_EQ(pc::tickCount(), 901u);
+  pc::hw::idle();  // nothing said since: one tick
+  EXPECT_EQ(pc::hw::tickCount(), 901u);
 
-  pc::core::useVirtualTime(pc::monotonicNs(), 100.0);
-  const std::int64_t host = pc::monotonicNs();
+  pc::hw::core::useVirtualTime(pc::hw::monotonicNs(), 100.0);
+  const std::int64_t host = pc::hw::monotonicNs();
   EXPECT_EQ(afterWait(500, {1500}), 1500u);
   // A thousand ticks of PC time took a hundredth of their length in host time.
-  EXPECT_NEAR(static_cast<double>(pc::monotonicNs() - host), 1000.0 * pc::core::TickNs / 100, 1e6);
+  EXPECT_NEAR(static_cast<double>(pc::hw::monotonicNs() - host),
+              1000.0 * pc::hw::core::TickNs / 100, 1e6);
 }
 
 TEST_F(IdleHints, InputEndsALongSleepAtOnce) {
   PipeWatch w;
-  pc::addIdleWatch(&w);
+  pc::hw::addIdleWatch(&w);
   pc::test::setTicks(100);
-  pc::tickCount();
-  pc::lookAgainAt(100 + 3600 * 18);  // an hour away
+  pc::hw::tickCount();
+  pc::hw::lookAgainAt(100 + 3600 * 18);  // an hour away
   ASSERT_EQ(::write(w.fds[1], "k", 1), 1);
-  pc::idle();
+  pc::hw::idle();
   EXPECT_EQ(w.log, "bsk");
-  EXPECT_EQ(pc::tickCount(), 100u);  // no time went by
+  EXPECT_EQ(pc::hw::tickCount(), 100u);  // no time went by
 }
 
 // The same with the host's own clock: a key typed during an hour's sleep ends it.
 TEST_F(Idle, AKeyEndsAnHoursSleepWithTheHostClock) {
   PipeWatch w;
-  pc::addIdleWatch(&w);
+  pc::hw::addIdleWatch(&w);
   pc::test::useRealClock();
-  pc::lookAgainAt(pc::tickCount() + 3600 * 18);
+  pc::hw::lookAgainAt(pc::hw::tickCount() + 3600 * 18);
   std::thread typist([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(::write(w.fds[1], "k", 1), 1);
   });
   const auto t0 = std::chrono::steady_clock::now();
-  pc::idle();
+  pc::hw::idle();
   typist.join();
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
   EXPECT_EQ(w.log, "bsk");

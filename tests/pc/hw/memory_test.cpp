@@ -9,8 +9,8 @@
 namespace {
 
 TEST(Memory, AResetClearsEveryPageAndPutsTheRomBytesBack) {
-  pc::reset();
-  std::uint8_t* const before = pc::linear(0x0000, 0x0000);
+  pc::run::reset();
+  std::uint8_t* const before = pc::hw::linear(0x0000, 0x0000);
   struct At {
     std::uint16_t seg, off;
   };
@@ -18,12 +18,12 @@ TEST(Memory, AResetClearsEveryPageAndPutsTheRomBytesBack) {
                        {.seg = 0x1000, .off = 0x0FFF},
                        {.seg = 0x9000, .off = 0xFFFF},
                        {.seg = 0xF000, .off = 0xFFFE}};
-  for (const At& a : places) pc::pokeb(a.seg, a.off, 0x5A);
-  pc::reset();
-  EXPECT_EQ(pc::linear(0x0000, 0x0000), before);
+  for (const At& a : places) pc::hw::pokeb(a.seg, a.off, 0x5A);
+  pc::run::reset();
+  EXPECT_EQ(pc::hw::linear(0x0000, 0x0000), before);
   for (const At& a : places) {
     const std::uint8_t expected = a.seg == 0xF000 ? 0xFC : 0x00;  // the AT's model byte
-    EXPECT_EQ(pc::peekb(a.seg, a.off), expected) << std::hex << a.seg << ":" << a.off;
+    EXPECT_EQ(pc::hw::peekb(a.seg, a.off), expected) << std::hex << a.seg << ":" << a.off;
   }
 }
 

@@ -12,9 +12,9 @@
 
 #include "pc/dev/serial.hpp"
 #include "pc/dev/uart_regs.hpp"
-#include "pc/line/line.hpp"
 #include "pc/hw.hpp"
 #include "pc/hw/cpu.hpp"
+#include "pc/line/line.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/machine.hpp"
 #include "pc/testing/serial.hpp"
@@ -27,8 +27,8 @@ using namespace serial_helpers;
 
 class Backend : public ::testing::Test {
  protected:
-  void SetUp() override { pc::reset(); }
-  void TearDown() override { pc::reset(); }
+  void SetUp() override { pc::run::reset(); }
+  void TearDown() override { pc::run::reset(); }
 };
 
 TEST_F(Backend, SocketpairBothWaysThenCarrierLoss) {
@@ -36,15 +36,15 @@ TEST_F(Backend, SocketpairBothWaysThenCarrierLoss) {
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   pc::test::wireSocket(1, sv[0]);
   uartWrite("hello");
-  pc::idle();  // about to block: the batch goes out
+  pc::hw::idle();  // about to block: the batch goes out
   EXPECT_EQ(readFor(sv[1], 5), "hello");
   ASSERT_EQ(write(sv[1], "hi\xFF", 3), 3);
   EXPECT_EQ(uartReadFor(3), "hi\xFF");
   EXPECT_TRUE(carrier());
-  pc::outb(COM1 + pc::uart::IER, 0x08);  // modem status interrupt
+  pc::hw::outb(COM1 + pc::dev::uart::IER, 0x08);  // modem status interrupt
   close(sv[1]);
-  EXPECT_TRUE(pumpUntil([] { return (pc::inb(COM1 + pc::uart::IIR) & 0x0F) == 0x00; }));
-  EXPECT_EQ(pc::inb(COM1 + pc::uart::MSR) & 0x88, 0x08) << "DCD off, with its delta";
+  EXPECT_TRUE(pumpUntil([] { return (pc::hw::inb(COM1 + pc::dev::uart::IIR) & 0x0F) == 0x00; }));
+  EXPECT_EQ(pc::hw::inb(COM1 + pc::dev::uart::MSR) & 0x88, 0x08) << "DCD off, with its delta";
 }
 
 TEST_F(Backend, BurstIsBatchedIntoFewWrites) {
@@ -77,7 +77,7 @@ TEST_F(Backend, AnEchoGoesOutAtOnceAndTheRestWhenTheProgramIdles) {
   EXPECT_EQ(readFor(sv[1], 1, 1000), "k");
   EXPECT_EQ(pc::test::writeCalls(1), 1u);
   uartWrite("\r\nnext screen");
-  pc::idle();
+  pc::hw::idle();
   EXPECT_EQ(readFor(sv[1], 13, 1000), "\r\nnext screen");
   close(sv[1]);
 }
@@ -88,17 +88,17 @@ TEST_F(Backend, AnEchoGoesOutAtOnceAndTheRestWhenTheProgramIdles) {
 // again until new input. The clock runs a thousand times slow, so one tick of waiting
 // would be 55 seconds.
 TEST_F(Backend, InputTakenOutsideIdleEndsTheNextWaitAtOnce) {
-  pc::core::useRealClock(std::nullopt, 0.001);
+  pc::hw::core::useRealClock(std::nullopt, 0.001);
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   pc::test::wireSocket(1, sv[0]);
   ASSERT_EQ(write(sv[1], "k", 1), 1);
   pollfd p{sv[0], POLLIN, 0};
   ASSERT_EQ(poll(&p, 1, 5000), 1);
-  ASSERT_TRUE(pc::inb(COM1 + pc::uart::LSR) & 0x01) << "the register read took the key in";
+  ASSERT_TRUE(pc::hw::inb(COM1 + pc::dev::uart::LSR) & 0x01) << "the register read took the key in";
 
   auto t0 = std::chrono::steady_clock::now();
-  pc::idle();
+  pc::hw::idle();
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
   EXPECT_EQ(uartRead(), "k");
 
@@ -107,7 +107,7 @@ TEST_F(Backend, InputTakenOutsideIdleEndsTheNextWaitAtOnce) {
     EXPECT_EQ(write(sv[1], "m", 1), 1);
   });
   t0 = std::chrono::steady_clock::now();
-  pc::idle();
+  pc::hw::idle();
   const auto waited = std::chrono::steady_clock::now() - t0;
   typist.join();
   EXPECT_GE(waited, std::chrono::milliseconds(200)) << "nothing new: idle sleeps";
@@ -124,7 +124,7 @@ TEST_F(Backend, OutputOfAProgramThatNeverIdlesStillGoesOut) {
   uartWrite("prompt>");
   std::string got;
   for (int i = 0; i < 500 && got.size() < 7; ++i) {
-    pc::inb(COM1 + pc::uart::LSR);  // polling, with delivery points, never idle
+    pc::hw::inb(COM1 + pc::dev::uart::LSR);  // polling, with delivery points, never idle
     usleep(200);
     got += readFor(sv[1], 7, 0);
   }
@@ -137,16 +137,16 @@ TEST_F(Backend, ConnectToATcpPeerAndDtrHangsUp) {
   const int l = support::loopbackListener(port);
   std::string error;
   ASSERT_TRUE(pc::test::wireSetting(1, "connect:127.0.0.1:" + std::to_string(port),
-                                    pc::UartKind::U16550A, error))
+                                    pc::config::UartKind::U16550A, error))
       << error;
   const int peer = accept(l, nullptr, nullptr);
   ASSERT_GE(peer, 0);
   uartWrite("over tcp");
-  pc::idle();
+  pc::hw::idle();
   EXPECT_EQ(readFor(peer, 8), "over tcp");
   ASSERT_EQ(write(peer, "back", 4), 4);
   EXPECT_EQ(uartReadFor(4), "back");
-  pc::outb(COM1 + pc::uart::MCR, 0x0A);  // DTR down
+  pc::hw::outb(COM1 + pc::dev::uart::MCR, 0x0A);  // DTR down
   char c;
   EXPECT_EQ(read(peer, &c, 1), 0) << "the connection is closed";
   EXPECT_FALSE(carrier());
@@ -160,9 +160,9 @@ TEST_F(Backend, ListenIsBoundAtStartAndTakesOneCallerWhenThePortIsOpened) {
   const int port = support::freeLoopbackPort();
   const std::string value = "listen:127.0.0.1:" + std::to_string(port);
   std::string error;
-  ASSERT_TRUE(pc::test::wireSetting(1, value, pc::UartKind::U16550A, error)) << error;
+  ASSERT_TRUE(pc::test::wireSetting(1, value, pc::config::UartKind::U16550A, error)) << error;
   std::string busy;
-  EXPECT_FALSE(pc::test::wireSetting(2, value, pc::UartKind::U16550A, busy));
+  EXPECT_FALSE(pc::test::wireSetting(2, value, pc::config::UartKind::U16550A, busy));
   EXPECT_EQ(busy, "DOORPC_COM2: cannot listen on 127.0.0.1:" + std::to_string(port) +
                       ": Address already in use");
   const int caller = support::connectLoopback(port);  // waits in the backlog
@@ -194,7 +194,8 @@ TEST_F(Backend, SettingsThatCannotBeHonoured) {
   };
   for (const auto& c : cases) {
     std::string error;
-    EXPECT_FALSE(pc::test::wireSetting(2, c.value, pc::UartKind::U16550A, error)) << c.value;
+    EXPECT_FALSE(pc::test::wireSetting(2, c.value, pc::config::UartKind::U16550A, error))
+        << c.value;
     EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
     EXPECT_FALSE(pc::test::isWired(2));
@@ -208,7 +209,7 @@ void programThatMustNotRun() { std::abort(); }
   setenv("DOORPC_CONSOLE", "none", 1);
   char name[] = "quilry";
   char* argv[] = {name, nullptr};
-  std::exit(pc::runProgram(1, argv, programThatMustNotRun));
+  std::exit(pc::run::runProgram(1, argv, programThatMustNotRun));
 }
 
 TEST(BackendStart, UnconnectableLineStopsTheProgramWithExitCode1) {
@@ -219,14 +220,14 @@ TEST(BackendStart, UnconnectableLineStopsTheProgramWithExitCode1) {
 }
 
 void fossilProgram() {
-  pc::Registers r;
+  pc::hw::Registers r;
   r.ax = 0x0400;
-  pc::intr(0x14, r);
+  pc::hw::intr(0x14, r);
   if (r.ax != 0x1954) std::exit(3);
   for (char c : std::string("bye\xFF")) {
-    pc::Registers t;
+    pc::hw::Registers t;
     t.ax = static_cast<std::uint16_t>(0x0100 | static_cast<std::uint8_t>(c));
-    pc::intr(0x14, t);
+    pc::hw::intr(0x14, t);
   }
 }
 
@@ -235,7 +236,7 @@ void fossilProgram() {
   setenv("DOORPC_CONSOLE", "none", 1);
   char name[] = "quilry";
   char* argv[] = {name, nullptr};
-  std::exit(pc::runProgram(1, argv, fossilProgram));
+  std::exit(pc::run::runProgram(1, argv, fossilProgram));
 }
 
 TEST(BackendStart, WhatTheProgramSentGoesOutAtExit) {
@@ -249,15 +250,15 @@ TEST(BackendStart, WhatTheProgramSentGoesOutAtExit) {
 }
 
 void echoProgram() {
-  pc::Registers r;
+  pc::hw::Registers r;
   r.ax = 0x0400;
-  pc::intr(0x14, r);
-  pc::Registers in;
+  pc::hw::intr(0x14, r);
+  pc::hw::Registers in;
   in.ax = 0x0200;
-  pc::intr(0x14, in);  // waits for the caller's key
-  pc::Registers out;
+  pc::hw::intr(0x14, in);  // waits for the caller's key
+  pc::hw::Registers out;
   out.ax = static_cast<std::uint16_t>(0x0100 | in.al());
-  pc::intr(0x14, out);
+  pc::hw::intr(0x14, out);
 }
 
 [[noreturn]] void runEchoOnStdio(int fd) {
@@ -267,7 +268,7 @@ void echoProgram() {
   unsetenv("DOORPC_CONSOLE");  // a stdio line means no console
   char name[] = "quilry";
   char* argv[] = {name, nullptr};
-  std::exit(pc::runProgram(1, argv, echoProgram));
+  std::exit(pc::run::runProgram(1, argv, echoProgram));
 }
 
 TEST(BackendStart, StdioLineTheWayABbsRunsADoor) {
@@ -288,7 +289,7 @@ TEST_F(Backend, ShutdownSendsWhatIsQueuedThenCloses) {
   o.baud = 300;
   pc::test::wireSocket(1, sv[0], o);
   uartWrite("ab");  // one in the shift register, one in THR
-  pc::detail::serialShutdown();
+  pc::dev::detail::serialShutdown();
   EXPECT_EQ(readFor(sv[1], 3), "ab") << "and then the end of the stream";
   EXPECT_FALSE(pc::test::isWired(1));
   close(sv[1]);
@@ -297,35 +298,36 @@ TEST_F(Backend, ShutdownSendsWhatIsQueuedThenCloses) {
 TEST_F(Backend, SettingsChooseTheChipTheRateAndThePorts) {
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-  pc::Settings s;
-  s.uart = pc::UartKind::U8250B;
+  pc::config::Settings s;
+  s.uart = pc::config::UartKind::U8250B;
   s.com[3] = "fd:" + std::to_string(sv[0]) + ",baud=2400";  // COM4
-  pc::reset(s);
+  pc::run::reset(s);
   constexpr std::uint16_t COM4 = 0x2E8;
-  pc::outb(COM4 + pc::uart::SCR, 0xF0);
-  EXPECT_EQ(pc::inb(COM4 + pc::uart::SCR), 0xFF) << "an 8250B: no scratch register";
-  pc::outb(COM4 + pc::uart::LCR, 0x83);
-  EXPECT_EQ(pc::inb(COM4), 48) << "115200 / 2400";
-  pc::outb(COM4 + pc::uart::LCR, 0x03);
-  EXPECT_EQ(pc::inb(COM4 + pc::uart::MCR), 0x0B) << "DTR, RTS and OUT2 as the BBS left them";
-  EXPECT_EQ(pc::inb(0x3F8 + pc::uart::LSR), 0xFF) << "COM1 not wired";
-  pc::Registers r;
+  pc::hw::outb(COM4 + pc::dev::uart::SCR, 0xF0);
+  EXPECT_EQ(pc::hw::inb(COM4 + pc::dev::uart::SCR), 0xFF) << "an 8250B: no scratch register";
+  pc::hw::outb(COM4 + pc::dev::uart::LCR, 0x83);
+  EXPECT_EQ(pc::hw::inb(COM4), 48) << "115200 / 2400";
+  pc::hw::outb(COM4 + pc::dev::uart::LCR, 0x03);
+  EXPECT_EQ(pc::hw::inb(COM4 + pc::dev::uart::MCR), 0x0B)
+      << "DTR, RTS and OUT2 as the BBS left them";
+  EXPECT_EQ(pc::hw::inb(0x3F8 + pc::dev::uart::LSR), 0xFF) << "COM1 not wired";
+  pc::hw::Registers r;
   r.ax = 0x0400;
   r.dx = 3;
-  pc::intr(0x14, r);
+  pc::hw::intr(0x14, r);
   EXPECT_EQ(r.ax, 0x1954) << "the FOSSIL serves COM4 too";
-  pc::reset();
+  pc::run::reset();
   close(sv[1]);
 }
 
 TEST_F(Backend, SighupDropsEveryCarrier) {
   auto& a = pc::test::wireScriptedLine(1);
   auto& b = pc::test::wireScriptedLine(3);
-  pc::detail::dropAllCarriers();
+  pc::dev::detail::dropAllCarriers();
   EXPECT_FALSE(a.carrier());
   EXPECT_FALSE(b.carrier());
-  EXPECT_EQ(pc::inb(COM1 + pc::uart::MSR) & 0x88, 0x08) << "DCD off, delta seen";
-  EXPECT_EQ(pc::inb(0x3E8 + pc::uart::MSR) & 0x88, 0x08);
+  EXPECT_EQ(pc::hw::inb(COM1 + pc::dev::uart::MSR) & 0x88, 0x08) << "DCD off, delta seen";
+  EXPECT_EQ(pc::hw::inb(0x3E8 + pc::dev::uart::MSR) & 0x88, 0x08);
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ void stop(pid_t pid) {
 
 class Terminal : public ::testing::Test {
  protected:
-  void SetUp() override { pc::reset(); }
-  void TearDown() override { pc::reset(); }
+  void SetUp() override { pc::run::reset(); }
+  void TearDown() override { pc::run::reset(); }
   // A name in the test's own scratch folder.
   std::string tempPath(const std::string& name) const { return (folder_ / name).string(); }
 
@@ -63,7 +63,7 @@ TEST_F(Terminal, TelnetClientOnAListenLine) {
   }
   std::string error;
   ASSERT_TRUE(pc::test::wireSetting(1, "listen:127.0.0.1:" + port + ",telnet",
-                                    pc::UartKind::U16550A, error))
+                                    pc::config::UartKind::U16550A, error))
       << error;
   std::string screen;
   ASSERT_TRUE(waitFor(master, "Escape character", screen)) << screen;
@@ -78,7 +78,7 @@ TEST_F(Terminal, TelnetClientOnAListenLine) {
   EXPECT_EQ(input, "") << "negotiation never reaches the program";
 
   uartWrite("HELLO\xFF!");
-  pc::idle();
+  pc::hw::idle();
   ASSERT_TRUE(waitFor(master, "HELLO", screen)) << screen;
   ASSERT_TRUE(waitFor(master, "!", screen));
   const std::size_t at = screen.find("HELLO");
@@ -112,10 +112,11 @@ TEST_F(Terminal, SocatOnAPtyLine) {
   close(toSocat[0]);
   close(fromSocat[1]);
   std::string error;
-  ASSERT_TRUE(pc::test::wireSetting(1, "pty:" + link, pc::UartKind::U16550A, error)) << error;
+  ASSERT_TRUE(pc::test::wireSetting(1, "pty:" + link, pc::config::UartKind::U16550A, error))
+      << error;
   EXPECT_TRUE(carrier()) << "the terminal program has it open";
   uartWrite("ping\xFF");
-  pc::idle();
+  pc::hw::idle();
   EXPECT_EQ(readFor(fromSocat[0], 5), "ping\xFF");
   ASSERT_EQ(write(toSocat[1], "pong", 4), 4);
   EXPECT_EQ(uartReadFor(4), "pong");
@@ -123,7 +124,7 @@ TEST_F(Terminal, SocatOnAPtyLine) {
   EXPECT_TRUE(pumpUntil([] { return !carrier(); })) << "the terminal let go";
   close(toSocat[1]);
   close(fromSocat[0]);
-  pc::reset();
+  pc::run::reset();
   EXPECT_FALSE(exists(link)) << "the link goes with the line";
 }
 
@@ -143,8 +144,9 @@ TEST_F(Terminal, DroppingDtrHangsUpTheTerminalProgram) {
     _exit(127);
   }
   std::string error;
-  ASSERT_TRUE(pc::test::wireSetting(1, "pty:" + link, pc::UartKind::U16550A, error)) << error;
-  pc::outb(COM1 + pc::uart::MCR, 0x0A);  // DTR down
+  ASSERT_TRUE(pc::test::wireSetting(1, "pty:" + link, pc::config::UartKind::U16550A, error))
+      << error;
+  pc::hw::outb(COM1 + pc::dev::uart::MCR, 0x0A);  // DTR down
   int status = 0;
   pid_t done = 0;
   for (int i = 0; i < 500 && done == 0; ++i) {
@@ -170,7 +172,7 @@ TEST_F(Terminal, TtyLineOnASocatPtyPair) {
   for (int i = 0; i < 500 && !(exists(a) && exists(b)); ++i) usleep(10'000);
   ASSERT_TRUE(exists(a) && exists(b));
   std::string error;
-  ASSERT_TRUE(pc::test::wireSetting(1, "tty:" + a, pc::UartKind::U16550A, error)) << error;
+  ASSERT_TRUE(pc::test::wireSetting(1, "tty:" + a, pc::config::UartKind::U16550A, error)) << error;
   const int far = open(b.c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(far, 0);
   termios t{};
@@ -178,7 +180,7 @@ TEST_F(Terminal, TtyLineOnASocatPtyPair) {
   cfmakeraw(&t);
   tcsetattr(far, TCSANOW, &t);
   uartWrite("over a tty\xFF");
-  pc::idle();
+  pc::hw::idle();
   EXPECT_EQ(readFor(far, 11), "over a tty\xFF");
   ASSERT_EQ(write(far, "\x01\xFE", 2), 2);
   EXPECT_EQ(uartReadFor(2), "\x01\xFE");

@@ -53,7 +53,7 @@ TEST(TelnetFilter, DecodesDataAndAnswersNegotiation) {
       {.in = cmd(251, 0), .data = "", .reply = cmd(253, 0)},
   };
   for (const auto& c : cases) {
-    pc::TelnetFilter f;
+    pc::line::TelnetFilter f;
     std::string data, reply;
     f.receive(reinterpret_cast<const std::uint8_t*>(c.in.data()), c.in.size(), data, reply);
     EXPECT_EQ(data, c.data);
@@ -62,7 +62,7 @@ TEST(TelnetFilter, DecodesDataAndAnswersNegotiation) {
 }
 
 TEST(TelnetFilter, AnswersToOurOffersNeedNoReplyAndSplitSequencesDecode) {
-  pc::TelnetFilter f;
+  pc::line::TelnetFilter f;
   EXPECT_EQ(f.greeting(), cmd(251, 1) + cmd(251, 3) + cmd(251, 0) + cmd(253, 0) + cmd(253, 3));
   std::string data, reply;
   auto feed = [&](const std::string& s) {
@@ -88,13 +88,13 @@ TEST(TelnetFilter, AnswersToOurOffersNeedNoReplyAndSplitSequencesDecode) {
 }
 
 TEST(TelnetLine, EscapesBothWaysOverASocket) {
-  pc::reset();
+  pc::run::reset();
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   pc::test::WireOptions o;
   o.telnet = true;
   pc::test::wireSocket(1, sv[0], o);
-  pc::idle();
+  pc::hw::idle();
   EXPECT_EQ(readFor(sv[1], 15),
             cmd(251, 1) + cmd(251, 3) + cmd(251, 0) + cmd(253, 0) + cmd(253, 3));
   const std::string caller =
@@ -104,10 +104,10 @@ TEST(TelnetLine, EscapesBothWaysOverASocket) {
             "a\xFF"
             "b\rc");
   uartWrite("\xFFz");
-  pc::idle();
+  pc::hw::idle();
   EXPECT_EQ(readFor(sv[1], 6), cmd(252, 24) + IAC + IAC + "z");
   close(sv[1]);
-  pc::reset();
+  pc::run::reset();
 }
 
 }  // namespace

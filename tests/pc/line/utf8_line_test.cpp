@@ -16,7 +16,7 @@ namespace {
 using namespace serial_helpers;
 
 std::string decode(const std::string& in) {
-  pc::Utf8ToCp437 d;
+  pc::line::Utf8ToCp437 d;
   std::string out;
   for (char c : in) d.feed(static_cast<std::uint8_t>(c), out);
   return out;
@@ -49,19 +49,19 @@ TEST(Utf8ToCp437, CharactersBecomeTheirPcBytes) {
 class Utf8Line : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::reset();
+    pc::run::reset();
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   }
   void TearDown() override {
     close(sv[1]);
-    pc::reset();
+    pc::run::reset();
   }
   void wire(bool telnet, bool utf8) {
     pc::test::WireOptions o;
     o.telnet = telnet;
     o.utf8 = utf8;
     pc::test::wireSocket(1, sv[0], o);
-    pc::idle();
+    pc::hw::idle();
     if (telnet) readFor(sv[1], 15);  // the greeting
   }
   void type(const std::string& s) {
@@ -73,7 +73,7 @@ class Utf8Line : public ::testing::Test {
 TEST_F(Utf8Line, ConvertsBothWaysAndKeepsSplitCharacters) {
   wire(true, true);
   uartWrite("\xDA\xC4\xBF\f\x1b[0;32mA\r\n");
-  pc::idle();
+  pc::hw::idle();
   const std::string sent = "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90\x1b[2J\x1b[H\x1b[0;32mA\r\n";
   EXPECT_EQ(readFor(sv[1], sent.size()), sent);
   type("x\xC3");
@@ -128,7 +128,7 @@ TEST_F(Utf8Line, EachLineSendsTheBytesItsOptionsSay) {
     SetUp();
     wire(c.telnet, c.utf8);
     uartWrite(c.sent);
-    pc::idle();
+    pc::hw::idle();
     EXPECT_EQ(readFor(sv[1], c.wire.size()), c.wire)
         << "telnet " << c.telnet << ", utf8 " << c.utf8;
   }
@@ -138,7 +138,7 @@ TEST_F(Utf8Line, WithoutTheOptionTheBytesAreThePrograms) {
   wire(false, false);
   const std::string bytes = "\xDA\xC4\f\x82\x1b[2J";
   uartWrite(bytes);
-  pc::idle();
+  pc::hw::idle();
   EXPECT_EQ(readFor(sv[1], bytes.size()), bytes);
   type("\xC3\xA9");
   EXPECT_EQ(uartReadFor(2), "\xC3\xA9");

@@ -12,12 +12,12 @@
 #include <thread>
 
 #include "pc/dev.hpp"
-#include "pc/line/line.hpp"
 #include "pc/hw.hpp"
-#include "pc/run/machine.hpp"
-#include "pc/testing/serial.hpp"
+#include "pc/line/line.hpp"
 #include "pc/line/web/line_ws.hpp"
 #include "pc/line/web/server.hpp"
+#include "pc/run/machine.hpp"
+#include "pc/testing/serial.hpp"
 #include "support/process.hpp"
 #include "support/serial_helpers.hpp"
 #include "support/sockets.hpp"
@@ -31,12 +31,12 @@ using namespace std::chrono_literals;
 class WsLine : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::reset();
+    pc::run::reset();
     port_ = support::freeLoopbackPort();
   }
   void TearDown() override {
     support::closeFd(caller_);
-    pc::reset();
+    pc::run::reset();
   }
 
   // Wires COM1 to ws: while `browsers` plays the far side in a thread; it must leave the
@@ -45,9 +45,9 @@ class WsLine : public ::testing::Test {
     std::thread far(browsers);
     std::string error;
     const bool ok = pc::test::wireSetting(1, "ws:127.0.0.1:" + std::to_string(port_),
-                                          pc::UartKind::U16550A, error);
+                                          pc::config::UartKind::U16550A, error);
     // The program opens the port: the wait for the browser that becomes the caller.
-    if (ok) pc::serial::wired(0)->open();
+    if (ok) pc::dev::serial::wired(0)->open();
     far.join();
     ASSERT_TRUE(ok) << error;
     ASSERT_GE(caller_, 0);
@@ -156,12 +156,12 @@ TEST_F(WsLine, ASecondUpgradeIsRefusedWhileThePageIsStillServed) {
 TEST_F(WsLine, AQuietCallIsPingedAndAConnectionOverItsTimeIsLetGo) {
   constexpr std::int64_t Ping = 30'000'000'000;
   int idle = -1;
-  const std::int64_t start = pc::monotonicNs();  // before the call and the connection
+  const std::int64_t start = pc::hw::monotonicNs();  // before the call and the connection
   open([&] {
     idle = support::connectWhenListening(port_);
     upgrade();
   });
-  pc::core::useVirtualTime(pc::monotonicNs(), 1.0);
+  pc::hw::core::useVirtualTime(pc::hw::monotonicNs(), 1.0);
   std::string bytes = afterHandshake_;
   std::int64_t pingAt = 0;
   // Idles until the browser has a ping (answered or not), or the line closed.
@@ -172,7 +172,7 @@ TEST_F(WsLine, AQuietCallIsPingedAndAConnectionOverItsTimeIsLetGo) {
           bytes += readFor(caller_, 1, 0);
           ws_client::Frame f;
           while (ws_client::nextFrame(bytes, f)) {
-            if (f.opcode == 9 && pingAt == 0) pingAt = pc::monotonicNs() - start;
+            if (f.opcode == 9 && pingAt == 0) pingAt = pc::hw::monotonicNs() - start;
             if (f.opcode == 9 && answer)
               ws_client::sendAll(caller_, ws_client::frame(10, f.payload));
           }
@@ -185,12 +185,12 @@ TEST_F(WsLine, AQuietCallIsPingedAndAConnectionOverItsTimeIsLetGo) {
   EXPECT_TRUE(pumpUntil(
       [&] {
         pollfd p{idle, POLLIN, 0};  // nothing is sent to it: readable is its end
-        if (poll(&p, 1, 0) == 1) letGoAt = pc::monotonicNs() - start;
+        if (poll(&p, 1, 0) == 1) letGoAt = pc::hw::monotonicNs() - start;
         return letGoAt != 0;
       },
       10000))
       << "the idle connection is still open";
-  EXPECT_LE(letGoAt, pc::ws::Server::REQUEST_TIME_NS + 100'000'000);
+  EXPECT_LE(letGoAt, pc::line::web::Server::REQUEST_TIME_NS + 100'000'000);
 
   ASSERT_TRUE(nextPing(true));
   EXPECT_TRUE(carrier());
@@ -200,7 +200,7 @@ TEST_F(WsLine, AQuietCallIsPingedAndAConnectionOverItsTimeIsLetGo) {
   EXPECT_TRUE(carrier()) << "the first ping was answered";
   EXPECT_GE(pingAt, 2 * Ping);
   EXPECT_TRUE(pumpUntil([] { return !carrier(); }, 10000));
-  EXPECT_GE(pc::monotonicNs() - start, 3 * Ping);
+  EXPECT_GE(pc::hw::monotonicNs() - start, 3 * Ping);
   support::closeFd(idle);
 }
 
@@ -222,7 +222,7 @@ TEST_F(WsLine, FramesThatEndTheCallAsAHangUp) {
   };
   for (const Ending& e : endings) {
     SCOPED_TRACE(e.name);
-    pc::reset();
+    pc::run::reset();
     support::closeFd(caller_);
     port_ = support::freeLoopbackPort();
     open([&] { upgrade(); });

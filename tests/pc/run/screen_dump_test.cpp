@@ -45,13 +45,13 @@ class ScreenDump : public ::testing::Test {
 };
 
 TEST_F(ScreenDump, RowsAsUtf8ThenAttributesInHex) {
-  pc::reset();
+  pc::run::reset();
   con::setTextAttr(0x1E);
   con::write("Hi\xDB\x01");
   con::putCell(80, 25, '\xB3', 0xCF);
   std::string path = dir_ + "/screen.txt";
   std::ofstream(path) << "old";  // replaced whole
-  ASSERT_TRUE(pc::detail::writeScreenDump(path));
+  ASSERT_TRUE(pc::run::detail::writeScreenDump(path));
 
   std::vector<std::string> l = lines(path);
   ASSERT_EQ(l.size(), 51u);
@@ -70,13 +70,13 @@ TEST_F(ScreenDump, RowsAsUtf8ThenAttributesInHex) {
 }
 
 TEST_F(ScreenDump, FiftyRowModeDumpsFiftyRows) {
-  pc::Settings s;
-  s.video = pc::VideoKind::Color50;
-  pc::reset(s);
+  pc::config::Settings s;
+  s.video = pc::config::VideoKind::Color50;
+  pc::run::reset(s);
   con::gotoXY(1, 50);
   con::write("bottom");
   std::string path = dir_ + "/screen.txt";
-  ASSERT_TRUE(pc::detail::writeScreenDump(path));
+  ASSERT_TRUE(pc::run::detail::writeScreenDump(path));
   std::vector<std::string> l = lines(path);
   ASSERT_EQ(l.size(), 101u);
   EXPECT_EQ(l[49].substr(0, 6), "bottom");
@@ -85,11 +85,11 @@ TEST_F(ScreenDump, FiftyRowModeDumpsFiftyRows) {
 }
 
 TEST_F(ScreenDump, UnwritablePlaceFailsAndLeavesNothing) {
-  pc::reset();
-  EXPECT_FALSE(pc::detail::writeScreenDump(dir_ + "/no/such/folder/screen.txt"));
+  pc::run::reset();
+  EXPECT_FALSE(pc::run::detail::writeScreenDump(dir_ + "/no/such/folder/screen.txt"));
   std::string path = dir_ + "/screen.txt";
   ASSERT_EQ(mkdir(path.c_str(), 0700), 0);  // a folder in the way of the rename
-  EXPECT_FALSE(pc::detail::writeScreenDump(path));
+  EXPECT_FALSE(pc::run::detail::writeScreenDump(path));
   EXPECT_EQ(entries(), std::vector<std::string>{"screen.txt"});
 }
 

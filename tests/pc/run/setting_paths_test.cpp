@@ -28,14 +28,14 @@ class SettingPaths : public ::testing::Test {
     std::ofstream(dir / "folder" / "file") << "x";
   }
   // "" when accepted, else the message.
-  static std::string check(const pc::Settings& s) {
+  static std::string check(const pc::config::Settings& s) {
     std::string error;
-    return pc::detail::checkSettingPaths(s, error) ? std::string() : error;
+    return pc::run::detail::checkSettingPaths(s, error) ? std::string() : error;
   }
 };
 
 TEST_F(SettingPaths, DrivesMustBeFolders) {
-  pc::Settings s;
+  pc::config::Settings s;
   s.drive['C' - 'A'] = (dir / "folder").string();
   EXPECT_EQ(check(s), "");
   s.drive['D' - 'A'] = (dir / "nonexistent").string();
@@ -69,7 +69,7 @@ TEST_F(SettingPaths, ScreenMustBeSomethingTheDumpCanBeWrittenTo) {
        .message = ": the name is too long for its new file beside it"},
   };
   for (const Case& c : cases) {
-    pc::Settings s;
+    pc::config::Settings s;
     s.screen = (dir / c.name).string();
     const std::string error = check(s);
     if (*c.message == '\0') {
@@ -95,7 +95,7 @@ TEST_F(SettingPaths, ScreenInAFolderThatCannotBeWrittenIsRefused) {
   } else if (!readOnly.mounted()) {
     GTEST_SKIP() << readOnly.why();
   }
-  pc::Settings s;
+  pc::config::Settings s;
   s.screen = (locked / "screen").string();
   EXPECT_EQ(check(s).rfind("DOORPC_SCREEN: " + s.screen + ": the folder " + locked.string() +
                                " cannot be written",
