@@ -9,10 +9,6 @@
 
 namespace pc::dos {
 
-namespace detail {
-struct Replacement;
-}
-
 // ---- command line ----
 int paramCount();                 // parameters after the program name
 std::string paramStr(int index);  // 1-based; 0 is the program's name; out of range: ""
@@ -117,8 +113,9 @@ class File {
   void reset();
 
   int fd_ = -1;
-  std::unique_ptr<detail::Replacement> replacement_;  // replace(), replaceAppend()
-  std::string pending_;                               // bytes read ahead by readLine
+  struct Replacing;  // the new file of replace(), replaceAppend()
+  std::unique_ptr<Replacing> replacement_;
+  std::string pending_;  // bytes read ahead by readLine
   std::size_t pendingPos_ = 0;
   bool atEnd_ = false;
 };

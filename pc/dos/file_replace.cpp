@@ -361,7 +361,7 @@ std::uint16_t File::openReplacement(std::string_view dosName, bool keepContents)
   if (isOpen()) close();
   std::string path;
   if (std::uint16_t err = hostPath(dosName, path)) return err;
-  auto r = std::make_unique<detail::Replacement>();
+  auto r = std::make_unique<Replacing>();
   if (std::uint16_t err = detail::openForReplacement(path, keepContents, *r)) return err;
   fd_ = r->fd;
   replacement_ = std::move(r);

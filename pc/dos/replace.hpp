@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "pc/dos/dos.hpp"
+
 namespace pc::dos::detail {
 
 std::uint16_t dosErrorOf(int hostErrno, std::uint16_t otherwise);  // the DOS error for errno
@@ -39,3 +41,10 @@ bool writeAll(int fd, const char* p, std::size_t n);  // false with errno set
 void actOnStopRequests();
 
 }  // namespace pc::dos::detail
+
+namespace pc::dos {
+
+// What a File holds of its replacement.
+struct File::Replacing : detail::Replacement {};
+
+}  // namespace pc::dos

@@ -4,8 +4,10 @@
 
 #include <ctime>
 
+#include "pc/hw/clock_control.hpp"
 #include "pc/hw/delivery.hpp"
 #include "pc/hw/idle.hpp"
+#include "pc/hw/idle_watch.hpp"
 #include "pc/hw/memory.hpp"
 #include "pc/hw/signals.hpp"
 

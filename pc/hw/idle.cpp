@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "pc/hw/clock.hpp"
+#include "pc/hw/clock_control.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/delivery.hpp"
+#include "pc/hw/idle_watch.hpp"
 #include "pc/hw/memory.hpp"
 #include "pc/hw/signals.hpp"
 

@@ -14,6 +14,9 @@
 #include <csignal>
 
 #include "pc/hw.hpp"
+#include "pc/hw/delivery.hpp"
+#include "pc/hw/idle_watch.hpp"
+#include "pc/hw/signal_requests.hpp"
 #include "pc/line/cp437.hpp"
 
 namespace pc::line {

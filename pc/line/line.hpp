@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pc/hw.hpp"
+#include "pc/hw/ring.hpp"
 #include "pc/line/telnet.hpp"
 #include "pc/line/utf8_input.hpp"
 

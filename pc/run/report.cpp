@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "pc/config/setting_checks.hpp"
 #include "pc/console.hpp"
 #include "pc/dos.hpp"
-#include "pc/line.hpp"
+#include "pc/line/cp437.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/run/run_report.hpp"
 

@@ -2,6 +2,7 @@
 
 #include "ansi/ansi.hpp"
 #include "pc/console/console.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 
 namespace ansitest {

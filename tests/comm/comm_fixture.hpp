@@ -10,6 +10,7 @@
 #include "comm/memory.hpp"
 #include "comm/port_table.hpp"
 #include "comm/uart_driver.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 
 class CommTest : public ::testing::Test {

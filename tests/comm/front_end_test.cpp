@@ -15,7 +15,9 @@
 #include "pc/dos/dos.hpp"
 #include "pc/hw/clock.hpp"
 #include "pc/hw/cpu.hpp"
+#include "pc/hw/interrupt_line.hpp"
 #include "pc/hw/memory.hpp"
+#include "pc/run/in_process.hpp"
 
 namespace {
 

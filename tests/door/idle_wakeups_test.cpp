@@ -9,7 +9,9 @@
 
 #include "pc/hw.hpp"
 #include "pc/hw/clock.hpp"
+#include "pc/hw/clock_control.hpp"
 #include "pc/hw/idle.hpp"
+#include "pc/hw/idle_watch.hpp"
 #include "pc/testing/machine.hpp"
 #include "support/door_fixture.hpp"
 

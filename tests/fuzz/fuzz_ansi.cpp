@@ -11,7 +11,9 @@
 #include "ansi/ansi.hpp"
 #include "comm/com_port.hpp"
 #include "fuzz_input.hpp"
+#include "pc/config/settings.hpp"
 #include "pc/console/console.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 
 namespace con = pc::console;

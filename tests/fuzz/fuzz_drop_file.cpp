@@ -17,6 +17,8 @@
 #include "door/drop_file.hpp"
 #include "door/session.hpp"
 #include "fuzz_input.hpp"
+#include "pc/config/settings.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/machine.hpp"
 

@@ -5,8 +5,12 @@
 
 #include <ctime>
 
+#include "pc/config/settings.hpp"
+#include "pc/console/speaker.hpp"
 #include "pc/hw.hpp"
+#include "pc/hw/clock_control.hpp"
 #include "pc/hw/memory.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/machine.hpp"
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pc/line/utf8_input.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/serial.hpp"
 #include "support/serial_helpers.hpp"
