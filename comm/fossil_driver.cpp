@@ -138,8 +138,8 @@ void InitPortKeep(ComPortRef& P, std::uint8_t ComNum, std::uint16_t, std::uint16
   port->HWLineMask = 0;
   port->RxHeld = false;
   port->TxHeld = txheld::NotHeld;
-  port->XonChar = 0x11;
-  port->XoffChar = 0x13;
+  port->XonChar = comm.DefaultXonChar;
+  port->XoffChar = comm.DefaultXoffChar;
   port->TxBuffered = false;
   port->DoneProc = DonePort;
   port->InBuf = port->InHead = port->InTail = port->InEnd = nullptr;

@@ -96,13 +96,13 @@ std::uint16_t readDropFile() {
     dropFileFailure();
   }
   std::uint16_t minutes = 0;
-  parseDropLines(lines, session.dropInfo, minutes);
+  parseDropLines(lines, callLink.dropInfo, minutes);
   return minutes;
 }
 
 bool writeDropFile() {
   std::string lines[14];
-  formatDropLines(session.dropInfo, lines);
+  formatDropLines(callLink.dropInfo, lines);
   // Replaced whole: killed or out of space half way, LORD still finds the file it wrote.
   const std::string name = joinText({"INFO.", session.nodeText});
   pc::dos::File f;

@@ -10,6 +10,7 @@
 #include "comm/memory.hpp"
 #include "comm/port_table.hpp"
 #include "comm/uart_driver.hpp"
+#include "module/program_state.hpp"
 #include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 
@@ -17,7 +18,7 @@ class CommTest : public ::testing::Test {
  protected:
   void SetUp() override {
     pc::run::reset();
-    resetComm();
+    resetProgramState();
     installMemoryHandler();
     CommInit();
     heapAtStart_ = comm.heapUsed;

@@ -104,15 +104,15 @@ Read readFrom(const std::string& dosName) {
   session.dropFileName = dosName;
   pc::run::runInProcess({}, [&r] {
     r.minutes = readDropFile();
-    r.info = session.dropInfo;
+    r.info = callLink.dropInfo;
     r.done = true;
   });
   return r;
 }
 
 void writeBack(const DropInfo& info, std::uint16_t minutes) {
-  session.dropInfo = info;
-  session.dropInfo.minutesLeft = minutes;
+  callLink.dropInfo = info;
+  callLink.dropInfo.minutesLeft = minutes;
   bool done = false;
   pc::run::runInProcess({}, [&done] {
     writeDropFile();
