@@ -2,9 +2,9 @@
 # Sets up and runs every test: the C++ files checked against .clang-format (clang-format
 # 14, the version the file is written for); a normal build and a sanitizer build (ASan +
 # UBSan), with warnings as errors (the presets "normal" and "sanitize" of
-# CMakePresets.json); each fuzz target for its fixed number of inputs (clang, ASan + UBSan); then a build without Google
-# Benchmark, as a user without it has (the preset "nobench"), whose installed programs are
-# tried.
+# CMakePresets.json); each fuzz target for its fixed number of inputs (clang, ASan +
+# UBSan); then a build without Google Benchmark, as a user without it has (the preset
+# "nobench"), whose installed programs are tried.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
