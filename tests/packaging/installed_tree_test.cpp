@@ -22,7 +22,7 @@
 #include "support/sockets.hpp"
 #include "support/visit.hpp"
 
-namespace insttest {
+namespace packagingtest {
 using namespace support;
 using namespace std::chrono_literals;
 namespace {
@@ -398,4 +398,4 @@ TEST(Configure, ReleaseByDefaultAndTestsOnlyWithGoogleTest) {
 }
 
 }  // namespace
-}  // namespace insttest
+}  // namespace packagingtest
