@@ -68,7 +68,7 @@ TEST_F(Installed, HoldsWorkingProgramsTheManualPagesTheSampleAndTheExamples) {
   for (const char* file :
        {"share/quilry/README.md", "share/man/man1/quilry.1", "share/man/man1/quilinst.1",
         "share/quilry/examples/quilry.socket", "share/quilry/examples/quilry@.service",
-        "share/quilry/examples/inetd.conf"})
+        "share/quilry/examples/inetd.conf", "share/quilry/examples/nginx-quilry.conf"})
     EXPECT_TRUE(fs::is_regular_file(prefix_ / file)) << file;
 #if QUILRY_WS
   // The browser page's parts come with their licences.
@@ -189,7 +189,8 @@ TEST_F(Installed, TheReadmesCommandsWorkFromThePrefix) {
 // installed wrapper runs this prefix's quilry.
 TEST_F(Installed, ExamplesAreTheReadmesOwn) {
   const std::string readme = readAll(fs::path(SOURCE_DIR) / "README.md");
-  for (const char* name : {"quilry-door", "quilry.socket", "quilry@.service", "inetd.conf"}) {
+  for (const char* name :
+       {"quilry-door", "quilry.socket", "quilry@.service", "inetd.conf", "nginx-quilry.conf"}) {
     SCOPED_TRACE(name);
     std::string indented;
     std::istringstream in(readAll(fs::path(SOURCE_DIR) / "examples" / name));
