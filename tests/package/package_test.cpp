@@ -349,6 +349,15 @@ TEST_F(Package, UnitsVerifyAndServeATelnetCaller) {
   EXPECT_NE(logged.find("\tquilry\t1\t"), std::string::npos) << logged;
   EXPECT_NE(logged.find("\tvisit done\t"), std::string::npos) << logged;
   EXPECT_TRUE(fs::exists(bbs.drive() / "quilry-node1.lock"));
+
+  // What a unit's Environment= sets wins over /etc/default/quilry, as quilry-web@5.service's
+  // node: with node 5 held, the caller hears that all are busy, though 1 to 8 are free.
+  const RunResult busy = sh("exec unshare -m sh -ec '" + overlays(root(), edits) +
+                                "exec flock -n \"$0\" env QUILRY_NODES=5 "
+                                "/usr/lib/quilry/quilry-door' \"$0\"",
+                            {(bbs.drive() / "quilry-node5.lock").string()});
+  EXPECT_EQ(busy.exitCode, 0) << busy.err;
+  EXPECT_EQ(busy.out, "All nodes are busy. Please call again later.\r\n");
 }
 
 }  // namespace
