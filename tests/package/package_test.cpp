@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/lord_folder.hpp"
+#include "support/other_user.hpp"
 #include "support/process.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/sockets.hpp"
@@ -27,6 +28,8 @@ using namespace std::chrono_literals;
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr uid_t kQuilry = 2201;  // the user quilry stands for, uid and gid alike
 
 RunResult sh(const std::string& script, const std::vector<std::string>& args = {},
              const std::map<std::string, std::string>& env = {},
@@ -279,7 +282,8 @@ TEST_F(Package, UnpackedProgramsInstallAndPlayTheSample) {
 // The units as shipped: systemd-analyze verify passes on them with the package in place,
 // and a telnet caller of quilry.socket plays a visit through the wrapper as
 // quilry@.service runs it (systemd-socket-activate --inetd --accept: the connection as
-// standard input and output), its settings from /etc/default/quilry.
+// standard input and output; another user, no new privileges), its settings from
+// /etc/default/quilry.
 TEST_F(Package, UnitsVerifyAndServeATelnetCaller) {
   const std::string socket = unpacked("lib/systemd/system/quilry.socket");
   const std::string service = unpacked("lib/systemd/system/quilry@.service");
@@ -323,11 +327,23 @@ TEST_F(Package, UnitsVerifyAndServeATelnetCaller) {
   EXPECT_EQ(verify.exitCode, 0) << verify.out << verify.err;
   EXPECT_EQ(verify.err, "");
 
+  // The door as the service's User= with NoNewPrivileges: a user of its own, whose BBS
+  // folder it is.
+  std::string why;
+  std::vector<std::string> asUser = asUserArgs(kQuilry, kQuilry, why);
+  ASSERT_FALSE(asUser.empty()) << why;
+  asUser.insert(asUser.end() - 1, "--no-new-privs");
+  std::string setpriv;
+  for (const std::string& a : asUser) setpriv += a + " ";
+  const RunResult chown =
+      sh("exec chown -R \"$1:$1\" \"$0\"", {bbs.drive().string(), std::to_string(kQuilry)});
+  ASSERT_EQ(chown.exitCode, 0) << chown.err;
+
   const int port = freeLoopbackPort();
   DoorOptions o;
   o.program = "/bin/sh";
-  o.args = {"-c", "exec unshare -m sh -ec '" + overlays(root(), edits) +
-                      "exec systemd-socket-activate --inetd --accept -l 127.0.0.1:" +
+  o.args = {"-c", "exec unshare -m sh -ec '" + overlays(root(), edits) + "exec " + setpriv +
+                      "systemd-socket-activate --inetd --accept -l 127.0.0.1:" +
                       std::to_string(port) + " /usr/lib/quilry/quilry-door'"};
   o.caller = false;
   const std::string before = bbs.read("PLAYER.DAT");
