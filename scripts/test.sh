@@ -21,6 +21,6 @@ ctest --preset sanitize -j "$jobs" || status=1
 (export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
  ctest --test-dir build-fuzz --output-on-failure -j "$jobs") || status=1
 cmake --preset nobench >/dev/null
-cmake --build --preset nobench -j "$jobs" --target quilry quilinst install_tests
-ctest --preset nobench --no-tests=error -R '^install\.Installed\.' || status=1
+cmake --build --preset nobench -j "$jobs" --target quilry quilinst packaging_tests
+ctest --preset nobench --no-tests=error -R '^packaging\.Installed\.' || status=1
 exit $status
