@@ -31,6 +31,10 @@ struct Clock {
   std::int64_t lastDayTicks = 0;  // lastTicks at that day's midnight
   std::uint32_t lastCount = 0;    // lastTicks as the BIOS shows it
   std::int64_t sameFromHostNs = 0, sameUntilHostNs = 0;
+  // The host clock's reading the count was last taken from, and the reads of the count
+  // answered from it since.
+  std::int64_t countHostNs = 0;
+  int readsOnReading = 0;
   // The earliest count lookAgainAt named since the last wait (0 none), or reached.
   std::int64_t lookHintTicks = 0;
   bool lookHintReached = false;
@@ -105,11 +109,35 @@ std::int64_t localTimeOfDayNs() {
   return wrapDay(secs * 1'000'000'000 + now.tv_nsec);
 }
 
+// The count is that of the host clock's latest reading, which every wake-up, every delivery
+// with a device's deadline kept and the line's upkeep make anyway: reads of the count in
+// between answer from it without reading the clock again. Every ReadsPerReading-th read
+// reads the clock itself, so that a program reading nothing but the count sees it move on.
+constexpr int ReadsPerReading = 16;
+
+std::int64_t hostNsForCount() {
+  const std::int64_t last = detail::lastHostNs;
+  if (last != clock.countHostNs) {
+    clock.countHostNs = last;
+    clock.readsOnReading = 0;
+  }
+  // With a device's deadline kept, the delivery point reads the clock anyway.
+  if (last != 0 && !detail::virtualClock.on && core::delivery.deviceDueNs == 0 &&
+      ++clock.readsOnReading < ReadsPerReading)
+    return last;
+  const std::int64_t now = monotonicNs();
+  if (!detail::virtualClock.on) {
+    clock.countHostNs = now;
+    clock.readsOnReading = 0;
+  }
+  return now;
+}
+
 }  // namespace
 
-// One clock read serves the delivery point and the count.
+// One clock reading serves the delivery point and the count.
 std::uint32_t tickCount() {
-  const std::int64_t host = monotonicNs();
+  const std::int64_t host = hostNsForCount();
   core::quickDeliveryPointAt(host);
   // Within the same count the BIOS data area already holds it.
   if (clock.fake || host < clock.sameFromHostNs || host >= clock.sameUntilHostNs) readTicks(host);

@@ -28,12 +28,16 @@ struct VirtualClock {
   bool replay = false;  // `ns` is a past moment a device replays (ReplayClock)
 };
 extern VirtualClock virtualClock;
+// The host clock's latest reading (0 none yet): the tick count follows it, so that a read of
+// the count need not read the clock again.
+extern std::int64_t lastHostNs;
 }  // namespace detail
 inline std::int64_t monotonicNs() {
   if (detail::virtualClock.on) return detail::virtualClock.ns;
   timespec now;  // filled in by the call
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+  detail::lastHostNs = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+  return detail::lastHostNs;
 }
 
 // A past moment at which a device replays what came due while the program slept (a
