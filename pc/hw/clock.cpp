@@ -31,9 +31,9 @@ struct Clock {
   std::int64_t lastDayTicks = 0;  // lastTicks at that day's midnight
   std::uint32_t lastCount = 0;    // lastTicks as the BIOS shows it
   std::int64_t sameFromHostNs = 0, sameUntilHostNs = 0;
-  // The host clock's reading the count was last taken from, and the reads of the count
-  // answered from it since.
-  std::int64_t countHostNs = 0;
+  // The host clock's reading the count was last worked out for (-1 none, and with the fake
+  // or virtual clock), and the reads of the count answered from it since.
+  std::int64_t countHostNs = -1;
   int readsOnReading = 0;
   // The earliest count lookAgainAt named since the last wait (0 none), or reached.
   std::int64_t lookHintTicks = 0;
@@ -115,32 +115,31 @@ std::int64_t localTimeOfDayNs() {
 // reads the clock itself, so that a program reading nothing but the count sees it move on.
 constexpr int ReadsPerReading = 16;
 
-std::int64_t hostNsForCount() {
-  const std::int64_t last = detail::lastHostNs;
-  if (last != clock.countHostNs) {
-    clock.countHostNs = last;
-    clock.readsOnReading = 0;
-  }
+// The read in full: the reading to use, the delivery point, the count.
+std::uint32_t readCount() {
+  std::int64_t host = detail::lastHostNs;
   // With a device's deadline kept, the delivery point reads the clock anyway.
-  if (last != 0 && !detail::virtualClock.on && core::delivery.deviceDueNs == 0 &&
-      ++clock.readsOnReading < ReadsPerReading)
-    return last;
-  const std::int64_t now = monotonicNs();
-  if (!detail::virtualClock.on) {
-    clock.countHostNs = now;
-    clock.readsOnReading = 0;
-  }
-  return now;
+  if (host == 0 || detail::virtualClock.on || core::delivery.deviceDueNs != 0 ||
+      (host == clock.countHostNs && clock.readsOnReading + 1 >= ReadsPerReading))
+    host = monotonicNs();
+  core::quickDeliveryPointAt(host);
+  // Within the same count the BIOS data area already holds it.
+  if (clock.fake || host < clock.sameFromHostNs || host >= clock.sameUntilHostNs) readTicks(host);
+  const bool real = !clock.fake && !detail::virtualClock.on;
+  clock.countHostNs = real ? host : -1;
+  clock.readsOnReading = 0;
+  return clock.lastCount;
 }
 
 }  // namespace
 
-// One clock reading serves the delivery point and the count.
+// A read from the reading the count was last worked out for needs only the delivery point.
 std::uint32_t tickCount() {
-  const std::int64_t host = hostNsForCount();
+  const std::int64_t host = detail::lastHostNs;
+  if (host != clock.countHostNs || ++clock.readsOnReading >= ReadsPerReading ||
+      detail::virtualClock.on || core::delivery.deviceDueNs != 0)
+    return readCount();
   core::quickDeliveryPointAt(host);
-  // Within the same count the BIOS data area already holds it.
-  if (clock.fake || host < clock.sameFromHostNs || host >= clock.sameUntilHostNs) readTicks(host);
   return clock.lastCount;
 }
 
@@ -205,6 +204,7 @@ void useRealClock(std::optional<std::uint32_t> start, double rate) {
   clock.rate = rate > 0 ? rate : 1.0;
   clock.basePcNs = start ? pcNsOfTicks(*start) : localTimeOfDayNs();
   clock.baseHostNs = monotonicNs();
+  clock.countHostNs = -1;
   readTicks(clock.baseHostNs);
   clock.lookHintTicks = 0;
   clock.lookHintReached = false;
@@ -212,6 +212,7 @@ void useRealClock(std::optional<std::uint32_t> start, double rate) {
 
 void useFakeClock(std::uint32_t ticks) {
   clock.fake = true;
+  clock.countHostNs = -1;
   clock.fakePcNs = pcNsOfTicks(ticks);
   setLastTicks(ticks % TicksPerDay);
   clock.lookHintTicks = 0;
@@ -220,12 +221,14 @@ void useFakeClock(std::uint32_t ticks) {
 
 void advanceFakeClock(std::int64_t pcNs) {
   if (clock.fake) clock.fakePcNs += pcNs;
+  clock.countHostNs = -1;
 }
 
 void advanceFakeClockTicks(std::uint32_t ticks) {
   // To the first moment of the count that many ticks on, past midnight if it comes.
   const std::int64_t now = clock.fake ? clock.fakePcNs : pcAt(monotonicNs());
   clock.fake = true;
+  clock.countHostNs = -1;
   clock.fakePcNs = now - wrapDay(now) + pcNsOfTickCount(std::int64_t{ticksAt(now)} + ticks);
 }
 
@@ -234,6 +237,7 @@ bool fakeClock() { return clock.fake; }
 void setClockRate(double rate) {
   clock.rate = rate > 0 ? rate : 1.0;
   clock.sameFromHostNs = clock.sameUntilHostNs = 0;
+  clock.countHostNs = -1;
 }
 
 double clockRate() { return clock.rate; }
