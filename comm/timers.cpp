@@ -7,7 +7,12 @@
 #include "pc/hw.hpp"
 
 namespace {
-std::int32_t now() { return static_cast<std::int32_t>(comm.TickSource()); }
+// The BIOS count is called by name where it is the source, so that the optimiser can take
+// the call in: the door reads it several times for every character it sends.
+std::int32_t now() {
+  const TickSourceProc source = comm.TickSource;
+  return static_cast<std::int32_t>(source == pc::hw::tickCount ? pc::hw::tickCount() : source());
+}
 
 // The PC need not wake the program before the count `t` + `ticks` (at most a day on).
 void lookAgainIn(std::int64_t t, std::int64_t ticks) {
