@@ -159,17 +159,22 @@ void clockTick() {
   static std::int32_t textSecs = -1;
   static std::string text;
   const std::int32_t secs = SecsLeft(callLink.timeLimitTimer);
+  if (secs == statusLine.clockShownSecs) return;
   if (secs != textSecs) {
     textSecs = secs;
     text = clockTextFor(secs);
   }
-  if (text == statusLine.clockText) return;
+  if (text == statusLine.clockText) {
+    statusLine.clockShownSecs = secs;
+    return;
+  }
   const std::size_t n = std::min<std::size_t>(text.size(), 9);
   for (std::size_t i = 0; i < n; ++i)
     pc::console::putCell(70 + static_cast<int>(i), 25, static_cast<std::uint8_t>(text[i]),
                          clockAttr);
   statusLine.clockWait = clockEvery;
   statusLine.clockText = cutText(text, 11);
+  statusLine.clockShownSecs = -1;  // known once a look finds it drawn
 }
 
 void statusTickWhenOn() {
