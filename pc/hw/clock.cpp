@@ -115,8 +115,9 @@ std::int64_t localTimeOfDayNs() {
 // reads the clock itself, so that a program reading nothing but the count sees it move on.
 constexpr int ReadsPerReading = 16;
 
-// The read in full: the reading to use, the delivery point, the count.
-std::uint32_t readCount() {
+// The read in full: the reading to use, the delivery point, the count. Kept out of line, so
+// that the read below is small enough to be taken into its callers.
+[[gnu::noinline]] std::uint32_t readCount() {
   std::int64_t host = detail::lastHostNs;
   // With a device's deadline kept, the delivery point reads the clock anyway.
   if (host == 0 || detail::virtualClock.on || core::delivery.deviceDueNs != 0 ||
