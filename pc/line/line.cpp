@@ -29,8 +29,10 @@ constexpr std::uint8_t Backspace = 8;
 constexpr std::uint8_t Delete = 0x7F;
 constexpr std::uint8_t Esc = 0x1B;
 
-bool letterOrDigit(std::uint8_t b) {
-  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9');
+// After Esc, a letter or digit that is an Alt key: not the O that starts a function or cursor
+// key's sequence (Esc O P is F1), as the console's key decoder reads it too.
+bool altKey(std::uint8_t b) {
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z' && b != 'O') || (b >= '0' && b <= '9');
 }
 }  // namespace
 
@@ -84,7 +86,7 @@ void Line::fillInput() {
 // ignore it. A lone Esc, or one before anything else, stays.
 void Line::pushKeys(const std::uint8_t* keys, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
-    if (keys[i] == Esc && i + 1 < n && letterOrDigit(keys[i + 1])) {
+    if (keys[i] == Esc && i + 1 < n && altKey(keys[i + 1])) {
       ++i;
       continue;
     }

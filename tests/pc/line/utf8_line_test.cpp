@@ -106,7 +106,8 @@ TEST_F(Utf8Line, DelFromTheCallerIsBackspaceOnTelnetAndUtf8Lines) {
 }
 
 // Esc and a letter or digit in one read is an Alt key, which the PC does not get on any
-// line; a lone Esc, one before anything else and one ending a read stay.
+// line; a lone Esc, one before anything else, one starting a function key's Esc O and one
+// ending a read stay.
 TEST_F(Utf8Line, AltKeysOfTheCallerAreLeftOut) {
   const struct {
     std::string typed, received;
@@ -122,6 +123,7 @@ TEST_F(Utf8Line, AltKeysOfTheCallerAreLeftOut) {
        .received = "\x1b"
                    "d"},
       {.typed = "\x1b[A", .received = "\x1b[A"},
+      {.typed = "\x1bOP", .received = "\x1bOP"},  // F1, not Alt-O
       {.typed = "\x1b", .received = "\x1b"},
   };
   for (bool telnet : {false, true}) {
