@@ -38,6 +38,7 @@ struct Clock {
   // The earliest count lookAgainAt named since the last wait (0 none), or reached.
   std::int64_t lookHintTicks = 0;
   bool lookHintReached = false;
+  std::uint32_t looksTaken = 0;  // waits (and new clocks) that took or dropped them
 };
 Clock clock;
 
@@ -153,6 +154,8 @@ void lookAgainAt(std::uint32_t ticks) {
   }
 }
 
+std::uint32_t looksTaken() { return clock.looksTaken; }
+
 void delay(std::uint32_t ms) {
   std::int64_t span = static_cast<std::int64_t>(ms) * 1'000'000;
   if (clock.fake) {
@@ -160,6 +163,7 @@ void delay(std::uint32_t ms) {
       core::advanceVirtualTime(core::hostNsFor(span, clock.rate));
     } else {
       clock.fakePcNs += span;
+      ++clock.looksTaken;  // the count's day may have moved
     }
     idle();  // input is still taken in; the fake clock's idle does not block
     return;
@@ -193,6 +197,7 @@ std::int64_t takeLookHint() {
   }
   clock.lookHintTicks = 0;
   clock.lookHintReached = false;
+  ++clock.looksTaken;
   return hint;
 }
 
@@ -209,6 +214,7 @@ void useRealClock(std::optional<std::uint32_t> start, double rate) {
   readTicks(clock.baseHostNs);
   clock.lookHintTicks = 0;
   clock.lookHintReached = false;
+  ++clock.looksTaken;
 }
 
 void useFakeClock(std::uint32_t ticks) {
@@ -218,10 +224,12 @@ void useFakeClock(std::uint32_t ticks) {
   setLastTicks(ticks % TicksPerDay);
   clock.lookHintTicks = 0;
   clock.lookHintReached = false;
+  ++clock.looksTaken;
 }
 
 void advanceFakeClock(std::int64_t pcNs) {
   if (clock.fake) clock.fakePcNs += pcNs;
+  ++clock.looksTaken;  // the count's day may have moved
   clock.countHostNs = -1;
 }
 
@@ -230,6 +238,7 @@ void advanceFakeClockTicks(std::uint32_t ticks) {
   const std::int64_t now = clock.fake ? clock.fakePcNs : pcAt(monotonicNs());
   clock.fake = true;
   clock.countHostNs = -1;
+  ++clock.looksTaken;
   clock.fakePcNs = now - wrapDay(now) + pcNsOfTickCount(std::int64_t{ticksAt(now)} + ticks);
 }
 
@@ -239,6 +248,7 @@ void setClockRate(double rate) {
   clock.rate = rate > 0 ? rate : 1.0;
   clock.sameFromHostNs = clock.sameUntilHostNs = 0;
   clock.countHostNs = -1;
+  ++clock.looksTaken;
 }
 
 double clockRate() { return clock.rate; }

@@ -16,6 +16,9 @@ std::uint32_t tickCount();
 // sleep past that moment. A count already reached makes the next wait return at once.
 // Hints are collected between waits; a wait with none sleeps one tick at most.
 void lookAgainAt(std::uint32_t ticks);
+// Changes each time a wait takes the looks said so far (or a new clock drops them): until it
+// changes, a look said again is one already said.
+std::uint32_t looksTaken();
 
 // Waits ms milliseconds of PC time (scaled by the clock rate), idling meanwhile.
 void delay(std::uint32_t ms);
