@@ -7,6 +7,8 @@
 
 #include "comm/comm_layer.hpp"
 #include "pc/hw.hpp"
+#include "pc/hw/clock_control.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/machine.hpp"
 

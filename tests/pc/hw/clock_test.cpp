@@ -9,6 +9,7 @@
 #include "pc/console/speaker.hpp"
 #include "pc/hw.hpp"
 #include "pc/hw/clock_control.hpp"
+#include "pc/hw/idle_watch.hpp"
 #include "pc/hw/memory.hpp"
 #include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
