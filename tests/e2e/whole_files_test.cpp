@@ -29,7 +29,7 @@ TEST(WholeDropFile, KilledAtAnyWriteLeavesTheOldFileOrTheNew) {
     counts = support::syscallCounts(log);
   }
   ASSERT_NE(newText, oldText);
-  ASSERT_GE(counts["write"], 14);
+  ASSERT_GE(counts["write"], 3);  // the record twice, the drop file in one
   for (const std::string call : {"write", "fsync", "rename"}) {
     for (int n = 1; n <= counts[call]; ++n) {
       SCOPED_TRACE(call + " " + std::to_string(n));
