@@ -24,7 +24,7 @@
 namespace e2e {
 namespace {
 
-const std::string StopHint = " (Ctrl-C to stop waiting)";
+const std::string StopHint = " (Ctrl-C to stop)";
 
 int connectLoopback(int port) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
