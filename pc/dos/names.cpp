@@ -180,6 +180,17 @@ int openChecked(const std::string& path, int flags, std::uint16_t& err) {
   return fd;
 }
 
+// A path for the sysop's line: absolute, so it says where whatever the current folder.
+std::string shownPath(const std::string& path) {
+  if (!path.empty() && path.front() == '/') return path;
+  char cwd[4096];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
+  std::string dir = cwd;
+  std::string_view rest = path;
+  while (rest.rfind("./", 0) == 0) rest.remove_prefix(2);
+  return join(dir, std::string(rest));
+}
+
 struct Refusal {
   std::string name;  // as the program named the file
   std::string text;
@@ -208,7 +219,7 @@ bool forEachEntry(int dirFd, const std::function<bool(std::string_view)>& take) 
 }
 
 void refuseNoFile(const std::string& path, const struct stat& st) {
-  pending.text = path + " is not a file" +
+  pending.text = shownPath(path) + " is not a file" +
                  (S_ISFIFO(st.st_mode)   ? " (a FIFO)"
                   : S_ISSOCK(st.st_mode) ? " (a socket)"
                                          : "");
@@ -216,7 +227,7 @@ void refuseNoFile(const std::string& path, const struct stat& st) {
 }
 
 void refuseTooManyLinks(const std::string& path) {
-  pending.text = path + ": more than 40 symbolic links on the way";
+  pending.text = shownPath(path) + ": more than 40 symbolic links on the way";
   pending.noFile = false;
 }
 
@@ -231,7 +242,7 @@ bool linkRefused(const std::string& path, const struct stat& link) {
   if (!runAsRoot() || link.st_uid == 0) return false;
   struct stat folder {};
   if (::stat(folderOf(path).c_str(), &folder) != 0 || !plantedLink(link, folder)) return false;
-  pending.text = path + " is a link of user " + std::to_string(link.st_uid) +
+  pending.text = shownPath(path) + " is a link of user " + std::to_string(link.st_uid) +
                  " in a folder that user can write: not followed, as the program runs as root";
   pending.noFile = false;
   return true;

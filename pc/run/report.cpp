@@ -83,10 +83,12 @@ std::string absolutePath(const std::string& path) {
   return ec ? path : full.lexically_normal().string();
 }
 
-// A line's text as the sysop reads it: quoted, its control characters as escapes.
+// A line's text as the sysop reads it: quoted, its control characters as escapes, the
+// rest from CP437 (a long text cut as settings are).
 std::string quotedText(std::string_view cp437) {
+  constexpr std::size_t Shown = 60;
   std::string out = "\"";
-  for (const char c : config::detail::shownValue(line::cp437ToUtf8(cp437))) {
+  for (const char c : cp437.substr(0, Shown)) {
     const auto u = static_cast<unsigned char>(c);
     if (c == '\t') {
       out += "\\t";
@@ -95,12 +97,14 @@ std::string quotedText(std::string_view cp437) {
       out += "\\x";
       out += Hex[u >> 4];
       out += Hex[u & 0x0F];
-    } else {
-      if (c == '"' || c == '\\') out += '\\';
+    } else if (c == '"' || c == '\\') {
+      out += '\\';
       out += c;
+    } else {
+      out += line::cp437ToUtf8(std::string_view(&c, 1));
     }
   }
-  return out + "\"";
+  return out + (cp437.size() > Shown ? "\"..." : "\"");
 }
 
 }  // namespace
