@@ -12,6 +12,7 @@
 #include "install/texts.hpp"
 #include "support/lord_folder.hpp"
 #include "support/process.hpp"
+#include "support/strace.hpp"
 
 namespace insttest {
 using namespace support;
@@ -169,6 +170,37 @@ TEST(Answers, AnEntryAfterTheCtrlZIsFoundToo) {
   const QuilinstRun run = runWith(folder, "U\nC:\\LORD\n ");
   ASSERT_EQ(run.result.exitCode, 0) << run.result.out;
   EXPECT_EQ(folder.readList(), OtherA + "\x1A" + junk + OtherB);
+}
+
+}  // namespace
+}  // namespace insttest
+
+namespace insttest {
+namespace {
+
+// A folder on the way that the disk fails to answer for is a read error, not a path that
+// is not there. (The name typed in another case than the folder's, so it is looked at.)
+TEST(Answers, AFolderTheDiskCannotReadIsError100) {
+  if (!haveStrace()) GTEST_SKIP() << "strace is not installed (scripts/setup.sh)";
+  LordFolder folder;
+  folder.writeList(OtherA);
+  const std::filesystem::path lord = folder.lord();
+  std::vector<std::string> args = {"-f", "-qq",
+                                   "-o", (folder.drive() / "trace").string(),
+                                   "-P", lord.string(),
+                                   "-e", "trace=newfstatat",
+                                   "-e", "inject=newfstatat:error=EIO"};
+  args.push_back(Program);
+  const RunResult r = spawnProgram(stracePath(), args,
+                                   {{"DOORPC_CONSOLE", "stream"},
+                                    {"DOORPC_DRIVE_C", folder.drive().string()},
+                                    {"ASAN_OPTIONS", asanOptionsUnderTrace()}},
+                                   "I\nc:\\lord\nc:\\lord\\quil\n");
+  EXPECT_EQ(r.exitCode, 100) << r.out << r.err;
+  const std::string line = "I/O error 100 (Disk read error): c:\\lord\\3rdparty.dat\r\n";
+  ASSERT_GE(r.out.size(), line.size()) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - line.size()), line);
+  EXPECT_EQ(folder.readList(), OtherA);
 }
 
 }  // namespace
