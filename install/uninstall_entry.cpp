@@ -20,28 +20,31 @@
 namespace install {
 namespace {
 
-// A DOS text's lines, without their line ends; an empty text is one empty line.
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  for (;;) {
+// A DOS text's lines: each without its line end, and the bytes it stands for.
+struct Line {
+  std::string text;  // without CR LF (or LF)
+  std::string raw;   // as in the file, line end included
+};
+
+std::vector<Line> linesOf(const std::string& text) {
+  std::vector<Line> lines;
+  for (std::size_t at = 0; at < text.size();) {
     const std::size_t end = text.find('\n', at);
-    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (end == std::string::npos) {
-      if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
-      return lines;
-    }
+    const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+    Line line{text.substr(at, (end == std::string::npos ? text.size() : end) - at),
+              text.substr(at, next - at)};
+    if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
     lines.push_back(std::move(line));
-    at = end + 1;
+    at = next;
   }
+  return lines;
 }
 
 // 1-based number of the last line holding the marker; 0 when none does.
-std::size_t findEntry(const std::vector<std::string>& lines) {
+std::size_t findEntry(const std::vector<Line>& lines) {
   std::size_t found = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].find(EntryMarker) != std::string::npos) found = i + 1;
+    if (lines[i].text.find(EntryMarker) != std::string::npos) found = i + 1;
   }
   return found;
 }
@@ -72,7 +75,7 @@ void uninstallEntry() {
   const std::string fileName = moduleListName(lordDir);
   const std::string list = findModuleList(fileName);
   ListParts parts = splitAtEndMark(readModuleList(list, fileName));
-  const std::vector<std::string> lines = linesOf(parts.text);
+  const std::vector<Line> lines = linesOf(parts.text);
   const std::size_t entryLine = findEntry(lines);
   if (entryLine == 0 && !takeEntryFromRest(parts.rest)) {
     pc::console::writeLine("");
@@ -80,13 +83,18 @@ void uninstallEntry() {
     pc::run::report::ending(pc::run::report::Ending::Done);
     return;
   }
-  // A text that ran into its end mark without a line end still does.
-  const bool unended = !parts.rest.empty() && !parts.text.empty() && parts.text.back() != '\n';
   std::string out;
   for (std::size_t number = 1; number <= lines.size(); ++number) {
     if (entryLine != 0 && (number == entryLine || number == entryLine + 1)) continue;
-    out += lines[number - 1];
-    if (!(unended && number == lines.size())) out += "\r\n";
+    const Line& line = lines[number - 1];
+    const bool unended = number == lines.size() && line.raw.back() != '\n';
+    // A last line that runs into the end mark without a line end still does, byte for
+    // byte; at the file's end a last "line" of a lone CR is none.
+    if (unended && !parts.rest.empty()) {
+      out += line.raw;
+    } else if (!(unended && line.text.empty())) {
+      out += line.text + "\r\n";
+    }
   }
   out += parts.rest;
   pc::dos::File file;

@@ -41,12 +41,6 @@ std::string readFile() {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-std::string joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) out += l + "\r\n";
-  return out;
-}
-
 // Runs QUILINST with these keys typed; false when it did not end with exit code 0.
 bool quilinst(const std::string& keys) {
   while (pc::console::keyPressed()) pc::console::readKey();  // the key for a pause not shown
@@ -80,19 +74,27 @@ void uninstallOnce(const std::string& before) {
       return;
     }
     // An entry an older installer put after the end mark goes; the text LORD reads stays.
-    if (fuzz::dosTextLines(after) != lines || split(after).rest.empty() ||
-        after.size() >= before.size())
+    const std::string rest = split(after).rest;
+    if (fuzz::dosTextLines(after) != lines || rest.empty() || rest.size() >= parts.rest.size() ||
+        rest[0] != '\x1a')
       fuzz::fail("an entry after the end mark goes, and nothing before it", fuzz::show(after));
     return;
   }
-  // A text that ran into its end mark without a line end still does.
+  // A text that ran into its end mark without a line end still does, its last bytes as
+  // they were.
   const bool unended = !parts.rest.empty() && !parts.text.empty() && parts.text.back() != '\n';
+  const std::string piece = unended ? parts.text.substr(parts.text.rfind('\n') + 1) : "";
+  // Its line: the last one, or one after them where it is a lone CR, which the lines
+  // above leave out.
+  const std::size_t pieceLine = !unended                                  ? 0
+                                : fuzz::dosTextLines(piece).front() != "" ? lines.size()
+                                                                          : lines.size() + 1;
   std::string expected;
   for (std::size_t number = 1; number <= lines.size(); ++number) {
-    if (number == entry || number == entry + 1) continue;
-    expected += lines[number - 1];
-    if (!(unended && number == lines.size())) expected += "\r\n";
+    if (number == entry || number == entry + 1 || number == pieceLine) continue;
+    expected += lines[number - 1] + "\r\n";
   }
+  if (unended && pieceLine != entry && pieceLine != entry + 1) expected += piece;
   expected += parts.rest;
   if (after != expected)
     fuzz::fail("uninstalling keeps every line it does not remove, and all from the end mark on",

@@ -155,13 +155,13 @@ TEST_F(Installed, ManualPagesRenderWithEverySettingExitCodeAndFile) {
     for (const std::string& s : p.shown) EXPECT_NE(text.find(s), std::string::npos) << s;
     // On an 80-column terminal no word is broken with a hyphen: a setting, path or option
     // (lis-ten:, lord-direc-tory) is read as it must be typed.
-    const RunResult narrow = spawnProgram(
-        "/bin/sh", {"-c", "MANWIDTH=80 man -E UTF-8 -l \"$0\"", (prefix_ / "share/man/man1" / p.file).string()},
-        {{"MANPAGER", "cat"}, {"PAGER", "cat"}}, "");
+    const RunResult narrow = spawnProgram("/bin/sh",
+                                          {"-c", "MANWIDTH=80 man -E UTF-8 -l \"$0\"",
+                                           (prefix_ / "share/man/man1" / p.file).string()},
+                                          {{"MANPAGER", "cat"}, {"PAGER", "cat"}}, "");
     ASSERT_EQ(narrow.exitCode, 0) << narrow.err;
     const std::string plain = std::regex_replace(narrow.out, std::regex(".\b"), "");
-    EXPECT_FALSE(std::regex_search(plain, std::regex("[A-Za-z]-\n")))
-        << plain.substr(0, 400);
+    EXPECT_FALSE(std::regex_search(plain, std::regex("[A-Za-z]-\n"))) << plain.substr(0, 400);
   }
 }
 

@@ -344,6 +344,14 @@ INSTANTIATE_TEST_SUITE_P(
         UninstallCase{.name = "LoneLfAndNoFinalLineEnd",
                       .before = "a\nC:\\QUIL\\QUILRY.EXE * C:\\LORD\n`0Q`2uillery\n\nb",
                       .after = "a\r\n\r\nb\r\n"},
+        // The Ctrl-Z end mark and every byte after it stay; a last line that runs into it
+        // without a line end still does.
+        UninstallCase{.name = "CtrlZKeptWithWhatFollows",
+                      .before = OtherA + Ours + OtherB + "\x1A" + std::string(50, '\0'),
+                      .after = OtherA + OtherB + "\x1A" + std::string(50, '\0')},
+        UninstallCase{.name = "TextRunningIntoTheCtrlZ",
+                      .before = Ours + OtherA + "`0X`2tra\r\x1A\r\n",
+                      .after = OtherA + "`0X`2tra\r\x1A\r\n"},
         // A list much longer than 30 lines, and lines longer than 255 characters.
         UninstallCase{.name = "LongListAndLongLines",
                       .before = numberedLines(1, 20) + LongLine + "\r\n" + Ours +
