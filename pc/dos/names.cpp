@@ -109,9 +109,8 @@ std::string scanFolder(const std::string& dir, const std::string& name, int& err
   return found;
 }
 
-// Each folder of the first `count` components, the drive's folder `at` at the start and
-// the last one found at the end; each looked at once (a link twice: itself, then where it
-// leads).
+// The folder the first `count` components lead to from the name's base, in `at`, each
+// component looked at once (a link twice: itself, then where it leads).
 std::uint16_t walkFolders(const NameParts& n, std::size_t count, std::string& at) {
   at = n.base;
   for (std::size_t i = 0; i < count; ++i) {
