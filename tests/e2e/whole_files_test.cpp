@@ -256,8 +256,8 @@ TEST(WholeFiles, AFailedFileCallLeavesEachFileOldOrNewAndNothingBehind) {
   ASSERT_NE(newPlayers, oldPlayers);
   // openat2 is the opening run as root; getdents64 the folders' scans.
   for (const std::string call :
-       {"openat", "openat2", "newfstatat", "getdents64", "fallocate", "write", "ftruncate",
-        "fsync", "fchown", "fchmod", "flistxattr", "linkat", "rename", "close"}) {
+       {"openat", "openat2", "newfstatat", "getdents64", "fallocate", "write", "ftruncate", "fsync",
+        "fchown", "fchmod", "flistxattr", "linkat", "rename", "close"}) {
     for (const std::string error : {"ENOSPC", "EIO"}) {
       for (int n = 1; n <= counts[call]; ++n) {
         SCOPED_TRACE(call + " " + std::to_string(n) + " " + error);
