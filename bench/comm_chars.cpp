@@ -12,6 +12,8 @@
 #include "comm/timers.hpp"
 #include "comm/uart_driver.hpp"
 #include "pc/hw/cpu.hpp"
+#include "pc/hw/interrupt_line.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/serial.hpp"
 

@@ -135,9 +135,9 @@ class Door {
        const std::vector<std::string>& wrapper = {})
       : Door(line, Via::Pair, folder, extraEnv, wrapper) {}
   // A remote caller `via` the given way; for TCP, connected() says whether the line was
-  // there to take the call.
+  // there to take the call. `command`, when given, is run in QUILRY's place (a floor).
   Door(Line line, Via via, const LordScratch& folder, const std::vector<std::string>& extraEnv = {},
-       const std::vector<std::string>& wrapper = {})
+       const std::vector<std::string>& wrapper = {}, const std::vector<std::string>& command = {})
       : line_(line) {
     signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> env = extraEnv;
@@ -158,9 +158,9 @@ class Door {
     }
     support::ChildStart start;
     start.argv = wrapper;
-    for (std::string a : {quilryProgram(), std::string("1"), std::string("C:\\LORD")}) {
-      start.argv.push_back(a);
-    }
+    const std::vector<std::string> door =
+        command.empty() ? std::vector<std::string>{quilryProgram(), "1", "C:\\LORD"} : command;
+    start.argv.insert(start.argv.end(), door.begin(), door.end());
     start.envp = doorEnvironment(line, folder, env);
     start.cwd = folder.lord();
     start.fds = {{0, in[0]}, {1, out[1]}};  // standard error to /dev/null

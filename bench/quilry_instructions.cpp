@@ -1,6 +1,8 @@
 // Instructions QUILRY executes, counted by callgrind (valgrind --tool=callgrind; every
 // user-space instruction from exec to exit, the dynamic loader's included):
-// - a whole visit (start-up, adopt a child, MORE, shutdown); goal under 4 M;
+// - a whole visit (start-up, adopt a child, MORE, shutdown); goal under 4 M, for the UART
+//   3.5 M in a Release build; with it the host clock's readings (clock_gettime calls, which
+//   callgrind counts though they leave no system call to trace), goal at most 1,000;
 // - per character sent: the sysop types into the chat, once a few characters and once
 //   many, and the difference in instructions over the difference in bytes the caller
 //   received is the cost of one more character; goal at most 1,000;
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 
 #include "process_figures.hpp"
 #include "quilry_harness.hpp"
@@ -35,6 +38,28 @@ class CallgrindOut {
  public:
   std::vector<std::string> wrapper() const {
     return {Valgrind, "--tool=callgrind", "-q", "--callgrind-out-file=" + file()};
+  }
+  // Calls made to the functions whose name starts with `name` (each `calls=` line after a
+  // `cfn=` naming one), from the file's compressed names: "(id) name" once, "(id)" after.
+  double callsTo(const std::string& name) const {
+    std::ifstream in(file());
+    std::map<std::string, bool> ids;  // id -> it is one of them
+    std::string line;
+    bool counting = false;
+    double calls = 0;
+    while (std::getline(in, line)) {
+      const bool fn = line.rfind("fn=(", 0) == 0, cfn = line.rfind("cfn=(", 0) == 0;
+      if (fn || cfn) {
+        const std::size_t open = line.find('('), close = line.find(')');
+        const std::string id = line.substr(open + 1, close - open - 1);
+        if (close + 2 <= line.size()) ids[id] = line.compare(close + 2, name.size(), name) == 0;
+        counting = cfn && ids[id];
+      } else if (counting && line.rfind("calls=", 0) == 0) {
+        calls += std::stod(line.substr(6));
+        counting = false;
+      }
+    }
+    return calls;
   }
   // The "totals:" line callgrind writes last; -1 when there is none.
   double instructions() const {
@@ -71,6 +96,7 @@ void BM_VisitInstructions(benchmark::State& state) {
       return;
     }
     state.counters["instructions"] = out.instructions();
+    state.counters["clock_gettime"] = out.callsTo("clock_gettime");
   }
 }
 
@@ -144,6 +170,7 @@ void BM_FloorInstructions(benchmark::State& state) {
     close(pair[0]);
     close(pair[1]);
     state.counters["instructions"] = out.instructions();
+    state.counters["clock_gettime"] = out.callsTo("clock_gettime");
   }
 }
 

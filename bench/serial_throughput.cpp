@@ -10,7 +10,9 @@
 
 #include "pc/dev/uart_regs.hpp"
 #include "pc/hw/cpu.hpp"
+#include "pc/hw/interrupt_line.hpp"
 #include "pc/hw/io.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/serial.hpp"
 

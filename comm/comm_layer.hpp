@@ -1,7 +1,6 @@
 #pragma once
 // The communications layer's program-wide state, one record for the whole program, with
 // the values it shares with the ANSI interpreter (commLink, declared below it).
-// resetComm() puts both back as they are at program start.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +27,7 @@ struct CommLayer {
   // says so else AT, anything else neither. SetUart on COM3 or COM4 makes it 3.
   std::array<UartPortEntry, 8> UartPortTable = UartPortDefaults;
   std::uint8_t Com34Layout = 2;
-  // The flow characters a port opens with.
+  // The flow characters a port opens with, through either driver.
   std::uint8_t DefaultXonChar = 0x11;
   std::uint8_t DefaultXoffChar = 0x13;
   // Interrupt entries 1..8 (index 0 unused).
@@ -52,8 +51,3 @@ struct CommLayer {
 };
 
 inline constinit CommLayer comm;
-
-inline void resetComm() {
-  comm = {};
-  commLink = {};
-}

@@ -138,8 +138,8 @@ void InitPortKeep(ComPortRef& P, std::uint8_t ComNum, std::uint16_t, std::uint16
   port->HWLineMask = 0;
   port->RxHeld = false;
   port->TxHeld = txheld::NotHeld;
-  port->XonChar = 0x11;
-  port->XoffChar = 0x13;
+  port->XonChar = comm.DefaultXonChar;
+  port->XoffChar = comm.DefaultXoffChar;
   port->TxBuffered = false;
   port->DoneProc = DonePort;
   port->InBuf = port->InHead = port->InTail = port->InEnd = nullptr;
@@ -370,36 +370,11 @@ void SetUart(std::uint8_t, std::uint16_t, std::uint8_t, std::uint8_t) {
 
 }  // namespace fossil_driver
 
+// PeekChar and StartTransmit, which the FOSSIL does not offer, keep what they held.
 void InstallFossil() {
-  comm.PortDriver = {
-      .InitPort = fossil_driver::InitPort,
-      .InitPortKeep = fossil_driver::InitPortKeep,
-      .DonePort = fossil_driver::DonePort,
-      .SetLine = fossil_driver::SetLine,
-      .GetLine = fossil_driver::GetLine,
-      .SetModem = fossil_driver::SetModem,
-      .GetModem = fossil_driver::GetModem,
-      .GetChar = fossil_driver::GetChar,
-      .PeekChar = comm.PortDriver.PeekChar,  // not offered: the slot keeps what it held
-      .PutChar = fossil_driver::PutChar,
-      .StartTransmit = comm.PortDriver.StartTransmit,  // not offered either
-      .CharReady = fossil_driver::CharReady,
-      .TransmitReady = fossil_driver::TransmitReady,
-      .SendBreak = fossil_driver::SendBreak,
-      .ActivatePort = fossil_driver::ActivatePort,
-      .DeactivatePort = fossil_driver::DeactivatePort,
-      .SavePortState = fossil_driver::SavePortState,
-      .RestorePortState = fossil_driver::RestorePortState,
-      .GotError = GotError,
-      .GetLineStatus = fossil_driver::GetLineStatus,
-      .GetModemStatus = fossil_driver::GetModemStatus,
-      .SetHWFlow = fossil_driver::SetHWFlow,
-      .HWFlowState = fossil_driver::HWFlowState,
-      .SetSWFlow = fossil_driver::SetSWFlow,
-      .SWFlowState = fossil_driver::SWFlowState,
-      .SetFlowChars = fossil_driver::SetFlowChars,
-      .GetBufferStatus = fossil_driver::GetBufferStatus,
-      .PurgeBuffers = fossil_driver::PurgeBuffers,
-      .SetUart = fossil_driver::SetUart,
-  };
+  const PortDriverTable held = comm.PortDriver;
+#define COMM_FOSSIL_SLOT(who, name, result, parameters) \
+  .name = COMM_SLOT(FOSSIL, who, fossil_driver, name, held),
+  comm.PortDriver = {COMM_PORT_OPERATIONS(COMM_FOSSIL_SLOT)};
+#undef COMM_FOSSIL_SLOT
 }

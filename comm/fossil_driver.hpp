@@ -21,30 +21,5 @@ void InstallFossil();
 
 // The driver's operations, as InstallFossil puts them into PortDriver.
 namespace fossil_driver {
-op::InitPort InitPort;
-op::InitPortKeep InitPortKeep;
-op::DonePort DonePort;
-op::SetLine SetLine;
-op::GetLine GetLine;
-op::SetModem SetModem;
-op::GetModem GetModem;
-op::GetChar GetChar;
-op::PutChar PutChar;
-op::CharReady CharReady;
-op::TransmitReady TransmitReady;
-op::SendBreak SendBreak;
-op::ActivatePort ActivatePort;
-op::DeactivatePort DeactivatePort;
-op::SavePortState SavePortState;
-op::RestorePortState RestorePortState;
-op::GetLineStatus GetLineStatus;
-op::GetModemStatus GetModemStatus;
-op::SetHWFlow SetHWFlow;
-op::HWFlowState HWFlowState;
-op::SetSWFlow SetSWFlow;
-op::SWFlowState SWFlowState;
-op::SetFlowChars SetFlowChars;
-op::GetBufferStatus GetBufferStatus;
-op::PurgeBuffers PurgeBuffers;
-op::SetUart SetUart;
+COMM_DECLARE_OPERATIONS(FOSSIL)
 }  // namespace fossil_driver

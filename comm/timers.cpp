@@ -7,13 +7,39 @@
 #include "pc/hw.hpp"
 
 namespace {
-std::int32_t now() { return static_cast<std::int32_t>(comm.TickSource()); }
+// The BIOS count is called by name where it is the source, so that the optimiser can take
+// the call in: the door reads it several times for every character it sends.
+std::int32_t now() {
+  const TickSourceProc source = comm.TickSource;
+  return static_cast<std::int32_t>(source == pc::hw::tickCount ? pc::hw::tickCount() : source());
+}
 
 // The PC need not wake the program before the count `t` + `ticks` (at most a day on).
 void lookAgainIn(std::int64_t t, std::int64_t ticks) {
   if (ticks > TicksPerDay) ticks = TicksPerDay;
   pc::hw::lookAgainAt(static_cast<std::uint32_t>(t + ticks));
 }
+
+// A timer's answer and the look it says depend on the count, the timer and whether a wait
+// took the looks since: asked again with all three the same, as the door asks several times
+// for every character it sends, the answer is the one worked out last.
+struct Answer {
+  std::int32_t start = 0, expire = 0, t = -1;
+  std::uint32_t looks = 0;
+  bool valid = false;
+  bool same(const EventTimer& T, std::int32_t now, std::uint32_t looksNow) const {
+    return valid && t == now && start == T.StartTicks && expire == T.ExpireTicks &&
+           looks == looksNow;
+  }
+  void keep(const EventTimer& T, std::int32_t now, std::uint32_t looksNow) {
+    *this = {T.StartTicks, T.ExpireTicks, now, looksNow, true};
+  }
+};
+// Not expired, for the last two timers asked (the door's keyboard and time limit timers).
+Answer unexpired[2];
+int nextUnexpired = 0;
+Answer secsAnswer;
+std::int32_t secsAnswered = 0;
 
 std::int64_t ticksLeftAt(const EventTimer& T, std::int64_t t) {
   std::int64_t left = t >= T.StartTicks ? T.ExpireTicks - t : T.ExpireTicks - TicksPerDay - t;
@@ -38,6 +64,9 @@ void SetTimerSecs(EventTimer& T, std::int32_t Secs) { SetTimer(T, SecsToTicks(Se
 
 bool TimerExpired(const EventTimer& T) {
   const std::int32_t t = now();
+  const std::uint32_t looks = pc::hw::looksTaken();
+  for (const Answer& a : unexpired)
+    if (a.same(T, t, looks)) return false;
   if (t > T.ExpireTicks) return true;
   // Midnight has passed since the start: the count began again at 0.
   if (t < T.StartTicks &&
@@ -48,6 +77,8 @@ bool TimerExpired(const EventTimer& T) {
   const std::int64_t turn =
       static_cast<std::int64_t>(T.ExpireTicks) + 1 - (t < T.StartTicks ? TicksPerDay : 0);
   if (t >= 0) lookAgainIn(t, turn - t);
+  unexpired[nextUnexpired].keep(T, t, looks);
+  nextUnexpired ^= 1;
   return false;
 }
 
@@ -57,6 +88,8 @@ std::int32_t TicksLeft(const EventTimer& T) {
 
 std::int32_t SecsLeft(const EventTimer& T) {
   const std::int64_t t = now();
+  const std::uint32_t looks = pc::hw::looksTaken();
+  if (secsAnswer.same(T, static_cast<std::int32_t>(t), looks)) return secsAnswered;
   const std::int64_t left = ticksLeftAt(T, t);
   const std::int32_t secs = TicksToSecs(static_cast<std::int32_t>(left));
   // One tick below the fewest ticks that still show `secs`, the answer is a second less.
@@ -64,6 +97,8 @@ std::int32_t SecsLeft(const EventTimer& T) {
     const std::int64_t fewest = (static_cast<std::int64_t>(secs) * 1675 + 91) / 92 - 9;
     lookAgainIn(t, left - fewest + 1);
   }
+  secsAnswer.keep(T, static_cast<std::int32_t>(t), looks);
+  secsAnswered = secs;
   return secs;
 }
 

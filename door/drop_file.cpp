@@ -96,7 +96,7 @@ std::uint16_t readDropFile() {
     dropFileFailure();
   }
   std::uint16_t minutes = 0;
-  parseDropLines(lines, session.dropInfo, minutes);
+  parseDropLines(lines, callLink.dropInfo, minutes);
   // A record or port line that is no number still reads as 0, as LORD's own reader takes
   // it, but the sysop hears of it: it picks the first player, or makes the call local.
   if (!parseDecimalAnyLength(lines[0]))
@@ -108,7 +108,7 @@ std::uint16_t readDropFile() {
 
 bool writeDropFile() {
   std::string lines[14];
-  formatDropLines(session.dropInfo, lines);
+  formatDropLines(callLink.dropInfo, lines);
   // Replaced whole: killed or out of space half way, LORD still finds the file it wrote.
   const std::string name = joinText({"INFO.", session.nodeText});
   pc::dos::File f;

@@ -5,12 +5,12 @@
 
 #include "terminal/drop_info.hpp"
 
-// Reads the file named by the session's drop file name into session.dropInfo and answers
+// Reads the file named by the session's drop file name into callLink.dropInfo and answers
 // line 5, the minutes the caller has (its minutesLeft is only filled at shutdown). A file
 // that cannot be read ends the program with the not-found message.
 std::uint16_t readDropFile();
 
-// Writes session.dropInfo as INFO.<node> into the current folder, replacing the file whole. A
+// Writes callLink.dropInfo as INFO.<node> into the current folder, replacing the file whole. A
 // failure shows the same message as a failed read (the old file stays as it was) and
 // answers false; the shutdown then goes on.
 bool writeDropFile();

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/door_session.hpp"
+#include "door/door_session.hpp"
 
 void setProgramName(std::string_view name);
 void setProgramVersion(std::string_view version);

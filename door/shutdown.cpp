@@ -19,18 +19,18 @@ void doorShutdown() {
   // The host's stop and hang-up requests wait until the port and console are put back.
   const pc::hw::SignalHold hold;
   const std::int32_t secs = SecsLeft(session.writeBackTimer);
-  session.dropInfo.minutesLeft = static_cast<std::uint16_t>(secs > 0 ? secs / 60 : 0);
-  if (session.dropFileRead) pc::run::report::minutesLeft(session.dropInfo.minutesLeft);
+  callLink.dropInfo.minutesLeft = static_cast<std::uint16_t>(secs > 0 ? secs / 60 : 0);
+  if (session.dropFileRead) pc::run::report::minutesLeft(callLink.dropInfo.minutesLeft);
   // A failed write shows its message and the rest still runs; a failed record ends the
   // program with its DOS error once everything is put back.
   const std::uint16_t recordError =
       recordHooks.shutdownSave != nullptr ? recordHooks.shutdownSave() : 0;
   if (session.dropFileRead) writeDropFile();
   pc::console::writeLine("De-initializing Async Handler!");
-  if (session.port != nullptr) {
-    PurgeOutput(session.port);
-    comm.PortDriver.RestorePortState(session.port, session.savedPortState);
-    comm.PortDriver.DonePort(session.port);
+  if (callLink.port != nullptr) {
+    PurgeOutput(callLink.port);
+    comm.PortDriver.RestorePortState(callLink.port, session.savedPortState);
+    comm.PortDriver.DonePort(callLink.port);
   }
   restoreCursorShape();
   pc::dos::exitProc() = session.previousExitProc;

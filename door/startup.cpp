@@ -116,7 +116,7 @@ void doorStartup() {
   pc::console::textMode(startMode == pc::console::mode::BW80 || startMode == pc::console::mode::Mono
                             ? pc::console::mode::BW80
                             : pc::console::mode::CO80);
-  SetTimerSecs(session.keyboardTimer, keyboardTimeoutStartSecs);
+  SetTimerSecs(callLink.keyboardTimer, keyboardTimeoutStartSecs);
   pc::console::clrScr();
   pc::console::window(1, 1, 80, 24);
   session.previousExitProc = pc::dos::exitProc();
@@ -127,15 +127,15 @@ void doorStartup() {
   std::uint16_t minutes = readDropFile();
   session.dropFileRead = true;
   pc::run::report::call(session.nodeText,
-                        joinText({session.dropInfo.nameFirst, " ", session.dropInfo.nameLast}));
+                        joinText({callLink.dropInfo.nameFirst, " ", callLink.dropInfo.nameLast}));
   if (minutes > maxDropMinutes) minutes = maxDropMinutes;
   const std::int32_t secs = static_cast<std::int32_t>(minutes) * 60;
-  SetTimerSecs(session.timeLimitTimer, secs);
+  SetTimerSecs(callLink.timeLimitTimer, secs);
   SetTimerSecs(session.writeBackTimer, secs);
-  if (session.dropInfo.graphicsMode == 1) output.colourOn = false;
+  if (callLink.dropInfo.graphicsMode == 1) output.colourOn = false;
 
   // 13-16: driver and port.
-  if (session.dropInfo.useFossil) {
+  if (callLink.dropInfo.useFossil) {
     InstallFossil();
     session.driverKind = driver::Fossil;
     session.driverName = "Fossil";
@@ -144,30 +144,30 @@ void doorStartup() {
     session.driverKind = driver::Uart;
     session.driverName = "UART";
   }
-  if (session.dropInfo.commPort == 0) {
-    session.localMode = true;
-  } else if (session.dropInfo.commPort <= 8) {
-    session.portNumber = static_cast<std::uint8_t>(session.dropInfo.commPort - 1);
+  if (callLink.dropInfo.commPort == 0) {
+    callLink.localMode = true;
+  } else if (callLink.dropInfo.commPort <= 8) {
+    session.portNumber = static_cast<std::uint8_t>(callLink.dropInfo.commPort - 1);
   } else {
     pc::run::report::ending(pc::run::report::Ending::BadPort,
-                            std::to_string(session.dropInfo.commPort));
+                            std::to_string(callLink.dropInfo.commPort));
     pc::dos::halt(0);
   }
-  if (!session.localMode) {
-    comm.PortDriver.InitPortKeep(session.port, session.portNumber, portInSize, portOutSize);
+  if (!callLink.localMode) {
+    comm.PortDriver.InitPortKeep(callLink.port, session.portNumber, portInSize, portOutSize);
     if (commLink.ComStatus != 0) {
       pc::console::writeLine("");
       pc::console::writeLine("Async Structure was NOT initialized properly!");
-      pc::run::report::portSought(session.dropInfo.commPort);
+      pc::run::report::portSought(callLink.dropInfo.commPort);
       pc::run::report::ending(pc::run::report::Ending::PortNotOpened,
                               session.driverKind == driver::Fossil ? "FOSSIL" : "UART");
       pc::dos::halt(0);
     }
     // Closing must leave DTR and RTS up: the host keeps the caller.
-    if (OptionIsSet(session.port, OptDropLines)) ClearOption(session.port, OptDropLines);
-    comm.PortDriver.SavePortState(session.port, session.savedPortState);
+    if (OptionIsSet(callLink.port, OptDropLines)) ClearOption(callLink.port, OptDropLines);
+    comm.PortDriver.SavePortState(callLink.port, session.savedPortState);
   } else {
-    session.dropInfo.graphicsMode = 3;
+    callLink.dropInfo.graphicsMode = 3;
   }
 
   // 17-22: colours, banner, last touches.
@@ -180,7 +180,7 @@ void doorStartup() {
     statusLine.statusRedraw = true;
     keyInput.statusCalls = 0;
   }
-  SetTimerSecs(session.keyboardTimer, keyboardTimeoutStartSecs);
+  SetTimerSecs(callLink.keyboardTimer, keyboardTimeoutStartSecs);
   detectDesqviewApi();
   statusLine.clockWait = clockEvery;
 }

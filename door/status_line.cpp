@@ -58,9 +58,9 @@ void drawStatusLine1() {
   startStatusRow();
   StatusWriter out;
   consoleFore(15);
-  out.write(session.dropInfo.nameFirst);
+  out.write(callLink.dropInfo.nameFirst);
   out.write(" ");
-  out.write(session.dropInfo.nameLast);
+  out.write(callLink.dropInfo.nameLast);
   consoleFore(statusFore);
   out.write(" \x10");
   out.write(session.programName);
@@ -69,11 +69,11 @@ void drawStatusLine1() {
   out.write(" \x10");
   out.write("Node ");
   out.write(std::to_string(session.node));
-  if (session.localMode) {
+  if (callLink.localMode) {
     out.write(" Local");
   } else {
     out.write(" ");
-    out.write(std::to_string(session.dropInfo.connectSpeed));
+    out.write(std::to_string(callLink.dropInfo.connectSpeed));
   }
 }
 
@@ -100,7 +100,7 @@ void drawStatusLine2() {
         "\x10"
         "WIN ");
   out.write("\x10");
-  out.write(graphicsName(session.dropInfo.graphicsMode));
+  out.write(graphicsName(callLink.dropInfo.graphicsMode));
   out.write(" \x10");
   out.write(session.driverName);
   out.write(" ");
@@ -108,8 +108,8 @@ void drawStatusLine2() {
 
 void statusTick() {
   keyInput.statusCalls = static_cast<std::int16_t>(keyInput.statusCalls + 1);
-  if (TimerExpired(session.timeLimitTimer)) timeLimitExit();
-  if (!session.localMode && !CarrierDetect(session.port)) carrierExit();
+  if (TimerExpired(callLink.timeLimitTimer)) timeLimitExit();
+  if (!callLink.localMode && !CarrierDetect(callLink.port)) carrierExit();
   if (keyInput.statusCalls > 1000) keyInput.statusCalls = 0;
   // A redraw waits for the count, not the clock: the waits meanwhile must not sleep.
   if (statusLine.statusRedraw && (statusLine.statusMode == 2 || session.node != 0))
@@ -158,18 +158,23 @@ void clockTick() {
   // The text for a number of seconds is made once: most calls find the same seconds.
   static std::int32_t textSecs = -1;
   static std::string text;
-  const std::int32_t secs = SecsLeft(session.timeLimitTimer);
+  const std::int32_t secs = SecsLeft(callLink.timeLimitTimer);
+  if (secs == statusLine.clockShownSecs) return;
   if (secs != textSecs) {
     textSecs = secs;
     text = clockTextFor(secs);
   }
-  if (text == statusLine.clockText) return;
+  if (text == statusLine.clockText) {
+    statusLine.clockShownSecs = secs;
+    return;
+  }
   const std::size_t n = std::min<std::size_t>(text.size(), 9);
   for (std::size_t i = 0; i < n; ++i)
     pc::console::putCell(70 + static_cast<int>(i), 25, static_cast<std::uint8_t>(text[i]),
                          clockAttr);
   statusLine.clockWait = clockEvery;
   statusLine.clockText = cutText(text, 11);
+  statusLine.clockShownSecs = -1;  // known once a look finds it drawn
 }
 
 void statusTickWhenOn() {

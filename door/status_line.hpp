@@ -12,6 +12,9 @@ struct StatusLine {
   bool statusRedraw = true;
   std::uint16_t clockWait = 0;
   std::string clockText;  // the clock text last drawn, at most 11 characters
+  // The seconds clockText shows once a look found it so (-1: not known): the door looks at
+  // the clock several times for every character it sends, nearly always finding it drawn.
+  std::int32_t clockShownSecs = -1;
 };
 
 inline StatusLine statusLine;

@@ -11,11 +11,11 @@
 #include "terminal/key_input.hpp"
 
 void addTime(std::int32_t secs) {
-  SetTimerSecs(session.timeLimitTimer, SecsLeft(session.timeLimitTimer) + secs);
+  SetTimerSecs(callLink.timeLimitTimer, SecsLeft(callLink.timeLimitTimer) + secs);
 }
 
 void subTime(std::int32_t secs) {
-  SetTimerSecs(session.timeLimitTimer, SecsLeft(session.timeLimitTimer) - secs);
+  SetTimerSecs(callLink.timeLimitTimer, SecsLeft(callLink.timeLimitTimer) - secs);
 }
 
 void sysopKey(std::uint8_t& key, std::uint8_t scan) {

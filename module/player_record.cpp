@@ -37,7 +37,7 @@ void PlayerRecord::setChildren(std::int16_t v) {
 namespace {
 
 std::uint32_t recordPosition() {
-  return static_cast<std::uint32_t>(session.dropInfo.recordNumber) * PlayerRecord::size;
+  return static_cast<std::uint32_t>(callLink.dropInfo.recordNumber) * PlayerRecord::size;
 }
 
 // One access; its first failure, or 0. Opened for reading and writing either way, as a

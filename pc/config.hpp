@@ -1,7 +1,5 @@
 #pragma once
-// The face of pc/config/: the settings, read from the environment once, checked and named;
-// the sysop's messages.
-#include "pc/config/setting_checks.hpp"
-#include "pc/config/setting_names.hpp"
-#include "pc/config/settings.hpp"
-#include "pc/config/sysop_stream.hpp"
+// The face of pc/config/, the settings. The system's code calls nothing here: it meets the
+// settings only in what the PC it runs on does (the chip at a port, the DOS detection
+// finds, the drives), so this face declares nothing. The floors above read the settings
+// from pc/config/settings.hpp.

@@ -1,8 +1,4 @@
 #pragma once
-// The face of pc/dev/: the serial devices on the bus, 8250-family UARTs and the FOSSIL,
-// wired to lines.
-#include "pc/dev/fossil.hpp"
-#include "pc/dev/serial.hpp"
-#include "pc/dev/serial_wiring.hpp"
-#include "pc/dev/uart8250.hpp"
+// The face of pc/dev/: the 8250-family UART's registers and bits, which the system's own
+// UART driver programs through the I/O ports. The devices themselves are the machine's.
 #include "pc/dev/uart_regs.hpp"

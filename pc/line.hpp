@@ -1,7 +1,5 @@
 #pragma once
-// The face of pc/line/: the caller's line and its backends (standard input and output, an
-// inherited descriptor, TCP, a tty, a pty, the browser's WebSocket), telnet and UTF-8 on it.
-#include "pc/line/cp437.hpp"
-#include "pc/line/line.hpp"
-#include "pc/line/telnet.hpp"
-#include "pc/line/utf8_input.hpp"
+// The face of pc/line/, the caller's line and its backends. The system's code calls
+// nothing here: it reaches the caller through a UART's ports or the FOSSIL's int 14h
+// (pc/dev), as a DOS program reaches a modem, so this face declares nothing. The floors
+// above open lines through pc/line/line.hpp.

@@ -4,9 +4,10 @@ set -euo pipefail
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 for p in cmake ninja-build g++ binutils libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev \
-         tmux telnet socat picocom valgrind strace clang-14 libclang-rt-14-dev \
+         tmux telnet socat picocom valgrind strace clang-14 libclang-rt-14-dev clang-format-14 \
          libwslay-dev nettle-dev zlib1g-dev fonts-pc chromium libacl1-dev \
-         man-db groff-base; do
+         man-db groff-base \
+         debhelper dpkg-dev fakeroot lintian util-linux systemd; do
   have "$p" || need+=("$p")
 done
 # Node from any source will do (Debian's, or one that carries its own npm).

@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "pc/console.hpp"
-#include "terminal/door_session.hpp"
+#include "terminal/call_link.hpp"
 #include "terminal/output.hpp"
 #include "terminal/text.hpp"
 
@@ -22,7 +22,7 @@ void setFore(std::uint8_t c) {
   output.lastFore = c;
   consoleFore(c);
   output.curFore = c;
-  if (session.localMode) return;
+  if (callLink.localMode) return;
   const std::int16_t v = foreTable[c & 0x0F];
   // "0;" resets the caller's attributes before a normal colour; "1;" makes it bright.
   if (v < 100)
@@ -36,7 +36,7 @@ void setBack(std::uint8_t c) {
   if (c >= 8) c = static_cast<std::uint8_t>(c - 8);
   consoleBack(c);
   output.curBack = c;
-  if (session.localMode) return;
+  if (callLink.localMode) return;
   writeCodes(joinText({"\x1B[", intText(backTable[c & 0x07]), "m"}));
 }
 
@@ -48,7 +48,7 @@ void setColors(std::uint8_t fore, std::uint8_t back) {
   if (back >= 8) back = static_cast<std::uint8_t>(back - 8);
   consoleBack(back);
   output.curBack = back;
-  if (session.localMode) return;
+  if (callLink.localMode) return;
   const std::int16_t v = foreTable[fore & 0x0F];
   const std::string w = intText(backTable[back & 0x07]);
   if (v < 100)

@@ -1,7 +1,7 @@
 #pragma once
 // The fourteen values of the host's drop file INFO.<node> as held in memory. door/drop_file
 // reads and writes the file; the record is declared here because the colour-code output
-// reads graphicsMode and the door session, which holds it, is read by terminal/ too.
+// reads graphicsMode, through the call link that holds it.
 #include <cstdint>
 #include <string>
 

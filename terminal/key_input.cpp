@@ -10,12 +10,12 @@
 #include "comm/timers.hpp"
 #include "pc/console.hpp"
 #include "pc/hw.hpp"
+#include "terminal/call_link.hpp"
 #include "terminal/door_hooks.hpp"
-#include "terminal/door_session.hpp"
 #include "terminal/output.hpp"
 
 void getKey(std::uint8_t& key) {
-  if (!session.localMode && TimerExpired(session.keyboardTimer))
+  if (!callLink.localMode && TimerExpired(callLink.keyboardTimer))
     runDoorHook(doorHooks.keyboardTimeoutExit);
   output.lineCount = 1;
   do {
@@ -34,7 +34,7 @@ void waitKey(std::uint8_t& key) {
   key = 0;
   keyInput.lastKeyRemote = false;
   while (key == 0) {
-    if (!session.localMode && readRemoteChar(k)) keyInput.lastKeyRemote = true;
+    if (!callLink.localMode && readRemoteChar(k)) keyInput.lastKeyRemote = true;
     if (pc::console::keyPressed()) readLocalKey(k);
     if (k != 0)
       key = k;
@@ -59,21 +59,21 @@ bool readRemoteChar(std::uint8_t& ch) {
   keyInput.statusCalls = static_cast<std::int16_t>(keyInput.statusCalls + 1);
   runDoorHook(doorHooks.clockTick);
   runDoorHook(doorHooks.statusTick);
-  if (!session.localMode && !CarrierDetect(session.port)) runDoorHook(doorHooks.carrierExit);
-  if (TimerExpired(session.timeLimitTimer)) runDoorHook(doorHooks.timeLimitExit);
+  if (!callLink.localMode && !CarrierDetect(callLink.port)) runDoorHook(doorHooks.carrierExit);
+  if (TimerExpired(callLink.timeLimitTimer)) runDoorHook(doorHooks.timeLimitExit);
   bool result = false;
-  if (!session.localMode && comm.PortDriver.CharReady(session.port)) {
-    comm.PortDriver.GetChar(session.port, ch);
+  if (!callLink.localMode && comm.PortDriver.CharReady(callLink.port)) {
+    comm.PortDriver.GetChar(callLink.port, ch);
     if (commLink.ComStatus != 0) {
       // The character still counts; what else waits after a line error is dropped.
       pc::console::writeLine("");
       pc::console::writeLine("\r\nLineError");
-      PurgeInput(session.port);
+      PurgeInput(callLink.port);
     }
     result = true;
-    SetTimerSecs(session.keyboardTimer, keyInput.keyboardTimeoutSecs);
+    SetTimerSecs(callLink.keyboardTimer, keyInput.keyboardTimeoutSecs);
   }
-  if (!session.localMode && TimerExpired(session.keyboardTimer))
+  if (!callLink.localMode && TimerExpired(callLink.keyboardTimer))
     runDoorHook(doorHooks.keyboardTimeoutExit);
   return result;
 }

@@ -11,8 +11,8 @@
 #include "pc/console.hpp"
 #include "pc/dos.hpp"
 #include "pc/run.hpp"
+#include "terminal/call_link.hpp"
 #include "terminal/door_hooks.hpp"
-#include "terminal/door_session.hpp"
 #include "terminal/key_input.hpp"
 #include "terminal/text.hpp"
 
@@ -31,14 +31,14 @@ int colorOfCode(std::uint8_t code) {
 
 void sendChar(std::uint8_t c) {
   runDoorHook(doorHooks.clockTick);
-  if (!session.localMode && TimerExpired(session.keyboardTimer))
+  if (!callLink.localMode && TimerExpired(callLink.keyboardTimer))
     runDoorHook(doorHooks.keyboardTimeoutExit);
-  if (TimerExpired(session.timeLimitTimer)) runDoorHook(doorHooks.timeLimitExit);
-  if (!session.localMode && !CarrierDetect(session.port)) runDoorHook(doorHooks.carrierExit);
+  if (TimerExpired(callLink.timeLimitTimer)) runDoorHook(doorHooks.timeLimitExit);
+  if (!callLink.localMode && !CarrierDetect(callLink.port)) runDoorHook(doorHooks.carrierExit);
   runDoorHook(doorHooks.statusTick);
-  if (!session.localMode && comm.PortDriver.TransmitReady(session.port)) {
+  if (!callLink.localMode && comm.PortDriver.TransmitReady(callLink.port)) {
     // A full transmit buffer loses the character for the caller; there is no wait.
-    comm.PortDriver.PutChar(session.port, c);
+    comm.PortDriver.PutChar(callLink.port, c);
     if (commLink.ComStatus != 0) {
       pc::console::writeLine("");
       pc::console::writeLine("Failed TO PutChar!");
@@ -46,8 +46,8 @@ void sendChar(std::uint8_t c) {
       pc::dos::halt(0);
     }
   }
-  if (session.dropInfo.graphicsMode == 3)
-    ansiFeed(session.port, c);
+  if (callLink.dropInfo.graphicsMode == 3)
+    ansiFeed(callLink.port, c);
   else
     pc::console::writeChar(c);
 }
@@ -92,21 +92,21 @@ void morePrompt() {
 }
 
 void clear() {
-  if (!session.localMode) sendChar(12);
+  if (!callLink.localMode) sendChar(12);
   pc::console::clrScr();
   output.lineCount = 1;
   output.lastFore = 99;
 }
 
 void clearEol() {
-  if (!session.localMode) writeCodes("\x1B[K");
+  if (!callLink.localMode) writeCodes("\x1B[K");
   pc::console::clrEol();
 }
 
 void gotoXY(std::uint8_t col, std::uint8_t row) {
   pc::console::gotoXY(col, row);
   output.lineCount = row;
-  if (!session.localMode) writeCodes(joinText({"\x1B[", intText(row), ";", intText(col), "f"}));
+  if (!callLink.localMode) writeCodes(joinText({"\x1B[", intText(row), ";", intText(col), "f"}));
 }
 
 void clearLines(std::uint8_t col, std::uint8_t fromRow, std::uint8_t toRow) {

@@ -7,7 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "pc/config.hpp"
+#include "pc/config/settings.hpp"
+#include "pc/config/sysop_stream.hpp"
 #include "pc/console/console_host.hpp"
 #include "pc/console/display.hpp"
 #include "pc/line/cp437.hpp"

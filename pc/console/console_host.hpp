@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/config.hpp"
+#include "pc/config/settings.hpp"
 
 namespace pc::console::detail {
 

@@ -20,12 +20,15 @@
 #include <ctime>
 #include <optional>
 
-#include "pc/config.hpp"
+#include "pc/config/setting_checks.hpp"
+#include "pc/config/settings.hpp"
 #include "pc/console/console.hpp"
 #include "pc/console/console_host.hpp"
 #include "pc/console/display.hpp"
 #include "pc/console/key_decoder.hpp"
 #include "pc/hw.hpp"
+#include "pc/hw/idle_watch.hpp"
+#include "pc/hw/signal_requests.hpp"
 
 namespace pc::console {
 namespace {

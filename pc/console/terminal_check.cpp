@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "pc/config.hpp"
+#include "pc/config/setting_checks.hpp"
 #include "pc/console/display.hpp"
 
 #define NCURSES_NOMACROS

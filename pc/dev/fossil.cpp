@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pc/config/settings.hpp"
 #include "pc/dev/uart8250.hpp"
 #include "pc/hw.hpp"
+#include "pc/hw/delivery.hpp"
+#include "pc/hw/idle_watch.hpp"
+#include "pc/line/line.hpp"
 
 namespace pc::dev {
 namespace fossil {

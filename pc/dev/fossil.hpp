@@ -6,7 +6,9 @@
 
 #include "pc/console.hpp"
 #include "pc/hw.hpp"
-#include "pc/line.hpp"
+#include "pc/hw/idle_watch.hpp"
+#include "pc/hw/ring.hpp"
+#include "pc/line/line.hpp"
 
 namespace pc::dev {
 

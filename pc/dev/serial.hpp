@@ -3,7 +3,7 @@
 // FOSSIL and lines, from the settings.
 #include <string>
 
-#include "pc/config.hpp"
+#include "pc/config/settings.hpp"
 
 namespace pc::dev::detail {
 

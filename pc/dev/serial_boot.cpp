@@ -3,13 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "pc/config.hpp"
+#include "pc/config/setting_checks.hpp"
+#include "pc/config/settings.hpp"
 #include "pc/console.hpp"
 #include "pc/dev/fossil.hpp"
 #include "pc/dev/serial.hpp"
 #include "pc/dev/serial_wiring.hpp"
 #include "pc/hw.hpp"
-#include "pc/line.hpp"
+#include "pc/hw/pic_pair.hpp"
 #include "pc/line/web/line_ws.hpp"
 
 namespace pc::dev {

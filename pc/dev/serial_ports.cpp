@@ -2,12 +2,19 @@
 #include <array>
 #include <memory>
 
+#include "pc/config/settings.hpp"
 #include "pc/console.hpp"
+#include "pc/console/console_host.hpp"
 #include "pc/dev/fossil.hpp"
 #include "pc/dev/serial_wiring.hpp"
 #include "pc/dev/uart8250.hpp"
 #include "pc/hw.hpp"
-#include "pc/line.hpp"
+#include "pc/hw/delivery.hpp"
+#include "pc/hw/idle_watch.hpp"
+#include "pc/hw/interrupt_line.hpp"
+#include "pc/hw/io_bus.hpp"
+#include "pc/hw/pic_pair.hpp"
+#include "pc/line/line.hpp"
 
 namespace pc::dev::serial {
 namespace {

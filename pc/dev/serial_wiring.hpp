@@ -5,10 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "pc/config.hpp"
+#include "pc/config/settings.hpp"
 #include "pc/console.hpp"
 #include "pc/hw.hpp"
-#include "pc/line.hpp"
+#include "pc/hw/idle_watch.hpp"
+#include "pc/hw/io_bus.hpp"
+#include "pc/line/line.hpp"
 
 namespace pc::dev {
 

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "pc/config/settings.hpp"
 #include "pc/hw.hpp"
+#include "pc/hw/delivery.hpp"
+#include "pc/hw/idle_watch.hpp"
+#include "pc/hw/pic8259.hpp"
+#include "pc/line/line.hpp"
 
 namespace pc::dev {
 

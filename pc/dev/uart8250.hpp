@@ -4,11 +4,14 @@
 // IRQ output goes to the 8259 pair through OUT2.
 #include <cstdint>
 
-#include "pc/config.hpp"
+#include "pc/config/settings.hpp"
 #include "pc/console.hpp"
 #include "pc/dev/uart_regs.hpp"
 #include "pc/hw.hpp"
-#include "pc/line.hpp"
+#include "pc/hw/idle_watch.hpp"
+#include "pc/hw/io_bus.hpp"
+#include "pc/hw/pic_pair.hpp"
+#include "pc/line/line.hpp"
 
 namespace pc::dev {
 

@@ -9,10 +9,6 @@
 
 namespace pc::dos {
 
-namespace detail {
-struct Replacement;
-}
-
 // ---- command line ----
 int paramCount();                 // parameters after the program name
 std::string paramStr(int index);  // 1-based; 0 is the program's name; out of range: ""
@@ -56,14 +52,9 @@ std::string dosErrorText(std::uint16_t code);
 // folder. On success returns 0 and the path (the last component as given when it does
 // not exist yet); otherwise the DOS error (3 for an unmapped drive or a missing folder).
 std::uint16_t hostPath(std::string_view dosName, std::string& out);
-// Why the last opening of a file by this name (as the program named it) was refused, where
-// its DOS error alone does not say it, for the sysop's line: "/srv/bbs/LORD/INFO.1 is not a
-// file (a FIFO)", a link not followed, too many links; "" when nothing more is known.
-std::string whyRefused(std::string_view name);
-bool refusedAsNoFile(std::string_view name);  // that refusal was of no file (a FIFO, a socket)
-// A name as the sysop's messages show it, in one style: a DOS name as it is, a host path
-// with slashes (".\INFO.1" is "./INFO.1").
-std::string shownName(std::string_view name);
+// Whether the last opening of a file by this name (as the program named it) was refused
+// because no file stands there: a FIFO or a socket.
+bool refusedAsNoFile(std::string_view name);
 
 // The name a DOS program knows a typed path by: a name with a drive letter as it is; a
 // host path as the letter of the DOORPC_DRIVE_x folder that holds it (the closest one)
@@ -130,8 +121,9 @@ class File {
   void reset();
 
   int fd_ = -1;
-  std::unique_ptr<detail::Replacement> replacement_;  // replace(), replaceAppend()
-  std::string pending_;                               // bytes read ahead by readLine
+  struct Replacing;  // the new file of replace(), replaceAppend()
+  std::unique_ptr<Replacing> replacement_;
+  std::string pending_;  // bytes read ahead by readLine
   std::size_t pendingPos_ = 0;
   bool atEnd_ = false;
 };

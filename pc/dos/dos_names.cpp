@@ -7,7 +7,8 @@
 #include <string>
 #include <system_error>
 
-#include "pc/config.hpp"
+#include "pc/config/setting_checks.hpp"
+#include "pc/config/settings.hpp"
 #include "pc/dos/dos.hpp"
 
 namespace pc::dos {

@@ -395,7 +395,7 @@ void dropReplacement(Replacement& r) {
 
 std::uint16_t File::openReplacement(std::string_view dosName, bool keepContents) {
   if (isOpen()) close();
-  auto r = std::make_unique<detail::Replacement>();
+  auto r = std::make_unique<Replacing>();
   detail::startLookUp();
   std::string path;
   std::uint16_t err = detail::writtenPath(dosName, path);

@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <vector>
 
-#include "pc/config.hpp"
+#include "pc/config/settings.hpp"
 #include "pc/dos/dos.hpp"
 #include "pc/dos/replace.hpp"
 #include "pc/hw.hpp"
+#include "pc/hw/delivery.hpp"
+#include "pc/hw/signal_requests.hpp"
 
 namespace pc::dos {
 

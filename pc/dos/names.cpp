@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/config.hpp"
+#include "pc/config/settings.hpp"
 #include "pc/dos/dos.hpp"
 #include "pc/dos/replace.hpp"
 
@@ -296,7 +296,7 @@ int openName(std::string_view dosName, int flags, bool create, std::uint16_t& er
 
 }  // namespace detail
 
-std::string whyRefused(std::string_view name) {
+std::string detail::whyRefused(std::string_view name) {
   for (const Refusal& r : refusals)
     if (r.name == name) return r.text;
   return "";
@@ -308,7 +308,7 @@ bool refusedAsNoFile(std::string_view name) {
   return false;
 }
 
-std::string shownName(std::string_view name) {
+std::string detail::shownName(std::string_view name) {
   std::string shown(name);
   if (name.size() >= 2 && name[1] == ':') return shown;
   for (char& c : shown)

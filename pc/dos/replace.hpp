@@ -8,6 +8,8 @@
 
 struct stat;
 
+#include "pc/dos/dos.hpp"
+
 namespace pc::dos::detail {
 
 std::uint16_t dosErrorOf(int hostErrno, std::uint16_t otherwise);  // the DOS error for errno
@@ -36,6 +38,13 @@ void refuseTooManyLinks(const std::string& path);
 bool linkRefused(const std::string& path, const struct stat& link);
 void startLookUp();
 void endLookUp(std::string_view name, bool refused);
+// Why the last opening of a file by this name (as the program named it) was refused, where
+// its DOS error alone does not say it, for the sysop's line: "/srv/bbs/LORD/INFO.1 is not a
+// file (a FIFO)", a link not followed, too many links; "" when nothing more is known.
+std::string whyRefused(std::string_view name);
+// A name as the sysop's messages show it, in one style: a DOS name as it is, a host path
+// with slashes (".\\INFO.1" is "./INFO.1").
+std::string shownName(std::string_view name);
 std::string folderOf(const std::string& path);  // "a/b" -> "a", "b" -> ".", "/b" -> "/"
 // Where a file replaced whole goes: `path` itself, or the file its chain of symbolic links
 // ends at. `exists` tells whether that is there already.
@@ -72,3 +81,10 @@ bool writeAll(int fd, const char* p, std::size_t n);  // false with errno set
 void actOnStopRequests();
 
 }  // namespace pc::dos::detail
+
+namespace pc::dos {
+
+// What a File holds of its replacement.
+struct File::Replacing : detail::Replacement {};
+
+}  // namespace pc::dos

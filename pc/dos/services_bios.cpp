@@ -1,11 +1,10 @@
 // BIOS services: video (int 10h), the equipment word (int 11h), the serial BIOS that a
 // FOSSIL replaces (int 14h) and the system services (int 15h: configuration, DESQview's
 // API); and the ROM bytes that name the machine, an AT.
-#include "pc/config.hpp"
+#include "pc/config/settings.hpp"
 #include "pc/console.hpp"
 #include "pc/dos/services.hpp"
 #include "pc/hw.hpp"
-#include "pc/line.hpp"
 
 namespace pc::dos {
 

@@ -1,6 +1,6 @@
 // DOS services on int 21h: the version calls, the DESQview presence test and the vector
 // functions, answered as the DOS personality of the settings would.
-#include "pc/config.hpp"
+#include "pc/config/settings.hpp"
 #include "pc/dos/dos.hpp"
 #include "pc/dos/services.hpp"
 #include "pc/hw.hpp"

@@ -1,6 +1,6 @@
 // The idle calls: DOS idle (int 28h) and the multiplex interrupt's Windows presence test
 // and time-slice release (int 2Fh).
-#include "pc/config.hpp"
+#include "pc/config/settings.hpp"
 #include "pc/dos/services.hpp"
 #include "pc/hw.hpp"
 

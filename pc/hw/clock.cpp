@@ -4,8 +4,10 @@
 
 #include <ctime>
 
+#include "pc/hw/clock_control.hpp"
 #include "pc/hw/delivery.hpp"
 #include "pc/hw/idle.hpp"
+#include "pc/hw/idle_watch.hpp"
 #include "pc/hw/memory.hpp"
 #include "pc/hw/signals.hpp"
 
@@ -29,9 +31,14 @@ struct Clock {
   std::int64_t lastDayTicks = 0;  // lastTicks at that day's midnight
   std::uint32_t lastCount = 0;    // lastTicks as the BIOS shows it
   std::int64_t sameFromHostNs = 0, sameUntilHostNs = 0;
+  // The host clock's reading the count was last worked out for (-1 none, and with the fake
+  // or virtual clock), and the reads of the count answered from it since.
+  std::int64_t countHostNs = -1;
+  int readsOnReading = 0;
   // The earliest count lookAgainAt named since the last wait (0 none), or reached.
   std::int64_t lookHintTicks = 0;
   bool lookHintReached = false;
+  std::uint32_t looksTaken = 0;  // waits (and new clocks) that took or dropped them
 };
 Clock clock;
 
@@ -103,14 +110,38 @@ std::int64_t localTimeOfDayNs() {
   return wrapDay(secs * 1'000'000'000 + now.tv_nsec);
 }
 
-}  // namespace
+// The count is that of the host clock's latest reading, which every wake-up, every delivery
+// with a device's deadline kept and the line's upkeep make anyway: reads of the count in
+// between answer from it without reading the clock again. Every ReadsPerReading-th read
+// reads the clock itself, so that a program reading nothing but the count sees it move on.
+constexpr int ReadsPerReading = 16;
 
-// One clock read serves the delivery point and the count.
-std::uint32_t tickCount() {
-  const std::int64_t host = monotonicNs();
+// The read in full: the reading to use, the delivery point, the count. Kept out of line, so
+// that the read below is small enough to be taken into its callers.
+[[gnu::noinline]] std::uint32_t readCount() {
+  std::int64_t host = detail::lastHostNs;
+  // With a device's deadline kept, the delivery point reads the clock anyway.
+  if (host == 0 || detail::virtualClock.on || core::delivery.deviceDueNs != 0 ||
+      (host == clock.countHostNs && clock.readsOnReading + 1 >= ReadsPerReading))
+    host = monotonicNs();
   core::quickDeliveryPointAt(host);
   // Within the same count the BIOS data area already holds it.
   if (clock.fake || host < clock.sameFromHostNs || host >= clock.sameUntilHostNs) readTicks(host);
+  const bool real = !clock.fake && !detail::virtualClock.on;
+  clock.countHostNs = real ? host : -1;
+  clock.readsOnReading = 0;
+  return clock.lastCount;
+}
+
+}  // namespace
+
+// A read from the reading the count was last worked out for needs only the delivery point.
+std::uint32_t tickCount() {
+  const std::int64_t host = detail::lastHostNs;
+  if (host != clock.countHostNs || ++clock.readsOnReading >= ReadsPerReading ||
+      detail::virtualClock.on || core::delivery.deviceDueNs != 0)
+    return readCount();
+  core::quickDeliveryPointAt(host);
   return clock.lastCount;
 }
 
@@ -123,6 +154,8 @@ void lookAgainAt(std::uint32_t ticks) {
   }
 }
 
+std::uint32_t looksTaken() { return clock.looksTaken; }
+
 void delay(std::uint32_t ms) {
   std::int64_t span = static_cast<std::int64_t>(ms) * 1'000'000;
   if (clock.fake) {
@@ -130,6 +163,7 @@ void delay(std::uint32_t ms) {
       core::advanceVirtualTime(core::hostNsFor(span, clock.rate));
     } else {
       clock.fakePcNs += span;
+      ++clock.looksTaken;  // the count's day may have moved
     }
     idle();  // input is still taken in; the fake clock's idle does not block
     return;
@@ -163,6 +197,7 @@ std::int64_t takeLookHint() {
   }
   clock.lookHintTicks = 0;
   clock.lookHintReached = false;
+  ++clock.looksTaken;
   return hint;
 }
 
@@ -175,27 +210,35 @@ void useRealClock(std::optional<std::uint32_t> start, double rate) {
   clock.rate = rate > 0 ? rate : 1.0;
   clock.basePcNs = start ? pcNsOfTicks(*start) : localTimeOfDayNs();
   clock.baseHostNs = monotonicNs();
+  clock.countHostNs = -1;
   readTicks(clock.baseHostNs);
   clock.lookHintTicks = 0;
   clock.lookHintReached = false;
+  ++clock.looksTaken;
 }
 
 void useFakeClock(std::uint32_t ticks) {
   clock.fake = true;
+  clock.countHostNs = -1;
   clock.fakePcNs = pcNsOfTicks(ticks);
   setLastTicks(ticks % TicksPerDay);
   clock.lookHintTicks = 0;
   clock.lookHintReached = false;
+  ++clock.looksTaken;
 }
 
 void advanceFakeClock(std::int64_t pcNs) {
   if (clock.fake) clock.fakePcNs += pcNs;
+  ++clock.looksTaken;  // the count's day may have moved
+  clock.countHostNs = -1;
 }
 
 void advanceFakeClockTicks(std::uint32_t ticks) {
   // To the first moment of the count that many ticks on, past midnight if it comes.
   const std::int64_t now = clock.fake ? clock.fakePcNs : pcAt(monotonicNs());
   clock.fake = true;
+  clock.countHostNs = -1;
+  ++clock.looksTaken;
   clock.fakePcNs = now - wrapDay(now) + pcNsOfTickCount(std::int64_t{ticksAt(now)} + ticks);
 }
 
@@ -204,6 +247,8 @@ bool fakeClock() { return clock.fake; }
 void setClockRate(double rate) {
   clock.rate = rate > 0 ? rate : 1.0;
   clock.sameFromHostNs = clock.sameUntilHostNs = 0;
+  clock.countHostNs = -1;
+  ++clock.looksTaken;
 }
 
 double clockRate() { return clock.rate; }

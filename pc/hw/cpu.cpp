@@ -7,7 +7,10 @@
 #include "pc/hw/clock.hpp"
 #include "pc/hw/delivery.hpp"
 #include "pc/hw/idle.hpp"
+#include "pc/hw/idle_watch.hpp"
+#include "pc/hw/interrupt_line.hpp"
 #include "pc/hw/memory.hpp"
+#include "pc/hw/signal_requests.hpp"
 #include "pc/hw/signals.hpp"
 
 namespace pc::hw {

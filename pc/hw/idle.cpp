@@ -7,13 +7,14 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <ctime>
 #include <vector>
 
 #include "pc/hw/clock.hpp"
+#include "pc/hw/clock_control.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/delivery.hpp"
+#include "pc/hw/idle_watch.hpp"
 #include "pc/hw/memory.hpp"
 #include "pc/hw/signals.hpp"
 
@@ -21,6 +22,7 @@ namespace pc::hw {
 
 namespace detail {
 VirtualClock virtualClock;
+std::int64_t lastHostNs = 0;
 }  // namespace detail
 
 namespace {
@@ -37,6 +39,13 @@ bool watched(IdleWatch* w) {
   return std::find(state.watches.begin(), state.watches.end(), w) != state.watches.end();
 }
 
+// The least whole number of nanoseconds not below `ns`: ceil() without libm, which every
+// run would map for this one rounding.
+std::int64_t roundUp(double ns) {
+  const auto whole = static_cast<std::int64_t>(ns);  // towards zero
+  return static_cast<double>(whole) < ns ? whole + 1 : whole;
+}
+
 void earliest(std::int64_t& until, std::int64_t t) {
   if (t != 0 && t < until) until = t;
 }
@@ -45,7 +54,7 @@ void earliest(std::int64_t& until, std::int64_t t) {
 // rounded up, so that the count has moved when it wakes.
 std::int64_t hostMomentOf(std::int64_t pcNs, std::int64_t start) {
   const double pcLeft = static_cast<double>(pcNs - core::pcUnwrappedAt(start));
-  const auto hostLeft = static_cast<std::int64_t>(std::ceil(pcLeft / core::clockRate()));
+  const auto hostLeft = roundUp(pcLeft / core::clockRate());
   return start + std::max<std::int64_t>(0, hostLeft + 1);
 }
 
@@ -95,7 +104,7 @@ bool virtualTime() { return virt.on && !virt.replay; }
 void advanceVirtualTime(std::int64_t hostNs) {
   if (!virt.on || hostNs <= 0) return;
   virt.ns += hostNs;
-  advanceFakeClock(static_cast<std::int64_t>(std::ceil(static_cast<double>(hostNs) * clockRate())));
+  advanceFakeClock(roundUp(static_cast<double>(hostNs) * clockRate()));
 }
 
 void endVirtualTime() { virt.on = false; }

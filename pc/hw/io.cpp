@@ -8,6 +8,7 @@
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/delivery.hpp"
 #include "pc/hw/idle.hpp"
+#include "pc/hw/io_bus.hpp"
 #include "pc/hw/memory.hpp"
 #include "pc/hw/signals.hpp"
 

@@ -13,10 +13,3 @@ void pokeb(std::uint16_t seg, std::uint16_t off, std::uint8_t value);
 std::uint8_t* linear(std::uint16_t seg, std::uint16_t off);  // host pointer to the byte
 
 }  // namespace pc::hw
-
-// Not for the system's code: the machine's own.
-namespace pc::hw::core {
-
-void resetMemory();  // all zero (the BIOS services then write their ROM bytes)
-
-}  // namespace pc::hw::core

@@ -3,7 +3,7 @@
 // nested, buffered. Two ports: command (offset 0) and data/mask (offset 1).
 #include <cstdint>
 
-#include "pc/hw/io.hpp"
+#include "pc/hw/io_bus.hpp"
 
 namespace pc::hw {
 

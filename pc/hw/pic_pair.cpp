@@ -1,5 +1,8 @@
 #include "pc/hw/pic_pair.hpp"
 
+#include "pc/hw/interrupt_line.hpp"
+#include "pc/hw/io_bus.hpp"
+
 namespace pc::hw {
 
 PicPair::PicPair()

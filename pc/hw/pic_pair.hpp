@@ -4,7 +4,7 @@
 // the CPU's interrupt source.
 #include <cstdint>
 
-#include "pc/hw/cpu.hpp"
+#include "pc/hw/interrupt_line.hpp"
 #include "pc/hw/pic8259.hpp"
 
 namespace pc::hw {

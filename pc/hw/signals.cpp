@@ -8,6 +8,7 @@
 #include "pc/hw/delivery.hpp"
 #include "pc/hw/idle.hpp"
 #include "pc/hw/memory.hpp"
+#include "pc/hw/signal_requests.hpp"
 
 namespace pc::hw {
 

@@ -14,6 +14,9 @@
 #include <csignal>
 
 #include "pc/hw.hpp"
+#include "pc/hw/delivery.hpp"
+#include "pc/hw/idle_watch.hpp"
+#include "pc/hw/signal_requests.hpp"
 #include "pc/line/cp437.hpp"
 
 namespace pc::line {
@@ -24,6 +27,13 @@ namespace {
 constexpr std::uint8_t FormFeed = 12;
 constexpr std::uint8_t Backspace = 8;
 constexpr std::uint8_t Delete = 0x7F;
+constexpr std::uint8_t Esc = 0x1B;
+
+// After Esc, a letter or digit that is an Alt key: not the O that starts a function or cursor
+// key's sequence (Esc O P is F1), as the console's key decoder reads it too.
+bool altKey(std::uint8_t b) {
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z' && b != 'O') || (b >= '0' && b <= '9');
+}
 }  // namespace
 
 void setCarriersDropped(bool on) { detail::carriersDroppedFlag = on ? 1 : 0; }
@@ -46,7 +56,7 @@ void Line::fillInput() {
   if (n < 0) return;
   hw::core::inputArrived();
   if (!options_.telnet && !options_.utf8) {
-    for (long i = 0; i < n; ++i) input_.push(RxChar{buf[i], 0});
+    pushKeys(buf, static_cast<std::size_t>(n));
     return;
   }
   // Decoding only shrinks the bytes, so what was read fits.
@@ -62,9 +72,26 @@ void Line::fillInput() {
     for (char c : decoded_)
       utf8_.feed(c == static_cast<char>(Delete) ? Backspace : static_cast<std::uint8_t>(c), text_);
     decoded_.swap(text_);
+  } else {
+    // So does a telnet client's.
+    for (char& c : decoded_)
+      if (c == static_cast<char>(Delete)) c = static_cast<char>(Backspace);
   }
-  for (char c : decoded_) input_.push(RxChar{static_cast<std::uint8_t>(c), 0});
+  pushKeys(reinterpret_cast<const std::uint8_t*>(decoded_.data()), decoded_.size());
   if (!reply_.empty()) putRaw(reply_);
+}
+
+// Esc and a letter or digit in one read is what a terminal sends for Alt and that key: the
+// PC's Alt key, which no prompt a caller answers takes, so it goes, as the console's prompts
+// ignore it. A lone Esc, or one before anything else, stays.
+void Line::pushKeys(const std::uint8_t* keys, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (keys[i] == Esc && i + 1 < n && altKey(keys[i + 1])) {
+      ++i;
+      continue;
+    }
+    input_.push(RxChar{keys[i], 0});
+  }
 }
 
 void Line::fill() {

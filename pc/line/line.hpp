@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pc/hw.hpp"
+#include "pc/hw/ring.hpp"
 #include "pc/line/telnet.hpp"
 #include "pc/line/utf8_input.hpp"
 
@@ -185,7 +186,8 @@ class Line {
   virtual void fillInput();         // default: readSome through telnet
 
   void pushInput(RxChar c) { input_.push(c); }
-  void fill();  // fillInput, noting when a burst begins
+  void pushKeys(const std::uint8_t* keys, std::size_t n);  // one read's keys, Alt keys left out
+  void fill();                                             // fillInput, noting when a burst begins
   void upkeepNow(bool wantInput);
   std::size_t inputRoom() const { return input_.room(); }
   void putRaw(const std::string& bytes);  // telnet answers: not escaped

@@ -12,8 +12,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "pc/config.hpp"
+#include "pc/config/setting_checks.hpp"
 #include "pc/hw.hpp"
+#include "pc/hw/delivery.hpp"
 #include "pc/line/line.hpp"
 
 namespace pc::line {

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pc/config.hpp"
+#include "pc/config/setting_checks.hpp"
 #include "pc/line/line.hpp"
 
 namespace pc::line {

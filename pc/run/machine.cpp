@@ -8,13 +8,22 @@
 #include <exception>
 #include <stdexcept>
 
-#include "pc/config.hpp"
+#include "pc/config/settings.hpp"
+#include "pc/config/sysop_stream.hpp"
 #include "pc/console.hpp"
+#include "pc/console/console_host.hpp"
 #include "pc/dev.hpp"
+#include "pc/dev/serial.hpp"
+#include "pc/dev/serial_wiring.hpp"
 #include "pc/dos.hpp"
+#include "pc/dos/services.hpp"
 #include "pc/hw.hpp"
-#include "pc/line.hpp"
+#include "pc/hw/clock_control.hpp"
+#include "pc/hw/delivery.hpp"
+#include "pc/hw/memory_reset.hpp"
+#include "pc/hw/signal_requests.hpp"
 #include "pc/run/run_report.hpp"
+#include "pc/run/run_steps.hpp"
 
 namespace pc::run {
 

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "pc/config/setting_checks.hpp"
 #include "pc/console.hpp"
 #include "pc/dos.hpp"
-#include "pc/line.hpp"
+#include "pc/dos/replace.hpp"
+#include "pc/line/cp437.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/run/run_report.hpp"
 
@@ -72,8 +74,8 @@ std::string lookedFor(std::string_view dosName, const config::Settings& s, std::
 // Why a file could not be opened, where its DOS error does not say it: by the name the
 // program gave, or the host path it stands for.
 std::string refusalOf(std::string_view dosName, const std::string& path) {
-  std::string why = dos::whyRefused(dosName);
-  return why.empty() && !path.empty() ? dos::whyRefused(path) : why;
+  std::string why = dos::detail::whyRefused(dosName);
+  return why.empty() && !path.empty() ? dos::detail::whyRefused(path) : why;
 }
 
 // An absolute path for a message, where the name was relative to the current folder.
@@ -142,9 +144,9 @@ void ioError(std::string_view dosName, std::uint16_t dosError) {
 
 void notANumber(std::string_view dosName, int lineNumber, std::string_view text,
                 std::string_view readAs) {
-  reported.notices.push_back(dos::shownName(dosName) + " line " + std::to_string(lineNumber) +
-                             ": " + quotedText(text) + " is not a number; read as " +
-                             std::string(readAs));
+  reported.notices.push_back(dos::detail::shownName(dosName) + " line " +
+                             std::to_string(lineNumber) + ": " + quotedText(text) +
+                             " is not a number; read as " + std::string(readAs));
 }
 
 void savedBefore(std::string_view dosName, std::uint16_t dosError) {
@@ -195,7 +197,8 @@ std::string causeLine(const config::Settings& s) {
       if (reported.file.empty()) return "";
       std::string driveHint;
       const std::string path = lookedFor(reported.file, s, driveHint);
-      const std::string head = dos::shownName(reported.file) + ": the drop file could not be read";
+      const std::string head =
+          dos::detail::shownName(reported.file) + ": the drop file could not be read";
       if (!driveHint.empty()) return head + ": " + driveHint;
       if (std::string why = refusalOf(reported.file, path); !why.empty()) return head + ": " + why;
       return head + " (looked for " + absolutePath(path) + ")";
@@ -217,7 +220,7 @@ std::string causeLine(const config::Settings& s) {
 std::string sysopErrorLine(const config::Settings& s) {
   std::string line = line::cp437ToUtf8(reported.errorLine);
   if (line.empty() || reported.ioFile.empty()) return line;
-  const std::string shown = dos::shownName(reported.ioFile);
+  const std::string shown = dos::detail::shownName(reported.ioFile);
   if (shown != reported.ioFile) {
     if (const std::size_t at = line.rfind(reported.ioFile); at != std::string::npos)
       line.replace(at, reported.ioFile.size(), shown);
@@ -254,8 +257,9 @@ std::vector<std::string> sysopLines(const config::Settings& s) {
 
 std::string notWrittenLine() {
   if (reported.unwritten.empty()) return "";
-  const std::string head = dos::shownName(reported.unwritten) + ": could not be written back: " +
-                           dos::dosErrorText(reported.unwrittenError);
+  const std::string head =
+      dos::detail::shownName(reported.unwritten) +
+      ": could not be written back: " + dos::dosErrorText(reported.unwrittenError);
   std::string path;
   if (dos::hostPath(reported.unwritten, path) != 0) return head;
   if (std::string why = refusalOf(reported.unwritten, path); !why.empty()) return head + ": " + why;

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "pc/config/sysop_stream.hpp"
 #include "pc/run/run_report.hpp"
 
 namespace pc::run::detail {

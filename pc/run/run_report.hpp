@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/config.hpp"
+#include "pc/config/settings.hpp"
 #include "pc/run/report.hpp"
 
 namespace pc::run::detail {

@@ -5,7 +5,8 @@
 
 #include "pc/console.hpp"
 #include "pc/dos.hpp"
-#include "pc/line.hpp"
+#include "pc/dos/replace.hpp"
+#include "pc/line/cp437.hpp"
 #include "pc/run/machine.hpp"
 
 namespace pc::run::detail {

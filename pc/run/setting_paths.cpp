@@ -8,8 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "pc/config.hpp"
+#include "pc/config/setting_checks.hpp"
+#include "pc/config/settings.hpp"
 #include "pc/dos.hpp"
+#include "pc/dos/replace.hpp"
 #include "pc/run/machine.hpp"
 
 namespace pc::run::detail {

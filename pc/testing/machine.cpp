@@ -5,6 +5,7 @@
 #include "pc/console/console.hpp"
 #include "pc/console/console_host.hpp"
 #include "pc/hw.hpp"
+#include "pc/hw/clock_control.hpp"
 #include "pc/run/machine.hpp"
 
 namespace pc::test {

@@ -1,7 +1,9 @@
 #include "ansi/harness.hpp"
 
 #include "ansi/ansi.hpp"
+#include "module/program_state.hpp"
 #include "pc/console/console.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 
 namespace ansitest {
@@ -20,8 +22,7 @@ int bellCount() { return bells; }
 
 void resetAll() {
   pc::run::reset();
-  ansi = {};
-  commLink = {};
+  resetProgramState();
   clears = bells = 0;
   ansi.clearHook = countClear;
   ansi.bellHook = countBell;

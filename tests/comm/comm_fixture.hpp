@@ -10,13 +10,15 @@
 #include "comm/memory.hpp"
 #include "comm/port_table.hpp"
 #include "comm/uart_driver.hpp"
+#include "module/program_state.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 
 class CommTest : public ::testing::Test {
  protected:
   void SetUp() override {
     pc::run::reset();
-    resetComm();
+    resetProgramState();
     installMemoryHandler();
     CommInit();
     heapAtStart_ = comm.heapUsed;

@@ -7,6 +7,7 @@
 #include "comm/port_driver.hpp"
 #include "comm_fixture.hpp"
 #include "pc/hw/cpu.hpp"
+#include "pc/hw/interrupt_line.hpp"
 #include "pc/testing/serial.hpp"
 
 namespace {

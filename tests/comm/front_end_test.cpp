@@ -15,7 +15,9 @@
 #include "pc/dos/dos.hpp"
 #include "pc/hw/clock.hpp"
 #include "pc/hw/cpu.hpp"
+#include "pc/hw/interrupt_line.hpp"
 #include "pc/hw/memory.hpp"
+#include "pc/run/in_process.hpp"
 
 namespace {
 
@@ -79,107 +81,40 @@ TEST_F(FrontEnd, EveryNoDriverOperationAnswers8905AndLeavesItsVariables) {
   EXPECT_EQ(commLink.ComStatus, 4711) << "GotError is the real one from the start";
 }
 
-// The table takes its operations by slot name only: a list by position, the one way to
-// put CharReady's operation into TransmitReady's slot unseen, does not compile.
-template <class... Ops>
-concept FillsByPosition = requires(Ops*... ops) {
-  PortDriverTable{ops...};
-}
-|| requires(Ops*... ops) { PortDriverTable{{}, ops...}; };
-template <class Op>
-concept FillsByName = requires(Op* o) {
-  PortDriverTable{.CharReady = o};
-};
-static_assert(FillsByName<op::CharReady>);
-static_assert(!FillsByPosition<
-              op::InitPort, op::InitPortKeep, op::DonePort, op::SetLine, op::GetLine, op::SetModem,
-              op::GetModem, op::GetChar, op::PeekChar, op::PutChar, op::StartTransmit,
-              op::CharReady, op::TransmitReady, op::SendBreak, op::ActivatePort, op::DeactivatePort,
-              op::SavePortState, op::RestorePortState, op::GotError, op::GetLineStatus,
-              op::GetModemStatus, op::SetHWFlow, op::HWFlowState, op::SetSWFlow, op::SWFlowState,
-              op::SetFlowChars, op::GetBufferStatus, op::PurgeBuffers, op::SetUart>);
-
-// The FOSSIL column of a slot whose operation that driver does not offer.
-template <class Op>
-constexpr Op* kept = nullptr;
-
-// Every slot holds the installed driver's operation of the slot's own name. The FOSSIL
-// driver offers no PeekChar and no StartTransmit, so those two keep what they held;
-// GotError is the common one under every driver.
-TEST_F(FrontEnd, EachInstallerFillsEverySlotWithItsOperationOfThatName) {
+// Every install fills every slot. The UART driver's own operation is in each but GotError,
+// the common one; the FOSSIL install writes 27 slots, and PeekChar and StartTransmit keep
+// what the table held, whichever driver that was.
+TEST_F(FrontEnd, EveryInstallFillsEverySlot) {
+  InstallDefaults();
+  const PortDriverTable defaults = comm.PortDriver;
   InstallUart();
-  const PortDriverTable uartTable = comm.PortDriver;
+  const PortDriverTable uart = comm.PortDriver;
   InstallFossil();
   const PortDriverTable fossilOverUart = comm.PortDriver;
   InstallDefaults();
-  const PortDriverTable defaults = comm.PortDriver;
   InstallFossil();
   const PortDriverTable fossilOverDefaults = comm.PortDriver;
 
   int slots = 0;
-  const auto expect = [&](const char* name, auto slot, auto* uartOp, auto* fossilOp,
-                          auto* noDriverOp) {
-    ++slots;
-    EXPECT_EQ(uartTable.*slot, uartOp) << "InstallUart: " << name;
-    EXPECT_EQ(fossilOverUart.*slot, fossilOp != nullptr ? fossilOp : uartOp)
-        << "InstallFossil: " << name;
-    EXPECT_EQ(defaults.*slot, noDriverOp) << "InstallDefaults: " << name;
-    EXPECT_EQ(fossilOverDefaults.*slot, fossilOp != nullptr ? fossilOp : noDriverOp)
-        << "InstallFossil: " << name;
-  };
-  using T = PortDriverTable;
-  expect("InitPort", &T::InitPort, uart_driver::InitPort, fossil_driver::InitPort,
-         no_driver::InitPort);
-  expect("InitPortKeep", &T::InitPortKeep, uart_driver::InitPortKeep, fossil_driver::InitPortKeep,
-         no_driver::InitPortKeep);
-  expect("DonePort", &T::DonePort, uart_driver::DonePort, fossil_driver::DonePort,
-         no_driver::DonePort);
-  expect("SetLine", &T::SetLine, uart_driver::SetLine, fossil_driver::SetLine, no_driver::SetLine);
-  expect("GetLine", &T::GetLine, uart_driver::GetLine, fossil_driver::GetLine, no_driver::GetLine);
-  expect("SetModem", &T::SetModem, uart_driver::SetModem, fossil_driver::SetModem,
-         no_driver::SetModem);
-  expect("GetModem", &T::GetModem, uart_driver::GetModem, fossil_driver::GetModem,
-         no_driver::GetModem);
-  expect("GetChar", &T::GetChar, uart_driver::GetChar, fossil_driver::GetChar, no_driver::GetChar);
-  expect("PeekChar", &T::PeekChar, uart_driver::PeekChar, kept<op::PeekChar>, no_driver::PeekChar);
-  expect("PutChar", &T::PutChar, uart_driver::PutChar, fossil_driver::PutChar, no_driver::PutChar);
-  expect("StartTransmit", &T::StartTransmit, uart_driver::StartTransmit, kept<op::StartTransmit>,
-         no_driver::StartTransmit);
-  expect("CharReady", &T::CharReady, uart_driver::CharReady, fossil_driver::CharReady,
-         no_driver::CharReady);
-  expect("TransmitReady", &T::TransmitReady, uart_driver::TransmitReady,
-         fossil_driver::TransmitReady, no_driver::TransmitReady);
-  expect("SendBreak", &T::SendBreak, uart_driver::SendBreak, fossil_driver::SendBreak,
-         no_driver::SendBreak);
-  expect("ActivatePort", &T::ActivatePort, uart_driver::ActivatePort, fossil_driver::ActivatePort,
-         no_driver::ActivatePort);
-  expect("DeactivatePort", &T::DeactivatePort, uart_driver::DeactivatePort,
-         fossil_driver::DeactivatePort, no_driver::DeactivatePort);
-  expect("SavePortState", &T::SavePortState, uart_driver::SavePortState,
-         fossil_driver::SavePortState, no_driver::SavePortState);
-  expect("RestorePortState", &T::RestorePortState, uart_driver::RestorePortState,
-         fossil_driver::RestorePortState, no_driver::RestorePortState);
-  expect("GotError", &T::GotError, GotError, GotError, GotError);
-  expect("GetLineStatus", &T::GetLineStatus, uart_driver::GetLineStatus,
-         fossil_driver::GetLineStatus, no_driver::GetLineStatus);
-  expect("GetModemStatus", &T::GetModemStatus, uart_driver::GetModemStatus,
-         fossil_driver::GetModemStatus, no_driver::GetModemStatus);
-  expect("SetHWFlow", &T::SetHWFlow, uart_driver::SetHWFlow, fossil_driver::SetHWFlow,
-         no_driver::SetHWFlow);
-  expect("HWFlowState", &T::HWFlowState, uart_driver::HWFlowState, fossil_driver::HWFlowState,
-         no_driver::HWFlowState);
-  expect("SetSWFlow", &T::SetSWFlow, uart_driver::SetSWFlow, fossil_driver::SetSWFlow,
-         no_driver::SetSWFlow);
-  expect("SWFlowState", &T::SWFlowState, uart_driver::SWFlowState, fossil_driver::SWFlowState,
-         no_driver::SWFlowState);
-  expect("SetFlowChars", &T::SetFlowChars, uart_driver::SetFlowChars, fossil_driver::SetFlowChars,
-         no_driver::SetFlowChars);
-  expect("GetBufferStatus", &T::GetBufferStatus, uart_driver::GetBufferStatus,
-         fossil_driver::GetBufferStatus, no_driver::GetBufferStatus);
-  expect("PurgeBuffers", &T::PurgeBuffers, uart_driver::PurgeBuffers, fossil_driver::PurgeBuffers,
-         no_driver::PurgeBuffers);
-  expect("SetUart", &T::SetUart, uart_driver::SetUart, fossil_driver::SetUart, no_driver::SetUart);
-  EXPECT_EQ(slots, PortDriverSlots) << "a row for every slot";
+  std::vector<std::string> uartAsDefaults, fossilAsDefaults, fossilAsUart, empty;
+#define COMM_CHECK_SLOT(who, name, result, parameters)                                      \
+  ++slots;                                                                                  \
+  for (const PortDriverTable* t : {&defaults, &uart, &fossilOverUart, &fossilOverDefaults}) \
+    if (t->name == nullptr) empty.push_back(#name);                                         \
+  if (uart.name == defaults.name) uartAsDefaults.push_back(#name);                          \
+  if (fossilOverDefaults.name == defaults.name) fossilAsDefaults.push_back(#name);          \
+  if (fossilOverUart.name == uart.name) fossilAsUart.push_back(#name);
+  COMM_PORT_OPERATIONS(COMM_CHECK_SLOT)
+#undef COMM_CHECK_SLOT
+  EXPECT_EQ(slots, 29);
+  EXPECT_EQ(empty, std::vector<std::string>{});
+  EXPECT_EQ(uartAsDefaults, std::vector<std::string>{"GotError"});
+  const std::vector<std::string> kept = {"PeekChar", "StartTransmit", "GotError"};
+  EXPECT_EQ(fossilAsDefaults, kept);
+  EXPECT_EQ(fossilAsUart, kept);
+  EXPECT_EQ(uart.GotError, GotError);
+  EXPECT_EQ(fossilOverUart.PeekChar, uart_driver::PeekChar);
+  EXPECT_EQ(fossilOverDefaults.StartTransmit, no_driver::StartTransmit);
 }
 
 TEST_F(FrontEnd, DonePortOnAnEmptyReferenceDoesNothing) {

@@ -6,6 +6,11 @@
 #include <cstdint>
 
 #include "comm/comm_layer.hpp"
+#include "pc/hw.hpp"
+#include "pc/hw/clock_control.hpp"
+#include "pc/run/in_process.hpp"
+#include "pc/run/machine.hpp"
+#include "pc/testing/machine.hpp"
 
 namespace {
 
@@ -34,6 +39,32 @@ TEST_F(Timers, ConversionsRoundAsTheBiosRateGives) {
                        Case{.ticks = 1573043, .secs = 86400}, Case{.ticks = 0, .secs = 0}})
     EXPECT_EQ(SecsToTicks(c.secs), c.ticks) << c.secs;
   EXPECT_EQ(SecsToTicks(-10), -182);
+}
+
+// Asked again at the same count, a timer gives the same answer; the look it says (when the PC
+// must wake the program for it) is said again once a wait took it, though nothing else changed.
+TEST_F(Timers, AfterAWaitTheSameAnswerSaysItsLookAgain) {
+  pc::run::reset();  // the fake clock at count 0
+  comm.TickSource = pc::hw::tickCount;
+  EventTimer t{};
+  SetTimer(t, 100);
+  EventTimer limit{};
+  SetTimerSecs(limit, 60);  // 1092 ticks
+  for (int wait = 0; wait < 3; ++wait) {
+    SCOPED_TRACE(wait);
+    for (int ask = 0; ask < 2; ++ask) {
+      EXPECT_FALSE(TimerExpired(t));
+      EXPECT_FALSE(TimerExpired(limit));
+      EXPECT_EQ(SecsLeft(limit), 60);
+    }
+    // SecsLeft's look, the soonest: the count from which it shows a second less.
+    EXPECT_EQ(pc::hw::core::takeLookHint(), pc::hw::core::pcNsOfTicks(9));
+  }
+  pc::test::setTicks(101);
+  EXPECT_TRUE(TimerExpired(t));
+  EXPECT_FALSE(TimerExpired(limit));
+  EXPECT_EQ(SecsLeft(limit), 54);
+  pc::run::reset();
 }
 
 TEST_F(Timers, RunsOutOnlyAfterTheExpiryTick) {

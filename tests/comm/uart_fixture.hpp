@@ -11,6 +11,7 @@
 #include "comm_fixture.hpp"
 #include "pc/dev/uart_regs.hpp"
 #include "pc/hw/cpu.hpp"
+#include "pc/hw/interrupt_line.hpp"
 #include "pc/hw/io.hpp"
 #include "pc/testing/serial.hpp"
 

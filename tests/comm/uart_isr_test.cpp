@@ -1,6 +1,7 @@
 // The interrupt service and the rings at work: receive, transmit, errors, flow control.
 #include "comm/comm_layer.hpp"
 #include "comm/front_end.hpp"
+#include "pc/hw/interrupt_line.hpp"
 #include "uart_fixture.hpp"
 
 namespace {

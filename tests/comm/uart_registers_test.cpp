@@ -10,6 +10,7 @@
 #include "comm/uart_driver.hpp"
 #include "comm_fixture.hpp"
 #include "pc/hw/io.hpp"
+#include "pc/hw/io_bus.hpp"
 
 namespace {
 

@@ -39,7 +39,7 @@ TEST_F(DropFile, ReadsEveryLine) {
   writeDrop({"0300", "2", "RIP YES", "FAIRY YES", "45", "six", "Sir", "Quill", "2", "19200", "-7",
              "FOSSIL", "host thirteen", "CLEAN MODE ON"});
   EXPECT_EQ(readDropFile(), 45);
-  const DropInfo& d = session.dropInfo;
+  const DropInfo& d = callLink.dropInfo;
   EXPECT_EQ(d.recordNumber, 300);
   EXPECT_EQ(d.graphicsMode, 2);
   EXPECT_TRUE(d.ripFlag);
@@ -114,10 +114,10 @@ TEST_F(DropFile, Numbers) {
 TEST_F(DropFile, ShortFileLeavesTheRestEmpty) {
   writeFileBytes(lord / "INFO.1", "7\r\n2\r\nRIP YES");  // no line end on the last line
   EXPECT_EQ(readDropFile(), 0);
-  EXPECT_EQ(session.dropInfo.recordNumber, 7);
-  EXPECT_TRUE(session.dropInfo.ripFlag);
-  EXPECT_EQ(session.dropInfo.commPort, 0);
-  EXPECT_EQ(session.dropInfo.nameFirst, "");
+  EXPECT_EQ(callLink.dropInfo.recordNumber, 7);
+  EXPECT_TRUE(callLink.dropInfo.ripFlag);
+  EXPECT_EQ(callLink.dropInfo.commPort, 0);
+  EXPECT_EQ(callLink.dropInfo.nameFirst, "");
 }
 
 TEST_F(DropFile, RoundTripKeepsTextsAndRewritesNumbersPlainly) {
@@ -125,7 +125,7 @@ TEST_F(DropFile, RoundTripKeepsTextsAndRewritesNumbersPlainly) {
   writeDrop({"0042", "2", "RIP NO", "FAIRY YES", "30", "line six", "Sir", longName, "01", "0019200",
              "0", "FOSSIL", " host  line ", "CLEAN MODE OFF"});
   readDropFile();
-  session.dropInfo.minutesLeft = 25;
+  callLink.dropInfo.minutesLeft = 25;
   writeDropFile();
   EXPECT_EQ(readFileBytes(lord / "INFO.1"),
             dropFileText({"42", "2", "RIP NO", "FAIRY YES", "25", "line six", "Sir",
@@ -141,7 +141,7 @@ TEST_F(DropFile, WrittenIntoTheCurrentFolderUnderTheNodeAsTyped) {
   session.nodeText = "01";
   session.dropFileName = "C:\\LORD\\INFO.01";
   readDropFile();
-  session.dropInfo.minutesLeft = 3;
+  callLink.dropInfo.minutesLeft = 3;
   writeDropFile();
   EXPECT_EQ(readFileBytes(lord / "INFO.01"), hostBefore);
   EXPECT_NE(readFileBytes(root / "elsewhere" / "INFO.01").find("\r\n3\r\n"), std::string::npos);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/config/settings.hpp"
 #include "pc/hw/cpu.hpp"
 #include "support/door_fixture.hpp"
 

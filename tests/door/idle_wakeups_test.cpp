@@ -9,7 +9,9 @@
 
 #include "pc/hw.hpp"
 #include "pc/hw/clock.hpp"
+#include "pc/hw/clock_control.hpp"
 #include "pc/hw/idle.hpp"
+#include "pc/hw/idle_watch.hpp"
 #include "pc/testing/machine.hpp"
 #include "support/door_fixture.hpp"
 
@@ -54,8 +56,8 @@ class IdleWakeups : public DoorTest, public ::testing::WithParamInterface<Case> 
     FakePort::install();
     writePlayers({makePlayer(1000, 1, 0), makePlayer(2000, 2, 50)});
     session.playerFileName = "C:\\LORD\\PLAYER.DAT";
-    session.dropInfo.recordNumber = 1;
-    session.dropInfo.graphicsMode = 3;
+    callLink.dropInfo.recordNumber = 1;
+    callLink.dropInfo.graphicsMode = 3;
     session.node = 1;
     pc::hw::core::useVirtualTime(1'000'000'000, GetParam().rate);
     pc::test::setTicks(GetParam().start);
@@ -72,8 +74,8 @@ TEST_P(IdleWakeups, TheClockShowsEverySecondTheCallEndsOnTimeAndTheWaitSleepsBet
   const Case& c = GetParam();
   const bool byLimit = c.ends == Ends::TimeLimit;
   startTimers(byLimit ? c.secs : 3600);
-  if (!byLimit) SetTimerSecs(session.keyboardTimer, c.secs);
-  const EventTimer ending = byLimit ? session.timeLimitTimer : session.keyboardTimer;
+  if (!byLimit) SetTimerSecs(callLink.keyboardTimer, c.secs);
+  const EventTimer ending = byLimit ? callLink.timeLimitTimer : callLink.keyboardTimer;
   const std::int64_t expire = ending.ExpireTicks;  // counted on across midnight
 
   const int code = run({}, [] {

@@ -8,11 +8,14 @@
 #include "comm/comm_init.hpp"
 #include "comm/comm_layer.hpp"
 #include "door/sysop_keys.hpp"
+#include "pc/config/settings.hpp"
 #include "pc/dos.hpp"
 #include "pc/dos/dos.hpp"
 #include "pc/hw.hpp"
 #include "pc/hw/clock.hpp"
 #include "pc/hw/cpu.hpp"
+#include "pc/hw/interrupt_line.hpp"
+#include "pc/hw/signal_requests.hpp"
 #include "pc/testing/machine.hpp"
 #include "support/door_fixture.hpp"
 
@@ -91,11 +94,11 @@ TEST_F(StartUp, LocalCallStartsAndEndsThroughTheExitProcedure) {
     EXPECT_EQ(session.hostPath, "C:\\LORD\\");
     EXPECT_EQ(session.playerFileName, "C:\\LORD\\PLAYER.DAT");
     EXPECT_EQ(session.dropFileName, "C:\\LORD\\INFO.1");
-    EXPECT_TRUE(session.localMode);
+    EXPECT_TRUE(callLink.localMode);
     EXPECT_TRUE(session.dropFileRead);
-    EXPECT_EQ(session.dropInfo.graphicsMode, 3);
+    EXPECT_EQ(callLink.dropInfo.graphicsMode, 3);
     EXPECT_EQ(session.driverName, "UART");
-    EXPECT_EQ(session.port, nullptr);
+    EXPECT_EQ(callLink.port, nullptr);
     EXPECT_EQ(pc::dos::exitProc(), doorExitProcedure);
     EXPECT_EQ(session.previousExitProc, CommExit);
     EXPECT_EQ(statusLine.clockWait, clockEvery);
@@ -165,7 +168,7 @@ TEST_F(StartUp, MinutesAreCappedAndMultipliedIn32Bits) {
     writeDrop(dropWith(4, minutes));
     run({"1", "C:\\LORD"}, [&] {
       doorStartup();
-      EXPECT_NEAR(SecsLeft(session.timeLimitTimer), secs, 1) << minutes;
+      EXPECT_NEAR(SecsLeft(callLink.timeLimitTimer), secs, 1) << minutes;
       EXPECT_NEAR(SecsLeft(session.writeBackTimer), secs, 1) << minutes;
     });
   }
@@ -210,7 +213,7 @@ TEST_F(StartUp, PlainTextLocalCallKeepsColourOffAndWritesBackThree) {
   run({"1", "C:\\LORD"}, [] {
     doorStartup();
     EXPECT_FALSE(output.colourOn);
-    EXPECT_EQ(session.dropInfo.graphicsMode, 3);
+    EXPECT_EQ(callLink.dropInfo.graphicsMode, 3);
   });
   EXPECT_EQ(dropLinesWritten()[1], "3");
 }
@@ -296,13 +299,13 @@ TEST_F(StartUp, ShutdownOrder) {
   bios10 = pc::hw::getIntVec(0x10);
   pc::hw::setIntVec(0x10, [](pc::hw::Registers& r) {
     if (r.ah() == 0x01)
-      events.push_back(session.port == nullptr ? "cursor" : "cursor with session.port open");
+      events.push_back(callLink.port == nullptr ? "cursor" : "cursor with callLink.port open");
     bios10(r);
   });
   session.savedPortState.IER = 0x0B;
   session.nodeText = "1";
   session.playerFileName = "C:\\LORD\\PLAYER.DAT";
-  session.dropInfo.recordNumber = 1;
+  callLink.dropInfo.recordNumber = 1;
   playerFile.playerRecord = makePlayer(42, 1, 0);
   playerFile.recordLoaded = true;
   session.dropFileRead = true;
@@ -312,9 +315,9 @@ TEST_F(StartUp, ShutdownOrder) {
   doorShutdown();
   EXPECT_EQ(events, (std::vector<std::string>{"purgeOut drop,record,message", "restore 11", "done",
                                               "cursor"}));
-  EXPECT_EQ(session.port, nullptr);
+  EXPECT_EQ(callLink.port, nullptr);
   EXPECT_EQ(pc::dos::exitProc(), CommExit);
-  EXPECT_EQ(session.dropInfo.minutesLeft, 10);
+  EXPECT_EQ(callLink.dropInfo.minutesLeft, 10);
   events.clear();
   doorExitProcedure();  // the exit chain's turn: nothing more
   EXPECT_TRUE(events.empty());
@@ -365,7 +368,7 @@ TEST_P(ShutdownTrouble, TheShutdownGoesToItsEnd) {
   if (t.dropFails) std::filesystem::create_directories(lord / "INFO.1");
   session.nodeText = "1";
   session.playerFileName = "C:\\LORD\\PLAYER.DAT";
-  session.dropInfo.recordNumber = 1;
+  callLink.dropInfo.recordNumber = 1;
   playerFile.recordLoaded = true;
   session.dropFileRead = true;
   session.previousExitProc = CommExit;

@@ -14,8 +14,8 @@ class StatusLineDisplay : public DoorTest {
   void SetUp() override {
     DoorTest::SetUp();
     startCall();
-    session.dropInfo.nameFirst = "Sir";
-    session.dropInfo.nameLast = "Quill";
+    callLink.dropInfo.nameFirst = "Sir";
+    callLink.dropInfo.nameLast = "Quill";
     session.programName = "Quillery";
     session.programVersion = "1.15";
     session.node = 1;
@@ -40,7 +40,7 @@ TEST_F(StatusLineDisplay, ClockText) {
 }
 
 TEST_F(StatusLineDisplay, ClockIsDrawnIntoTheCornerAndThenRested) {
-  SetTimerSecs(session.timeLimitTimer, 125);
+  SetTimerSecs(callLink.timeLimitTimer, 125);
   pc::console::gotoXY(3, 4);
   clockTick();
   EXPECT_EQ(row25().substr(69, 9), "     2:05");
@@ -48,7 +48,7 @@ TEST_F(StatusLineDisplay, ClockIsDrawnIntoTheCornerAndThenRested) {
   EXPECT_EQ(pc::console::cell(78, 25).attr, 0x5E);
   EXPECT_EQ(pc::console::whereX(), 3);  // the cursor does not move
   EXPECT_EQ(statusLine.clockWait, clockEvery);
-  SetTimerSecs(session.timeLimitTimer, 600);
+  SetTimerSecs(callLink.timeLimitTimer, 600);
   for (int i = 0; i < clockEvery; ++i) clockTick();
   EXPECT_EQ(row25().substr(69, 9), "     2:05");  // still resting
   clockTick();
@@ -62,14 +62,14 @@ TEST_F(StatusLineDisplay, ClockIsDrawnIntoTheCornerAndThenRested) {
 }
 
 TEST_F(StatusLineDisplay, CallerLineForLocalAndRemoteCalls) {
-  session.localMode = true;
+  callLink.localMode = true;
   refresh();
   EXPECT_EQ(trimmed(row25()), "Sir Quill \x10Quillery 1.15 \x10Node 1 Local");
   EXPECT_EQ(pc::console::cell(1, 25).attr, 0x5F);   // name in white
   EXPECT_EQ(pc::console::cell(11, 25).attr, 0x5B);  // the rest in light cyan
   EXPECT_EQ(pc::console::cell(80, 25).attr, 0x5B);  // the whole row in the status colours
-  session.localMode = false;
-  session.dropInfo.connectSpeed = 19200;
+  callLink.localMode = false;
+  callLink.dropInfo.connectSpeed = 19200;
   refresh();
   EXPECT_EQ(trimmed(row25()), "Sir Quill \x10Quillery 1.15 \x10Node 1 19200");
   EXPECT_EQ(FakePort::take(), "");  // never sent to the caller
@@ -98,7 +98,7 @@ TEST_F(StatusLineDisplay, F1SwitchesToTheHelpLineAndBack) {
 TEST_F(StatusLineDisplay, HelpLineNamesEnvironmentsAndGraphicsModes) {
   statusLine.statusMode = 2;
   environment.desqviewFlag = environment.os2Flag = environment.windowsFlag = true;
-  session.dropInfo.graphicsMode = 1;
+  callLink.dropInfo.graphicsMode = 1;
   session.driverName = "Fossil";
   refresh();
   EXPECT_EQ(trimmed(row25()).substr(44),
@@ -112,7 +112,7 @@ TEST_F(StatusLineDisplay, HelpLineNamesEnvironmentsAndGraphicsModes) {
   // No name for a mode outside 1 to 3.
   environment.desqviewFlag = environment.os2Flag = environment.windowsFlag = false;
   for (std::uint8_t mode : {0, 4, 255}) {
-    session.dropInfo.graphicsMode = mode;
+    callLink.dropInfo.graphicsMode = mode;
     refresh();
     EXPECT_EQ(trimmed(row25()).substr(44),
               "\x10 \x10"
@@ -124,15 +124,15 @@ TEST_F(StatusLineDisplay, HelpLineNamesEnvironmentsAndGraphicsModes) {
 TEST_F(StatusLineDisplay, LongNamesStopAtColumnEightyWithoutScrolling) {
   pc::console::gotoXY(1, 1);
   pc::console::write("top row");
-  session.dropInfo.nameFirst = std::string(70, 'F');
-  session.dropInfo.nameLast = std::string(40, 'L');
+  callLink.dropInfo.nameFirst = std::string(70, 'F');
+  callLink.dropInfo.nameLast = std::string(40, 'L');
   refresh();
   EXPECT_EQ(row25(), std::string(70, 'F') + " " + std::string(9, 'L'));
   EXPECT_EQ(pc::test::screenText(1).substr(0, 7), "top row");
   EXPECT_EQ(trimmed(pc::test::screenText(24)), "");
   // Exactly eighty columns also fill the row without a scroll.
-  session.dropInfo.nameFirst = std::string(79, 'G');
-  session.dropInfo.nameLast.clear();
+  callLink.dropInfo.nameFirst = std::string(79, 'G');
+  callLink.dropInfo.nameLast.clear();
   refresh();
   EXPECT_EQ(row25(), std::string(79, 'G') + " ");
   EXPECT_EQ(pc::test::screenText(1).substr(0, 7), "top row");
@@ -171,11 +171,11 @@ TEST_F(StatusLineDisplay, RefreshComesWhenTheCountReachesOne) {
 TEST_F(StatusLineDisplay, F8WithLittleTimeLeftEndsTheCall) {
   writePlayers({makePlayer(5, 5, 1)});
   session.playerFileName = "C:\\LORD\\PLAYER.DAT";
-  SetTimerSecs(session.timeLimitTimer, 100);
+  SetTimerSecs(callLink.timeLimitTimer, 100);
   const int code = run({}, [] {
     std::uint8_t key = 0;
     sysopKey(key, 66);
-    EXPECT_LT(SecsLeft(session.timeLimitTimer), 1);
+    EXPECT_LT(SecsLeft(callLink.timeLimitTimer), 1);
     sendChar('x');
     ADD_FAILURE() << "the call went on";
   });
@@ -196,13 +196,13 @@ TEST_F(StatusLineDisplay, F10SaysGoodbyeToTheCallerAndHalts) {
 }
 
 TEST_F(StatusLineDisplay, OtherScanCodesDoNothing) {
-  const std::int32_t before = SecsLeft(session.timeLimitTimer);
+  const std::int32_t before = SecsLeft(callLink.timeLimitTimer);
   for (std::uint8_t scan : {61, 62, 63, 64, 67, 72, 0, 200}) {
     std::uint8_t key = 9;
     sysopKey(key, scan);
     EXPECT_EQ(key, 0);
   }
-  EXPECT_EQ(SecsLeft(session.timeLimitTimer), before);
+  EXPECT_EQ(SecsLeft(callLink.timeLimitTimer), before);
   EXPECT_EQ(statusLine.statusMode, 1);
   EXPECT_EQ(FakePort::take(), "");
 }

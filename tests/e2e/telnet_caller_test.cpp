@@ -36,28 +36,45 @@ void expectSameText(Tmux& tmux) {
   EXPECT_EQ(tail, door) << "caller:\n" << dump(caller) << "sysop:\n" << dump(door);
 }
 
-TEST(TelnetCaller, PlaysAWholeVisit) {
-  if (tmuxProgram().empty() || access(kTelnet, X_OK) != 0) {
-    GTEST_SKIP() << "tmux or telnet is not installed";
-  }
-  LordFolder folder;
-  const std::string players = makePlayerFile(samplePlayers());
-  folder.write("PLAYER.DAT", players);
+// QUILRY listening with the telnet protocol on COM1 in the "door" pane, the rich player's
+// drop file, and the telnet client connected in the "caller" pane; false when it did not
+// listen.
+bool startCall(Tmux& tmux, const LordFolder& folder, const std::string& rcFile) {
+  folder.write("PLAYER.DAT", makePlayerFile(samplePlayers()));
   DropFile drop;
   drop.record = std::to_string(kRich);
   folder.write("INFO.1", drop.text());
-  const std::string rcFile = (folder.drive() / "rc").string();
   const int port = freeLoopbackPort();
-
-  Tmux tmux;
   tmux.newSession(
       "door",
       "cd " + shellQuote(folder.lord().string()) +
           " && env DOORPC_CONSOLE=tty DOORPC_DRIVE_C=" + shellQuote(folder.drive().string()) +
           " DOORPC_COM1=listen:127.0.0.1:" + std::to_string(port) + ",telnet " +
           shellQuote(quilryProgram()) + " 1 'C:\\LORD'; echo $? > " + shellQuote(rcFile));
-  ASSERT_TRUE(waitListening(port)) << "QUILRY does not listen on " << port;
+  if (!waitListening(port)) return false;
   tmux.newSession("caller", std::string(kTelnet) + " 127.0.0.1 " + std::to_string(port));
+  return true;
+}
+
+// The exit code the door's pane wrote, -1 when none came.
+int exitCode(const std::string& rcFile) {
+  int code = -1;
+  for (int i = 0; i < 300 && code < 0; ++i) {
+    std::ifstream in(rcFile);
+    if (!(in >> code)) code = -1;
+    std::this_thread::sleep_for(30ms);
+  }
+  return code;
+}
+
+TEST(TelnetCaller, PlaysAWholeVisit) {
+  if (tmuxProgram().empty() || access(kTelnet, X_OK) != 0) {
+    GTEST_SKIP() << "tmux or telnet is not installed";
+  }
+  LordFolder folder;
+  const std::string rcFile = (folder.drive() / "rc").string();
+  Tmux tmux;
+  ASSERT_TRUE(startCall(tmux, folder, rcFile)) << "QUILRY does not listen";
 
   ASSERT_TRUE(tmux.waitFor("caller", kEnterRow)) << dump(tmux.lines("caller"));
   ASSERT_TRUE(tmux.waitFor("door", kEnterRow));
@@ -86,15 +103,42 @@ TEST(TelnetCaller, PlaysAWholeVisit) {
   }
   EXPECT_EQ(coloured, 2);
   tmux.keys("caller", {"Enter"});
-  int code = -1;
-  for (int i = 0; i < 300 && code < 0; ++i) {
-    std::ifstream in(rcFile);
-    if (!(in >> code)) code = -1;
-    std::this_thread::sleep_for(30ms);
-  }
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(exitCode(rcFile), 0);
   EXPECT_EQ(childrenOf(folder.read("PLAYER.DAT"), kRich), 4);
   EXPECT_EQ(goldOf(folder.read("PLAYER.DAT"), kRich), 3250000);
+}
+
+// The caller's Alt-F (Esc and f in one read) is ignored at the menu and in the chat, as the
+// console ignores it, and the caller's Backspace (DEL) erases in the chat.
+TEST(TelnetCaller, AltKeysAreIgnoredAndDeleteIsBackspace) {
+  if (tmuxProgram().empty() || access(kTelnet, X_OK) != 0) {
+    GTEST_SKIP() << "tmux or telnet is not installed";
+  }
+  LordFolder folder;
+  const std::string rcFile = (folder.drive() / "rc").string();
+  Tmux tmux;
+  ASSERT_TRUE(startCall(tmux, folder, rcFile)) << "QUILRY does not listen";
+  ASSERT_TRUE(tmux.waitFor("caller", kEnterRow)) << dump(tmux.lines("caller"));
+  tmux.keys("caller", {"y"});
+  ASSERT_TRUE(tmux.waitFor("caller", kMenuRow)) << dump(tmux.lines("caller"));
+  tmux.keys("caller", {"M-f"});
+  tmux.keys("caller", {"g"});
+  ASSERT_TRUE(tmux.waitFor("caller", kSellRow)) << dump(tmux.lines("caller"));
+
+  tmux.keys("door", {"F2"});
+  ASSERT_TRUE(tmux.waitFor("door", "\u00BB")) << dump(tmux.lines("door"));  // the chat's mark
+  for (const char* key : {"q", "u", "i", "l", "l", "BSpace", "l", "M-f", "s"})
+    tmux.keys("caller", {key});
+  ASSERT_TRUE(tmux.waitFor("door", "\u00BBquills")) << dump(tmux.lines("door"));
+  for (const std::string& row : tmux.lines("door")) {
+    EXPECT_EQ(row.find("\u2302"), std::string::npos) << "DEL shown: " << row;
+  }
+  // The chat's end answers the question (no sale), as it does for every caller.
+  tmux.keys("door", {"Escape"});
+  ASSERT_TRUE(tmux.waitFor("caller", kMoreRow)) << dump(tmux.lines("caller"));
+  tmux.keys("caller", {"Enter"});
+  EXPECT_EQ(exitCode(rcFile), 0);
+  EXPECT_EQ(childrenOf(folder.read("PLAYER.DAT"), kRich), 5);
 }
 
 }  // namespace

@@ -11,7 +11,10 @@
 #include "ansi/ansi.hpp"
 #include "comm/com_port.hpp"
 #include "fuzz_input.hpp"
+#include "module/program_state.hpp"
+#include "pc/config/settings.hpp"
 #include "pc/console/console.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 
 namespace con = pc::console;
@@ -89,8 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   con::setTextAttr(attr);
   con::gotoXY(startX, startY);
 
-  ansi = {};
-  commLink = {};
+  resetProgramState();
   ansi.clearHook = consoleClearWindow;
   ansi.bellHook = noBell;
   commLink.AnsiReply = collectReply;

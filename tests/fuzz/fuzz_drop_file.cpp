@@ -17,6 +17,8 @@
 #include "door/drop_file.hpp"
 #include "door/session.hpp"
 #include "fuzz_input.hpp"
+#include "pc/config/settings.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/machine.hpp"
 
@@ -102,15 +104,15 @@ Read readFrom(const std::string& dosName) {
   session.dropFileName = dosName;
   pc::run::runInProcess({}, [&r] {
     r.minutes = readDropFile();
-    r.info = session.dropInfo;
+    r.info = callLink.dropInfo;
     r.done = true;
   });
   return r;
 }
 
 void writeBack(const DropInfo& info, std::uint16_t minutes) {
-  session.dropInfo = info;
-  session.dropInfo.minutesLeft = minutes;
+  callLink.dropInfo = info;
+  callLink.dropInfo.minutesLeft = minutes;
   bool done = false;
   pc::run::runInProcess({}, [&done] {
     writeDropFile();

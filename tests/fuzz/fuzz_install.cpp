@@ -15,10 +15,12 @@
 
 #include "fuzz_input.hpp"
 #include "install/installer.hpp"
+#include "pc/config/settings.hpp"
 #include "pc/console/console.hpp"
 #include "pc/console/keyboard.hpp"
 #include "pc/dos.hpp"
 #include "pc/dos/dos.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/machine.hpp"
 

@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "fuzz_input.hpp"
+#include "pc/config/settings.hpp"
 #include "pc/line/line.hpp"
 #include "pc/line/telnet.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/serial.hpp"
 

@@ -15,10 +15,12 @@
 #include <string>
 
 #include "fuzz_input.hpp"
+#include "pc/config/settings.hpp"
 #include "pc/dev/uart8250.hpp"
 #include "pc/hw/io.hpp"
 #include "pc/hw/pic_pair.hpp"
 #include "pc/line/line.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/serial.hpp"
 

@@ -40,7 +40,7 @@ TEST_F(PlayerRecords, FieldsAreLittleEndianAtTheirOffsets) {
 
 TEST_F(PlayerRecords, ReadsAndWritesOnlyItsOwnRecord) {
   for (std::uint16_t n : {0, 2}) {
-    session.dropInfo.recordNumber = n;
+    callLink.dropInfo.recordNumber = n;
     readPlayerRecord();
     EXPECT_TRUE(playerFile.recordLoaded);
     EXPECT_EQ(playerFile.playerRecord.gold(), 100 * (n + 1));
@@ -55,7 +55,7 @@ TEST_F(PlayerRecords, ReadsAndWritesOnlyItsOwnRecord) {
 }
 
 TEST_F(PlayerRecords, RecordPastTheEndStopsWithTheIoError) {
-  session.dropInfo.recordNumber = 3;
+  callLink.dropInfo.recordNumber = 3;
   const int code = run({}, [] {
     readPlayerRecord();
     ADD_FAILURE() << "read returned";
@@ -81,7 +81,7 @@ TEST_F(PlayerRecords, ForcedExitSaveReadsFirstWhenNeeded) {
   r.setState155(1);
   r.setState170(1);
   writePlayers({makePlayer(100, 1, 0), r});
-  session.dropInfo.recordNumber = 1;
+  callLink.dropInfo.recordNumber = 1;
   forcedExitSave();
   PlayerRecord expected = r;
   expected.setState155(0);
@@ -91,7 +91,7 @@ TEST_F(PlayerRecords, ForcedExitSaveReadsFirstWhenNeeded) {
 }
 
 TEST_F(PlayerRecords, ForcedExitSaveKeepsWhatTheSceneChanged) {
-  session.dropInfo.recordNumber = 1;
+  callLink.dropInfo.recordNumber = 1;
   readPlayerRecord();
   playerFile.playerRecord.setGold(999);
   forcedExitSave();

@@ -27,8 +27,11 @@
 #include "door/status_line.hpp"
 #include "module/hooks.hpp"
 #include "module/player_record.hpp"
+#include "module/program_state.hpp"
+#include "pc/config/settings.hpp"
 #include "pc/console/console.hpp"
 #include "pc/hw/cpu.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/machine.hpp"
 #include "support/scratch_folder.hpp"
@@ -36,18 +39,6 @@
 #include "terminal/output.hpp"
 
 namespace doortest {
-
-inline void resetDoorState() {
-  session = {};
-  statusLine = {};
-  environment = {};
-  sysopChat = {};
-  output = {};
-  keyInput = {};
-  playerFile = {};
-  ansi = {};
-  resetComm();
-}
 
 // A port whose table slots record what goes out and serve what a test queues.
 struct FakePort {
@@ -89,8 +80,8 @@ struct FakePort {
         input.clear();
       }
     };
-    session.port = &record;
-    session.localMode = false;
+    callLink.port = &record;
+    callLink.localMode = false;
   }
   static void queue(std::string_view chars) {
     for (char c : chars) input.emplace_back(static_cast<std::uint8_t>(c), 0);
@@ -183,7 +174,7 @@ class DoorTest : public ::testing::Test {
   // of the memory handler and the communications layer done too.
   void boot(bool commStart = true) {
     pc::run::reset(settings);
-    resetDoorState();
+    resetProgramState();
     installHooks();
     if (commStart) {
       installMemoryHandler();
@@ -212,9 +203,9 @@ class DoorTest : public ::testing::Test {
 
   // Timers running for an hour and for the keyboard timeout, as after the start-up.
   static void startTimers(std::int32_t secs = 3600) {
-    SetTimerSecs(session.timeLimitTimer, secs);
+    SetTimerSecs(callLink.timeLimitTimer, secs);
     SetTimerSecs(session.writeBackTimer, secs);
-    SetTimerSecs(session.keyboardTimer, 180);
+    SetTimerSecs(callLink.keyboardTimer, 180);
   }
 
   // A caller on the scripted port, in the middle of a call with those timers running; the
@@ -222,7 +213,7 @@ class DoorTest : public ::testing::Test {
   static void startCall(std::uint8_t graphicsMode = 3) {
     FakePort::install();
     startTimers();
-    session.dropInfo.graphicsMode = graphicsMode;
+    callLink.dropInfo.graphicsMode = graphicsMode;
   }
 
   static int run(const std::vector<std::string>& args, const std::function<void()>& body) {

@@ -9,6 +9,7 @@
 
 #include "pc/dev/uart8250.hpp"
 #include "pc/hw.hpp"
+#include "pc/hw/clock_control.hpp"
 #include "pc/hw/idle.hpp"
 #include "pc/hw/io.hpp"
 #include "pc/hw/pic_pair.hpp"

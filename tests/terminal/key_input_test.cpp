@@ -19,7 +19,7 @@ class KeyWait : public DoorTest {
     startCall();
     writePlayers({makePlayer(1000, 1, 0), makePlayer(2000, 2, 50)});
     session.playerFileName = "C:\\LORD\\PLAYER.DAT";
-    session.dropInfo.recordNumber = 1;
+    callLink.dropInfo.recordNumber = 1;
   }
   static std::uint8_t key() {
     std::uint8_t k = 0;
@@ -33,7 +33,7 @@ TEST_F(KeyWait, CallersKeyComesRawAndRestartsTheKeyboardTimer) {
   FakePort::queue("y");
   EXPECT_EQ(key(), 'y');
   EXPECT_TRUE(keyInput.lastKeyRemote);
-  EXPECT_EQ(SecsLeft(session.keyboardTimer), 180);
+  EXPECT_EQ(SecsLeft(callLink.keyboardTimer), 180);
   EXPECT_EQ(FakePort::take(), "");  // no echo
 }
 
@@ -42,7 +42,7 @@ TEST_F(KeyWait, ConsoleKeyIsTheSysopsAndLeavesTheTimerAlone) {
   pc::test::typeKeys("n");
   EXPECT_EQ(key(), 'n');
   EXPECT_FALSE(keyInput.lastKeyRemote);
-  EXPECT_EQ(SecsLeft(session.keyboardTimer), 80);
+  EXPECT_EQ(SecsLeft(callLink.keyboardTimer), 80);
 }
 
 TEST_F(KeyWait, ConsoleKeyWinsWhenBothArriveTogether) {
@@ -67,17 +67,17 @@ TEST_F(KeyWait, CallersNulIsTakenButDoesNotEndTheWait) {
 }
 
 TEST_F(KeyWait, FunctionKeysActInsideTheWait) {
-  const std::int32_t before = SecsLeft(session.timeLimitTimer);
+  const std::int32_t before = SecsLeft(callLink.timeLimitTimer);
   pc::test::typeKeys("\x1B[18~");  // F7
   pc::test::typeKeys(
       "\x1B[15~\x1B[A\x1B"
       "c");  // F5, a cursor key and Alt-C: nothing
   pc::test::typeKeys("q");
   EXPECT_EQ(key(), 'q');
-  EXPECT_EQ(SecsLeft(session.timeLimitTimer), before + 120);
+  EXPECT_EQ(SecsLeft(callLink.timeLimitTimer), before + 120);
   pc::test::typeKeys("\x1B[19~\x1B[19~z");  // F8 twice
   EXPECT_EQ(key(), 'z');
-  EXPECT_EQ(SecsLeft(session.timeLimitTimer), before - 120);
+  EXPECT_EQ(SecsLeft(callLink.timeLimitTimer), before - 120);
 }
 
 TEST_F(KeyWait, LineErrorIsShownAndTheCharacterStillDelivered) {
@@ -116,7 +116,7 @@ TEST_F(KeyWait, SilentCallerTimesOutHoweverBusyTheSysop) {
 }
 
 TEST_F(KeyWait, LocalCallNeverPollsThePortNorTimesOutTheKeyboard) {
-  session.localMode = true;
+  callLink.localMode = true;
   FakePort::queue("r");
   pc::test::advanceTicks(SecsToTicks(600));
   pc::test::typeKeys("l");
@@ -125,7 +125,7 @@ TEST_F(KeyWait, LocalCallNeverPollsThePortNorTimesOutTheKeyboard) {
 }
 
 TEST_F(KeyWait, TimeLimitEndsALocalWait) {
-  session.localMode = true;
+  callLink.localMode = true;
   const int code = run({}, [&] {
     pc::test::advanceTicks(SecsToTicks(3601));
     pc::test::typeKeys("l");
@@ -150,7 +150,7 @@ TEST_F(KeyWait, CarrierLossEndsTheWait) {
 }
 
 TEST_F(KeyWait, LocalWaitGivesUpTheTimeSliceEveryHundredPasses) {
-  session.localMode = true;
+  callLink.localMode = true;
   environment.environmentKind = envkind::Dos;
   // The sysop presses a key at the first idle call.
   int statusCallsAtIdle = -1;

@@ -130,7 +130,7 @@ TEST_F(Output, PlainTextCallerGetsNoColourButStillTheControls) {
 }
 
 TEST_F(Output, LocalCallSendsNothingButColoursTheConsole) {
-  session.localMode = true;
+  callLink.localMode = true;
   pc::console::setTextAttr(0x07);
   writeCodes("`@red");
   setBack(1);
@@ -206,7 +206,7 @@ TEST_F(Output, ConsoleShowsSequencesOnlyWithoutTheInterpreter) {
   pc::console::gotoXY(1, 1);
   writeCodes("`2Hi");
   EXPECT_EQ(pc::test::screenText(1).substr(0, 9), "\x1B[0;32mHi");
-  session.dropInfo.graphicsMode = 3;
+  callLink.dropInfo.graphicsMode = 3;
   output.lastFore = 99;
   pc::console::gotoXY(1, 2);
   pc::console::setTextAttr(0x07);

@@ -14,8 +14,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "pc/config.hpp"
+#include "pc/config/setting_checks.hpp"
 #include "pc/hw.hpp"
+#include "pc/hw/idle_watch.hpp"
 #include "pc/line/line.hpp"
 #include "pc/line/web/server.hpp"
 

@@ -11,6 +11,7 @@
 #include "pc/config/setting_checks.hpp"
 #include "pc/dev/serial.hpp"
 #include "pc/run/machine.hpp"
+#include "pc/run/run_steps.hpp"
 
 extern char** environ;
 

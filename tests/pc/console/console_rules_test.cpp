@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "pc/config/settings.hpp"
 #include "pc/console/console.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/machine.hpp"
 

@@ -17,6 +17,7 @@
 #include "pc/console/console.hpp"
 #include "pc/console/console_host.hpp"
 #include "pc/console/keyboard.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 
 namespace {

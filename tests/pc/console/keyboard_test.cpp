@@ -16,6 +16,7 @@
 
 #include "pc/console/console.hpp"
 #include "pc/console/console_host.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/machine.hpp"
 #include "support/scratch_folder.hpp"

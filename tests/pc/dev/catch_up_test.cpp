@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "pc/hw.hpp"
+#include "pc/hw/clock_control.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/idle.hpp"
+#include "pc/hw/idle_watch.hpp"
+#include "pc/hw/interrupt_line.hpp"
 #include "pc/hw/io.hpp"
 #include "pc/hw/registers.hpp"
 #include "pc/line/line.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/serial.hpp"
 

@@ -10,6 +10,7 @@
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/io.hpp"
 #include "pc/hw/memory.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/serial.hpp"
 

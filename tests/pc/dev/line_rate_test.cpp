@@ -7,9 +7,11 @@
 
 #include "pc/dev/uart_regs.hpp"
 #include "pc/hw.hpp"
+#include "pc/hw/clock_control.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/io.hpp"
 #include "pc/hw/registers.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/serial.hpp"
 

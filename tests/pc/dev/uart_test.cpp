@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/hw/cpu.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 #include "support/uart_script.hpp"
 

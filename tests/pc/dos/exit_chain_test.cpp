@@ -15,6 +15,8 @@
 #include "pc/hw/clock.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/idle.hpp"
+#include "pc/hw/signal_requests.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/serial.hpp"
 #include "support/scratch_folder.hpp"

@@ -12,8 +12,10 @@
 #include <sstream>
 #include <string>
 
+#include "pc/config/settings.hpp"
 #include "pc/dos.hpp"
 #include "pc/dos/dos.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 #include "support/other_user.hpp"
 #include "support/scratch_folder.hpp"

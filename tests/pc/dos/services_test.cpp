@@ -2,9 +2,11 @@
 // personality and each video adapter of the settings.
 #include <gtest/gtest.h>
 
+#include "pc/config/settings.hpp"
 #include "pc/console/console.hpp"
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/memory.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 
 namespace {

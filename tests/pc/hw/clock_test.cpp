@@ -5,8 +5,13 @@
 
 #include <ctime>
 
+#include "pc/config/settings.hpp"
+#include "pc/console/speaker.hpp"
 #include "pc/hw.hpp"
+#include "pc/hw/clock_control.hpp"
+#include "pc/hw/idle_watch.hpp"
 #include "pc/hw/memory.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/machine.hpp"
 
@@ -124,6 +129,33 @@ TEST_F(Clock, RealClockWithStartAndRate) {
   std::uint32_t after = pc::hw::tickCount();
   EXPECT_GE(after, 952u);
   EXPECT_LT(after, 1572900u);
+}
+
+// A read of the count answers from the host clock's latest reading, exactly as that moment
+// shows it, across midnight at x1000; a program reading nothing but the count still sees it
+// move on.
+TEST_F(Clock, TheCountIsThatOfTheLatestReadingAndMovesOnByItself) {
+  pc::config::Settings s;
+  s.clockStart = pc::hw::TicksPerDay - 40;
+  s.clockRate = 1000;
+  pc::run::reset(s);
+  pc::test::useRealClock();
+  bool midnight = false;
+  std::uint32_t before = pc::hw::tickCount();
+  for (long i = 0; i < 50'000'000 && !midnight; ++i) {
+    const std::int64_t host = pc::hw::monotonicNs();
+    const std::uint32_t count = pc::hw::tickCount();
+    ASSERT_EQ(count, pc::hw::core::ticksAt(pc::hw::core::pcUnwrappedAt(host))) << i;
+    EXPECT_EQ(pc::hw::detail::lastHostNs, host) << "a read of its own";
+    midnight = count < before;
+    before = count;
+  }
+  EXPECT_TRUE(midnight);
+  // Reads alone: the count moves on (a tick is 55 us of host time here).
+  const std::uint32_t start = pc::hw::tickCount();
+  std::uint32_t now = start;
+  for (long i = 0; i < 100'000'000 && now == start; ++i) now = pc::hw::tickCount();
+  EXPECT_NE(now, start);
 }
 
 TEST_F(Clock, RealClockWithoutStartIsTheTimeOfDay) {

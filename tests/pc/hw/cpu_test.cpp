@@ -12,7 +12,10 @@
 #include "pc/hw.hpp"
 #include "pc/hw/clock.hpp"
 #include "pc/hw/idle.hpp"
+#include "pc/hw/interrupt_line.hpp"
 #include "pc/hw/memory.hpp"
+#include "pc/hw/signal_requests.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 
 namespace {

@@ -11,7 +11,10 @@
 
 #include "pc/hw.hpp"
 #include "pc/hw/clock.hpp"
+#include "pc/hw/clock_control.hpp"
 #include "pc/hw/cpu.hpp"
+#include "pc/hw/idle_watch.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/machine.hpp"
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 
 namespace {

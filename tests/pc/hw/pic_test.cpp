@@ -7,6 +7,7 @@
 #include "pc/hw/cpu.hpp"
 #include "pc/hw/io.hpp"
 #include "pc/hw/pic_pair.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 
 namespace {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "pc/dev/uart_regs.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/serial.hpp"
 #include "support/scratch_folder.hpp"

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/serial.hpp"
 #include "support/serial_helpers.hpp"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pc/line/utf8_input.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/serial.hpp"
 #include "support/serial_helpers.hpp"
@@ -82,9 +83,9 @@ TEST_F(Utf8Line, ConvertsBothWaysAndKeepsSplitCharacters) {
   EXPECT_EQ(uartReadFor(3), "\x82?\r");
 }
 
-// A modern terminal's Backspace sends DEL: the utf8 line hands the PC Backspace, with or
-// without telnet; a line without the option passes DEL as it came.
-TEST_F(Utf8Line, DelFromTheCallerIsBackspaceOnlyWithTheOption) {
+// A modern terminal's Backspace sends DEL: the utf8 and the telnet line hand the PC
+// Backspace; a plain line passes DEL as it came.
+TEST_F(Utf8Line, DelFromTheCallerIsBackspaceOnTelnetAndUtf8Lines) {
   const struct {
     bool telnet, utf8;
     std::string typed, received;
@@ -92,7 +93,7 @@ TEST_F(Utf8Line, DelFromTheCallerIsBackspaceOnlyWithTheOption) {
       {.telnet = false, .utf8 = true, .typed = "ab\x7f\b", .received = "ab\b\b"},
       {.telnet = true, .utf8 = true, .typed = "ab\x7f\xC3\xA9", .received = "ab\b\x82"},
       {.telnet = false, .utf8 = false, .typed = "ab\x7f", .received = "ab\x7f"},
-      {.telnet = true, .utf8 = false, .typed = "ab\x7f", .received = "ab\x7f"},
+      {.telnet = true, .utf8 = false, .typed = "ab\x7f", .received = "ab\b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "telnet " << c.telnet << ", utf8 " << c.utf8);
@@ -102,6 +103,48 @@ TEST_F(Utf8Line, DelFromTheCallerIsBackspaceOnlyWithTheOption) {
     type(c.typed);
     EXPECT_EQ(uartReadFor(c.received.size()), c.received);
   }
+}
+
+// Esc and a letter or digit in one read is an Alt key, which the PC does not get on any
+// line; a lone Esc, one before anything else, one starting a function key's Esc O and one
+// ending a read stay.
+TEST_F(Utf8Line, AltKeysOfTheCallerAreLeftOut) {
+  const struct {
+    std::string typed, received;
+  } cases[] = {
+      {.typed = "a\x1b"
+                "fb",
+       .received = "ab"},
+      {.typed = "\x1bZ\x1b"
+                "7c",
+       .received = "c"},
+      {.typed = "\x1b\x1b"
+                "fd",
+       .received = "\x1b"
+                   "d"},
+      {.typed = "\x1b[A", .received = "\x1b[A"},
+      {.typed = "\x1bOP", .received = "\x1bOP"},  // F1, not Alt-O
+      {.typed = "\x1b", .received = "\x1b"},
+  };
+  for (bool telnet : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << "telnet " << telnet << ": " << testing::PrintToString(c.typed));
+      TearDown();
+      SetUp();
+      wire(telnet, false);
+      type(c.typed);
+      EXPECT_EQ(uartReadFor(c.received.size()), c.received);
+    }
+  }
+  // Esc at the end of one read and a letter in the next: two keys.
+  TearDown();
+  SetUp();
+  wire(false, false);
+  type("\x1b");
+  EXPECT_EQ(uartReadFor(1), "\x1b");
+  type("f");
+  EXPECT_EQ(uartReadFor(1), "f");
 }
 
 // The bytes a program sends as each kind of line puts them on the wire: the plain and

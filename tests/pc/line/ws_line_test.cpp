@@ -12,10 +12,14 @@
 #include <thread>
 
 #include "pc/dev.hpp"
+#include "pc/dev/serial_wiring.hpp"
 #include "pc/hw.hpp"
+#include "pc/hw/clock_control.hpp"
+#include "pc/hw/idle_watch.hpp"
 #include "pc/line/line.hpp"
 #include "pc/line/web/line_ws.hpp"
 #include "pc/line/web/server.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/testing/serial.hpp"
 #include "support/process.hpp"

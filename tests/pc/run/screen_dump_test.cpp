@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "pc/config/settings.hpp"
 #include "pc/console/console.hpp"
+#include "pc/run/in_process.hpp"
 #include "pc/run/machine.hpp"
+#include "pc/run/run_steps.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "pc/config/settings.hpp"
 #include "pc/run/machine.hpp"
+#include "pc/run/run_steps.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/tmpfs.hpp"
 

@@ -1,14 +1,14 @@
 #pragma once
-// The door session's values. The door start-up (door/) fills them and the shutdown reads
-// them; the colour-code output and the key wait read the call's side of them (localMode,
-// port, the timers, dropInfo.graphicsMode), so the record is declared here, below door/.
+// The door session's values. The door start-up fills them and the shutdown reads them; the
+// call's side that the colour-code output and the key wait need as well (local or not, the
+// port, the two timers, the drop file) is terminal's call link.
 #include <cstdint>
 #include <string>
 
 #include "comm/com_port.hpp"
 #include "comm/timers.hpp"
 #include "pc/dos.hpp"
-#include "terminal/drop_info.hpp"
+#include "terminal/call_link.hpp"
 
 // The door session's values, one record for the whole program. `session = {}` puts every
 // one back at its start value.
@@ -23,16 +23,11 @@ struct DoorSession {
   std::string hostPath;   // parameter 2, ending in a backslash
   std::string playerFileName;
   std::string dropFileName;
-  DropInfo dropInfo;  // INFO.<node> as read, and as written back
   bool dropFileRead = false;
-  bool localMode = false;       // no caller: the console alone
   std::uint8_t portNumber = 0;  // COM number - 1
   std::uint8_t driverKind = 0;  // 1 UART, 3 FOSSIL
   std::string driverName = "NONE";
-  ComPortRef port = nullptr;
   PortState savedPortState{};
-  EventTimer keyboardTimer{};
-  EventTimer timeLimitTimer{};
   EventTimer writeBackTimer{};  // never moved: the minutes written back come from it
   bool shutdownDone = false;
   pc::dos::ExitProc previousExitProc = nullptr;

@@ -5,7 +5,6 @@
 // run it. And a plain configure builds for use. The programs carry none of the PC
 // layer's test access.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -15,14 +14,14 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "support/lord_folder.hpp"
 #include "support/process.hpp"
 #include "support/sockets.hpp"
+#include "support/telnet_caller.hpp"
 #include "support/visit.hpp"
 
-namespace insttest {
+namespace packagingtest {
 using namespace support;
 using namespace std::chrono_literals;
 namespace {
@@ -69,7 +68,7 @@ TEST_F(Installed, HoldsWorkingProgramsTheManualPagesTheSampleAndTheExamples) {
   for (const char* file :
        {"share/quilry/README.md", "share/man/man1/quilry.1", "share/man/man1/quilinst.1",
         "share/quilry/examples/quilry.socket", "share/quilry/examples/quilry@.service",
-        "share/quilry/examples/inetd.conf"})
+        "share/quilry/examples/inetd.conf", "share/quilry/examples/nginx-quilry.conf"})
     EXPECT_TRUE(fs::is_regular_file(prefix_ / file)) << file;
 #if QUILRY_WS
   // The browser page's parts come with their licences.
@@ -200,7 +199,8 @@ TEST_F(Installed, TheReadmesCommandsWorkFromThePrefix) {
 // installed wrapper runs this prefix's quilry.
 TEST_F(Installed, ExamplesAreTheReadmesOwn) {
   const std::string readme = readAll(fs::path(SOURCE_DIR) / "README.md");
-  for (const char* name : {"quilry-door", "quilry.socket", "quilry@.service", "inetd.conf"}) {
+  for (const char* name :
+       {"quilry-door", "quilry.socket", "quilry@.service", "inetd.conf", "nginx-quilry.conf"}) {
     SCOPED_TRACE(name);
     std::string indented;
     std::istringstream in(readAll(fs::path(SOURCE_DIR) / "examples" / name));
@@ -216,53 +216,6 @@ TEST_F(Installed, ExamplesAreTheReadmesOwn) {
 }
 
 // ---- the wrapper serving a telnet caller ----
-
-// The caller's side: connects (retrying while the server comes up) and reads.
-class TelnetCaller {
- public:
-  explicit TelnetCaller(int port) {
-    for (int i = 0; i < 500 && fd_ < 0; ++i) {
-      fd_ = connectLoopback(port);
-      if (fd_ < 0) std::this_thread::sleep_for(10ms);
-    }
-  }
-  ~TelnetCaller() {
-    if (fd_ >= 0) close(fd_);
-  }
-  bool connected() const { return fd_ >= 0; }
-  bool waitFor(const std::string& text, std::chrono::milliseconds limit = 10s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (got_.find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() >= end || !pump(50))
-        return got_.find(text) != std::string::npos;
-    }
-    return true;
-  }
-  void send(const std::string& bytes) {
-    ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  bool waitClosed(std::chrono::milliseconds limit = 10s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end)
-      if (!pump(50)) return true;
-    return false;
-  }
-  const std::string& got() const { return got_; }
-
- private:
-  // False once the far side has closed.
-  bool pump(int ms) {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0) return true;
-    char buf[4096];
-    const ssize_t n = read(fd_, buf, sizeof buf);
-    if (n <= 0) return false;
-    got_.append(buf, static_cast<std::size_t>(n));
-    return true;
-  }
-  int fd_ = -1;
-  std::string got_;
-};
 
 struct Server {
   const char* name;
@@ -343,7 +296,7 @@ TEST_P(Wrapper, ServesATelnetCallerAVisit) {
   LordFolder bbs;  // its drive stands for /srv/bbs
   fs::copy(prefix_ / "share/quilry/LORD", bbs.lord(),
            fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  bbs.remove("INFO.1");  // the wrapper writes its own
+  // The sample's INFO.1 is a local call's: the wrapper writes the caller's own.
   const fs::path log = bbs.drive() / "calls.log";
   const int port = freeLoopbackPort();
   std::vector<std::string> command = s.command(examples() / "quilry-door", port);
@@ -408,4 +361,4 @@ TEST(Configure, ReleaseByDefaultAndTestsOnlyWithGoogleTest) {
 }
 
 }  // namespace
-}  // namespace insttest
+}  // namespace packagingtest
