@@ -97,6 +97,12 @@ std::uint16_t readDropFile() {
   }
   std::uint16_t minutes = 0;
   parseDropLines(lines, callLink.dropInfo, minutes);
+  // A record or port line that is no number still reads as 0, as LORD's own reader takes
+  // it, but the sysop hears of it: it picks the first player, or makes the call local.
+  if (!parseDecimalAnyLength(lines[0]))
+    pc::run::report::notANumber(session.dropFileName, 1, lines[0], "0, the first player's record");
+  if (!parseDecimalAnyLength(lines[8]))
+    pc::run::report::notANumber(session.dropFileName, 9, lines[8], "0, a local call");
   return minutes;
 }
 
@@ -106,11 +112,10 @@ bool writeDropFile() {
   // Replaced whole: killed or out of space half way, LORD still finds the file it wrote.
   const std::string name = joinText({"INFO.", session.nodeText});
   pc::dos::File f;
+  std::string text;
+  for (const std::string& l : lines) text.append(l).append("\r\n");
   std::uint16_t result = f.replace(name);
-  for (const std::string& l : lines) {
-    if (result != 0) break;
-    result = f.writeLine(l);
-  }
+  if (result == 0) result = f.write(text.data(), text.size());
   if (result == 0) result = f.close();
   if (result != 0) {
     pc::run::report::notWritten(name, result);

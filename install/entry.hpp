@@ -18,10 +18,12 @@ inline std::string entryCommandLine(std::string_view moduleDir, std::string_view
   return line;
 }
 
-// The paths are used as typed: a trailing backslash gives two in a row, left as it is.
+// The paths are used as typed: a trailing backslash gives two in a row, left as it is. A
+// host path (no drive letter) goes on with a slash, so its messages show one style.
 inline std::string moduleListName(std::string_view lordDir) {
+  const bool dosPath = lordDir.size() >= 2 && lordDir[1] == ':';
   std::string name(lordDir);
-  name += "\\3rdparty.dat";
+  name += dosPath ? "\\3rdparty.dat" : "/3rdparty.dat";
   return name;
 }
 

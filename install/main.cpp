@@ -5,10 +5,11 @@
 namespace {
 
 constexpr const char* Help =
-    "quilinst: adds the Quillery's entry to LORD's list of in-game modules, 3RDPARTY.DAT,\n"
-    "or takes it out again. It asks, on the console, for (I)nstall or (U)nInstall, then for\n"
-    "LORD's directory and the module's directory (DOS paths, or host paths under a\n"
-    "DOORPC_DRIVE_x, written into the entry as their DOS names).\n"
+    "quilinst: adds the Quillery's entry to LORD's list of in-game modules,\n"
+    "3RDPARTY.DAT, or takes it out again. It asks, on the console, for (I)nstall or\n"
+    "(U)nInstall, then for LORD's directory and the module's directory (DOS paths,\n"
+    "or host paths under a DOORPC_DRIVE_x, written into the entry as their DOS\n"
+    "names).\n"
     "Usage: quilinst    (no arguments)\n";
 
 }  // namespace

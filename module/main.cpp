@@ -6,13 +6,14 @@
 namespace {
 
 constexpr const char* Help =
-    "quilry: the Quillery, an in-game module for LORD, the BBS door game: a caller buys or\n"
-    "sells a child for gold. LORD starts it with the caller on line, after writing the drop\n"
-    "file INFO.<node>; it changes the player's record in PLAYER.DAT.\n"
+    "quilry: the Quillery, an in-game module for LORD, the BBS door game: a caller\n"
+    "buys or sells a child for gold. LORD starts it with the caller on line, after\n"
+    "writing the drop file INFO.<node>; it changes the player's record in PLAYER.DAT.\n"
     "Usage: quilry NODE LORD-DIRECTORY    (LORD runs: QUILRY.EXE 1 C:\\LORD)\n"
-    "  NODE            the node number: the drop file INFO.NODE is read from LORD-DIRECTORY\n"
-    "                  and written back into the current folder\n"
-    "  LORD-DIRECTORY  LORD's folder: a DOS path (C:\\LORD under DOORPC_DRIVE_C) or a host path\n";
+    "  NODE            the node number: the drop file INFO.NODE is read from\n"
+    "                  LORD-DIRECTORY and written back into the current folder\n"
+    "  LORD-DIRECTORY  LORD's folder: a DOS path (C:\\LORD under DOORPC_DRIVE_C)\n"
+    "                  or a host path\n";
 
 }  // namespace
 

@@ -54,15 +54,23 @@ std::uint16_t accessRecord(bool writing) {
     err = writing ? f.write(playerFile.playerRecord.bytes.data(), PlayerRecord::size)
                   : f.readExact(playerFile.playerRecord.bytes.data(), PlayerRecord::size);
   if (err == 0) err = f.close();
+  if (err == 0 && writing) {
+    playerFile.lastSaved = playerFile.playerRecord;
+    playerFile.saved = true;
+  }
   return err;
 }
 
 // Shown once: after a failure the record is not tried again, so the shutdown leaves the
 // file alone.
+std::string failureLine(std::uint16_t error) {
+  return "I/O error " + std::to_string(error) + " (" + pc::dos::dosErrorText(error) + ") on " +
+         session.playerFileName;
+}
+
 void reportFailure(std::uint16_t error) {
   playerFile.recordLoaded = false;
-  const std::string line = "I/O error " + std::to_string(error) + " (" +
-                           pc::dos::dosErrorText(error) + ") on " + session.playerFileName;
+  const std::string line = failureLine(error);
   pc::console::writeLine(line);
   pc::run::report::errorLine(line);
   pc::run::report::ioError(session.playerFileName, error);
@@ -100,4 +108,18 @@ void watchdogRecordSave() {
   playerFile.recordLoaded = false;  // the shutdown must not write it again
 }
 
-std::uint16_t shutdownRecordSave() { return playerFile.recordLoaded ? savePlayerRecord() : 0; }
+std::uint16_t shutdownRecordSave() {
+  if (!playerFile.recordLoaded) return 0;
+  const bool asSaved =
+      playerFile.saved && playerFile.lastSaved.bytes == playerFile.playerRecord.bytes;
+  const std::uint16_t err = accessRecord(true);
+  if (err == 0) return 0;
+  if (!asSaved) {
+    reportFailure(err);
+    return err;
+  }
+  playerFile.recordLoaded = false;
+  pc::run::report::errorLine(failureLine(err));
+  pc::run::report::savedBefore(session.playerFileName, err);
+  return 0;
+}

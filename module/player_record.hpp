@@ -28,6 +28,8 @@ struct PlayerRecord {
 struct PlayerFile {
   PlayerRecord playerRecord;
   bool recordLoaded = false;  // playerRecord holds the player's record as read
+  PlayerRecord lastSaved;     // what the last write that went through put into the file
+  bool saved = false;         // lastSaved holds it
 };
 
 inline PlayerFile playerFile;
@@ -44,6 +46,7 @@ void forcedExitSave();
 
 // The door session's record hooks. A watchdog exit: forcedExitSave, after which the
 // shutdown does not write the record again. The shutdown: savePlayerRecord if the record
-// was read, else 0.
+// was read, else 0; 0 too when only this write failed and the record as it stands was
+// saved before (the sysop still hears of it).
 void watchdogRecordSave();
 std::uint16_t shutdownRecordSave();

@@ -185,6 +185,11 @@ std::uint8_t readKey() {
   return *nextKey(false);
 }
 
+bool keysEnded() {
+  available();
+  return exhausted();
+}
+
 std::string readLine() {
   std::string line;
   detail::consoleFlush();

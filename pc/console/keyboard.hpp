@@ -21,5 +21,7 @@ std::uint8_t readKey();  // waits (idling) for a key
 // echo then moves to the next line). The text is returned without the Enter. At the end
 // of the keyboard input, what was typed so far.
 std::string readLine();
+// The keyboard input has ended (a pipe or file read to its end) and no key of it is left.
+bool keysEnded();
 
 }  // namespace pc::console

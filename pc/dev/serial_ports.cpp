@@ -134,7 +134,7 @@ void WiredPort::firstOpen() {
     // The sysop sees where the program waits, and how to stop it.
     const auto waiting = [&](const std::string& what) {
       waited = true;
-      console::detail::consoleNotice(name + ": waiting for " + what + " (Ctrl-C to stop waiting)");
+      console::detail::consoleNotice(name + ": waiting for " + what + " (Ctrl-C to stop)");
     };
     std::string why;
     const bool came = line_->awaitFarSide(why, waiting);

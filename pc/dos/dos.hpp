@@ -52,11 +52,19 @@ std::string dosErrorText(std::uint16_t code);
 // folder. On success returns 0 and the path (the last component as given when it does
 // not exist yet); otherwise the DOS error (3 for an unmapped drive or a missing folder).
 std::uint16_t hostPath(std::string_view dosName, std::string& out);
+// Whether the last opening of a file by this name (as the program named it) was refused
+// because no file stands there: a FIFO or a socket.
+bool refusedAsNoFile(std::string_view name);
+
 // The name a DOS program knows a typed path by: a name with a drive letter as it is; a
 // host path as the letter of the DOORPC_DRIVE_x folder that holds it (the closest one)
 // and the rest with backslashes ("/srv/bbs/LORD" under C = /srv/bbs is "C:\LORD").
 // False with a line for the sysop, naming the setting, when no mapped drive holds it.
 bool dosNameOf(std::string_view name, std::string& dosName, std::string& why);
+// A path as a sysop types it, as a DOS program takes it: the blanks around it dropped, a
+// DOS path's slashes read as backslashes ("C:/LORD" is "C:\LORD"), and a host path's
+// leading "~" as the home folder.
+std::string typedPath(std::string_view typed);
 
 // A file opened for one access, DOS style. Every operation returns 0 or a DOS error
 // number; an operation on a file that is not open returns 103.

@@ -1,4 +1,8 @@
 // The DOS name of a typed host path, under the drive letter whose folder holds it.
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -47,6 +51,26 @@ bool below(const fs::path& root, const fs::path& path, std::string& rest) {
 }
 
 }  // namespace
+
+std::string typedPath(std::string_view typed) {
+  while (!typed.empty() && (typed.front() == ' ' || typed.front() == '\t')) typed.remove_prefix(1);
+  while (!typed.empty() && (typed.back() == ' ' || typed.back() == '\t')) typed.remove_suffix(1);
+  std::string path(typed);
+  if (hasDriveLetter(path)) {
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    return path;
+  }
+  if (path == "~" || path.rfind("~/", 0) == 0 || path.rfind("~\\", 0) == 0) {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') {
+      const passwd* me = ::getpwuid(::geteuid());
+      home = me != nullptr ? me->pw_dir : nullptr;
+    }
+    if (home != nullptr && *home != '\0') path = std::string(home) + path.substr(1);
+  }
+  return path;
+}
 
 bool dosNameOf(std::string_view name, std::string& dosName, std::string& why) {
   if (hasDriveLetter(name) || name.empty()) {

@@ -2,7 +2,6 @@
 // place. Only where the new file can stand exactly as the old one stood (one link, owner,
 // group, mode, ACL and attributes, a folder that takes it); otherwise, and for devices,
 // FIFOs and terminals, the file is written in place.
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -55,29 +54,34 @@ std::string hiddenName(const std::string& target) {
   return hiddenPrefix(target) + std::to_string(::getpid()) + "-" + std::to_string(count++);
 }
 
-// New files a killed run left beside the target: those whose process is gone.
-void removeStaleNewFiles(const std::string& target) {
+// New files a killed run left beside the target in its folder (`dir`, open): those whose
+// process is gone.
+void removeStaleNewFiles(const std::string& target, int dir) {
   const std::string prefix = "." + baseOf(target) + NewTag;
   const std::string folder = folderOf(target);
-  DIR* d = ::opendir(folder.c_str());
-  if (d == nullptr) return;
   std::vector<std::string> stale;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+  forEachEntry(dir, [&](std::string_view entry) {
+    const std::string name(entry);
+    if (name.compare(0, prefix.size(), prefix) != 0) return true;
     const std::string rest = name.substr(prefix.size());
     const std::size_t dash = rest.find('-');
-    if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size()) continue;
+    if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size()) return true;
     if (!std::all_of(rest.begin(), rest.end(),
                      [](char c) { return (c >= '0' && c <= '9') || c == '-'; }))
-      continue;
+      return true;
     const long pid = std::strtol(rest.c_str(), nullptr, 10);
-    if (pid <= 0 || pid > INT_MAX || pid == ::getpid()) continue;
+    if (pid <= 0 || pid > INT_MAX || pid == ::getpid()) return true;
     if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
       stale.push_back(folder + "/" + name);
-  }
-  ::closedir(d);
+    return true;
+  });
   for (const std::string& path : stale) ::unlink(path.c_str());
+}
+
+// The target's folder, open for its look, the stale files' scan and the flush of the
+// rename; -1 when it cannot be opened.
+int openFolder(const std::string& target) {
+  return ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 // The names of a file's extended attributes (ACLs among them); false on a failure other
@@ -154,6 +158,11 @@ bool createNewFile(Replacement& r, mode_t mode) {
   }
 }
 
+void closeFolder(Replacement& r) {
+  if (r.dir >= 0) ::close(r.dir);
+  r.dir = -1;
+}
+
 void dropNewFile(Replacement& r) {
   if (r.fd >= 0) ::close(r.fd);
   if (!r.newPath.empty()) ::unlink(r.newPath.c_str());
@@ -164,13 +173,12 @@ void dropNewFile(Replacement& r) {
 
 // Whether a new file put over `target` can keep what the old one has apart from its
 // contents, before anything is created.
-bool replaceable(const std::string& target, const struct stat& st) {
+bool replaceable(const Replacement& r, const struct stat& st) {
   if (st.st_nlink != 1) return false;  // a rename would part the other names from it
-  if (!newFileNameFits(baseOf(target))) return false;
-  const std::string folder = folderOf(target);
+  if (!newFileNameFits(baseOf(r.target))) return false;
   struct stat dir {};
-  if (::stat(folder.c_str(), &dir) != 0) return false;
-  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return false;
+  if (r.dir < 0 || ::fstat(r.dir, &dir) != 0) return false;
+  if (::faccessat(AT_FDCWD, folderOf(r.target).c_str(), W_OK | X_OK, AT_EACCESS) != 0) return false;
   // In a sticky folder only the file's or the folder's owner may put a file over it.
   const uid_t me = ::geteuid();
   if ((dir.st_mode & S_ISVTX) != 0 && me != 0 && st.st_uid != me && dir.st_uid != me) return false;
@@ -180,7 +188,7 @@ bool replaceable(const std::string& target, const struct stat& st) {
 // The new file beside the old one (`old`, open for writing), standing as it stands; false
 // with nothing left behind when any of it cannot be done.
 bool openBeside(Replacement& r, int old, const struct stat& st) {
-  if (!replaceable(r.target, st)) return false;
+  if (!replaceable(r, st)) return false;
   if (!createNewFile(r, st.st_mode & 0777)) return false;
   struct stat now {};
   bool ok = ::fstat(r.fd, &now) == 0;
@@ -191,6 +199,7 @@ bool openBeside(Replacement& r, int old, const struct stat& st) {
   if (ok) ok = copyAttributes(old, r.fd);
   if (ok) ok = ::fchmod(r.fd, st.st_mode & 07777) == 0;
   if (!ok) dropNewFile(r);
+  r.mode = st.st_mode & 07777;
   return ok;
 }
 
@@ -241,6 +250,10 @@ bool replacementTarget(const std::string& path, std::string& target, bool& exist
       target = at;
       return true;
     }
+    if (linkRefused(at, st)) {
+      hostErrno = EACCES;
+      return false;
+    }
     std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
     const ssize_t n = ::readlink(at.c_str(), link.data(), link.size());
     if (n < 0) {
@@ -250,26 +263,40 @@ bool replacementTarget(const std::string& path, std::string& target, bool& exist
     link.resize(static_cast<std::size_t>(n));
     at = !link.empty() && link[0] == '/' ? link : folderOf(at) + "/" + link;
   }
+  refuseTooManyLinks(path);
   hostErrno = ELOOP;
   return false;
 }
 
-std::uint16_t openForReplacement(const std::string& path, bool keepContents, Replacement& r) {
+std::uint16_t openForReplacement(const std::string& path, bool keepContents, Replacement& r,
+                                 bool createMissing) {
   r = Replacement{};
-  bool exists = false;
-  int e = 0;
-  if (!replacementTarget(path, r.target, exists, e)) return dosErrorOf(e, doserr::PathNotFound);
-  if (!exists) {
-    if (keepContents) return doserr::FileNotFound;
-    removeStaleNewFiles(r.target);
-    if (!createNewFile(r, 0666)) return dosErrorOf(errno, doserr::AccessDenied);
-    return 0;
-  }
   // Opening the file itself for writing asks what DOS asks: may it be written at all. It
   // is also the descriptor written in place when a new file cannot stand for it. A FIFO
-  // nobody reads is not waited for.
-  const int old = ::open(r.target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC |
-                                               (keepContents ? O_APPEND : 0));
+  // nobody reads is not waited for. The name itself is opened first, not followed: a link
+  // is followed hop by hop to the file it leads to, which is the one replaced.
+  const int flags =
+      O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | (keepContents ? O_APPEND : 0);
+  r.target = path;
+  int old = ::open(path.c_str(), flags);
+  if (old < 0 && errno == ELOOP) {
+    bool exists = false;
+    int e = 0;
+    if (!replacementTarget(path, r.target, exists, e)) return dosErrorOf(e, doserr::PathNotFound);
+    old = exists ? ::open(r.target.c_str(), flags) : -1;
+    if (!exists) errno = ENOENT;
+  }
+  if (old < 0 && errno == ENOENT && createMissing && !keepContents) {
+    r.dir = openFolder(r.target);
+    if (r.dir >= 0) removeStaleNewFiles(r.target, r.dir);
+    if (!createNewFile(r, 0666)) {
+      const int e = errno;
+      dropNewFile(r);
+      closeFolder(r);
+      return dosErrorOf(e, doserr::AccessDenied);
+    }
+    return 0;
+  }
   if (old < 0) return dosErrorOf(errno, doserr::AccessDenied);
   struct stat st {};
   if (::fstat(old, &st) != 0) {
@@ -277,19 +304,22 @@ std::uint16_t openForReplacement(const std::string& path, bool keepContents, Rep
     ::close(old);
     return dosErrorOf(err, doserr::AccessDenied);
   }
-  ::fcntl(old, F_SETFL, ::fcntl(old, F_GETFL) & ~O_NONBLOCK);
   if (S_ISREG(st.st_mode)) {
-    removeStaleNewFiles(r.target);
-    if (openBeside(r, old, st)) {
+    r.dir = openFolder(r.target);
+    if (r.dir >= 0) removeStaleNewFiles(r.target, r.dir);
+    if (r.dir >= 0 && openBeside(r, old, st)) {
       ::close(old);
       r.copyOld = keepContents;
       return 0;
     }
+  } else {
+    ::fcntl(old, F_SETFL, ::fcntl(old, F_GETFL) & ~O_NONBLOCK);  // a device waits as before
   }
   r.fd = old;
   r.inPlace = true;
   r.cutAtEnd = S_ISREG(st.st_mode) && !keepContents;
   r.flush = S_ISREG(st.st_mode);
+  r.mode = st.st_mode & 07777;
   return 0;
 }
 
@@ -315,18 +345,24 @@ std::uint16_t copyOldContents(const Replacement& r) {
 
 std::uint16_t finishReplacement(Replacement& r) {
   int err = 0;
+  // A write by anyone but root takes the set-user-ID bit away (and set-group-ID with group
+  // execute): they go back once the last byte is in.
+  const bool setIds = (r.mode & (S_ISUID | S_ISGID)) != 0;
   if (r.inPlace) {
     // Written over the old bytes: what is left of them beyond the new end goes.
     if (r.cutAtEnd) {
       const off_t end = ::lseek(r.fd, 0, SEEK_CUR);
       if (end < 0 || ::ftruncate(r.fd, end) != 0) err = errno;
     }
+    if (err == 0 && setIds) ::fchmod(r.fd, r.mode);  // not the file's owner: not ours to put back
     if (err == 0 && r.flush && ::fsync(r.fd) != 0) err = errno;
     if (::close(r.fd) != 0 && err == 0 && errno != EINTR) err = errno;
     r.fd = -1;
+    closeFolder(r);
     return err == 0 ? 0 : dosErrorOf(err, doserr::DiskWriteError);
   }
-  if (::fsync(r.fd) != 0) err = errno;
+  if (setIds && ::fchmod(r.fd, r.mode) != 0) err = errno;
+  if (err == 0 && ::fsync(r.fd) != 0) err = errno;
   if (err == 0 && r.unnamed && !linkUnnamed(r)) err = errno;
   if (::close(r.fd) != 0 && err == 0 && errno != EINTR) err = errno;
   r.fd = -1;
@@ -334,19 +370,19 @@ std::uint16_t finishReplacement(Replacement& r) {
   if (err != 0) {
     if (!r.newPath.empty()) ::unlink(r.newPath.c_str());
     r.newPath.clear();
+    closeFolder(r);
     return dosErrorOf(err, doserr::DiskWriteError);
   }
   // The rename itself on the disk, so a crash does not bring the old file back.
-  const int dir = ::open(folderOf(r.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  if (r.dir < 0) r.dir = openFolder(r.target);
+  if (r.dir >= 0) ::fsync(r.dir);
+  closeFolder(r);
   r.newPath.clear();
   return 0;
 }
 
 void dropReplacement(Replacement& r) {
+  closeFolder(r);
   if (r.inPlace) {
     if (r.fd >= 0) ::close(r.fd);
     r.fd = -1;
@@ -359,10 +395,24 @@ void dropReplacement(Replacement& r) {
 
 std::uint16_t File::openReplacement(std::string_view dosName, bool keepContents) {
   if (isOpen()) close();
-  std::string path;
-  if (std::uint16_t err = hostPath(dosName, path)) return err;
   auto r = std::make_unique<Replacing>();
-  if (std::uint16_t err = detail::openForReplacement(path, keepContents, *r)) return err;
+  detail::startLookUp();
+  std::string path;
+  std::uint16_t err = detail::writtenPath(dosName, path);
+  // The name as written first. Run as root, a name with folders has each looked at, so
+  // that no link planted on the way is followed.
+  const bool folders = path.find('/') != std::string::npos;
+  if (err == 0 && !(folders && ::geteuid() == 0))
+    err = detail::openForReplacement(path, keepContents, *r, false);
+  else if (err == 0)
+    err = doserr::FileNotFound;
+  // Not there as written: each folder looked at, the name matched without regard to case.
+  if (err == doserr::FileNotFound || err == doserr::PathNotFound) {
+    err = hostPath(dosName, path);
+    if (err == 0) err = detail::openForReplacement(path, keepContents, *r, true);
+  }
+  detail::endLookUp(dosName, err != 0);
+  if (err != 0) return err;
   fd_ = r->fd;
   replacement_ = std::move(r);
   // Copied once the file is ours, so a stop request half way drops the new file.

@@ -1,6 +1,5 @@
-// Files by DOS names: drive letters mapped to host folders, backslashes as separators,
-// names matched without regard to case; DOS error numbers on failure.
-#include <dirent.h>
+// Files by DOS names (looked up in names.cpp), opened for one access; DOS error numbers
+// on failure.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,15 +20,6 @@ namespace {
 
 constexpr std::uint8_t CtrlZ = 0x1A;  // end of a DOS text file
 constexpr std::size_t ReadAhead = 4096;
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
 
 }  // namespace
 
@@ -58,39 +48,6 @@ namespace {
 
 std::uint16_t fromErrno(int e, std::uint16_t otherwise) { return detail::dosErrorOf(e, otherwise); }
 
-std::string join(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  if (dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
-
-bool isDir(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-// The entry of `dir` that `name` stands for: itself when it exists as written, else the
-// first entry equal to it without regard to case; empty when there is none.
-std::string matchEntry(const std::string& dir, const std::string& name) {
-  if (name == "." || name == ".." || exists(join(dir, name))) return name;
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return "";
-  std::string found;
-  while (dirent* e = ::readdir(d)) {
-    if (sameName(e->d_name, name)) {
-      found = e->d_name;
-      break;
-    }
-  }
-  ::closedir(d);
-  return found;
-}
-
 }  // namespace
 
 void detail::actOnStopRequests() {
@@ -114,49 +71,6 @@ std::string dosErrorText(std::uint16_t code) {
   }
 }
 
-std::uint16_t hostPath(std::string_view dosName, std::string& out) {
-  if (dosName.empty()) return doserr::FileNotFound;
-  std::string base;
-  std::string_view rest = dosName;
-  if (dosName.size() >= 2 && dosName[1] == ':') {
-    char letter = upper(dosName[0]);
-    if (letter < 'A' || letter > 'Z') return doserr::PathNotFound;
-    base = config::settings().drive[static_cast<std::size_t>(letter - 'A')];
-    if (base.empty()) return doserr::PathNotFound;
-    // No current folder per drive: a name after the colon starts at the drive's root.
-    rest.remove_prefix(2);
-  } else if (dosName[0] == '\\' || dosName[0] == '/') {
-    base = "/";
-  }
-
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : rest) {
-    if (c == '\\' || c == '/') {
-      if (!part.empty()) parts.push_back(std::move(part));
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  if (!part.empty()) parts.push_back(std::move(part));
-
-  std::string path = base;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    bool last = i + 1 == parts.size();
-    if (!isDir(path)) return doserr::PathNotFound;
-    std::string entry = matchEntry(path, parts[i]);
-    if (entry.empty()) {
-      if (!last) return doserr::PathNotFound;
-      entry = parts[i];  // a new file takes the name as given
-    }
-    path = join(path, entry);
-  }
-  if (path.empty()) path = ".";
-  out = std::move(path);
-  return 0;
-}
-
 File::File() = default;
 
 File::~File() {
@@ -178,16 +92,28 @@ void File::reset() {
 
 namespace {
 
-std::uint16_t openFile(std::string_view dosName, int flags, int& fd) {
-  std::string path;
-  if (std::uint16_t err = hostPath(dosName, path)) return err;
-  int f = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  if (f < 0) return fromErrno(errno, doserr::AccessDenied);
+// Opened without waiting, so a FIFO nobody writes holds nothing up, then looked at: a
+// folder is no file to DOS, and a FIFO or socket where a file is expected is refused.
+std::uint16_t openFile(std::string_view dosName, int flags, bool create, int& fd) {
+  detail::startLookUp();
+  std::uint16_t err = 0;
+  const int f = detail::openName(dosName, flags | O_NONBLOCK | O_NOCTTY, create, err);
   struct stat st {};
-  if (::fstat(f, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(f);
-    return doserr::AccessDenied;  // DOS opens no folder as a file
+  if (f >= 0 && ::fstat(f, &st) != 0) err = fromErrno(errno, doserr::AccessDenied);
+  if (f >= 0 && err == 0 && S_ISDIR(st.st_mode)) err = doserr::AccessDenied;
+  if (f >= 0 && err == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+    std::string path;
+    detail::writtenPath(dosName, path);
+    detail::refuseNoFile(path, st);
+    err = doserr::AccessDenied;
   }
+  detail::endLookUp(dosName, err != 0);
+  if (err != 0) {
+    if (f >= 0) ::close(f);
+    return err;
+  }
+  // A device reads and writes as it did, waiting.
+  if (!S_ISREG(st.st_mode)) ::fcntl(f, F_SETFL, ::fcntl(f, F_GETFL) & ~O_NONBLOCK);
   fd = f;
   return 0;
 }
@@ -197,17 +123,17 @@ std::uint16_t openFile(std::string_view dosName, int flags, int& fd) {
 std::uint16_t File::open(std::string_view dosName, Mode mode) {
   if (isOpen()) close();
   int flags = mode == Mode::Read ? O_RDONLY : mode == Mode::Write ? O_WRONLY : O_RDWR;
-  return openFile(dosName, flags, fd_);
+  return openFile(dosName, flags, false, fd_);
 }
 
 std::uint16_t File::create(std::string_view dosName) {
   if (isOpen()) close();
-  return openFile(dosName, O_RDWR | O_CREAT | O_TRUNC, fd_);
+  return openFile(dosName, O_RDWR | O_TRUNC, true, fd_);
 }
 
 std::uint16_t File::append(std::string_view dosName) {
   if (isOpen()) close();
-  if (std::uint16_t err = openFile(dosName, O_WRONLY, fd_)) return err;
+  if (std::uint16_t err = openFile(dosName, O_WRONLY, false, fd_)) return err;
   if (::lseek(fd_, 0, SEEK_END) < 0) return fromErrno(errno, doserr::AccessDenied);
   return 0;
 }

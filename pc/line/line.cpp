@@ -337,11 +337,18 @@ void FdLine::takeDescriptors(int inFd, int outFd) {
   }, b{};
   sameFile_ = inFd_ != outFd_ && fstat(inFd_, &a) == 0 && fstat(outFd_, &b) == 0 &&
               a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  blockingError_ = 0;
   inFlags_ = fcntl(inFd_, F_GETFL);
-  if (inFlags_ >= 0) fcntl(inFd_, F_SETFL, inFlags_ | O_NONBLOCK);
+  if (inFlags_ < 0 || fcntl(inFd_, F_SETFL, inFlags_ | O_NONBLOCK) != 0) blockingError_ = errno;
   if (outFd_ != inFd_) {
     outFlags_ = fcntl(outFd_, F_GETFL);
-    if (outFlags_ >= 0) fcntl(outFd_, F_SETFL, outFlags_ | O_NONBLOCK);
+    if ((outFlags_ < 0 || fcntl(outFd_, F_SETFL, outFlags_ | O_NONBLOCK) != 0) &&
+        blockingError_ == 0)
+      blockingError_ = errno;
+  }
+  if (blockingError_ != 0) {  // refused: the descriptors go back as they came
+    if (inFlags_ >= 0) fcntl(inFd_, F_SETFL, inFlags_);
+    if (outFd_ != inFd_ && outFlags_ >= 0) fcntl(outFd_, F_SETFL, outFlags_);
   }
 }
 

@@ -233,6 +233,9 @@ class FdLine : public Line {
   ~FdLine() override;
   bool farSidePending() const override { return pending_; }
   std::string farAddress() const override;
+  // The errno of a descriptor that could not be made non-blocking (the line would wait in
+  // a read), 0 when both were.
+  int blockingError() const { return blockingError_; }
 
  protected:
   long readSome(std::uint8_t* buf, std::size_t n) override;
@@ -255,6 +258,7 @@ class FdLine : public Line {
   bool isSocket_ = false;
   bool sameFile_ = false;
   int inFlags_ = -1, outFlags_ = -1;
+  int blockingError_ = 0;
 };
 
 // Wires the global signal: SIGHUP sets it (async-signal-safe), lines read it.

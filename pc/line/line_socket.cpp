@@ -24,7 +24,7 @@ namespace {
 class StdioLine : public FdLine {
  public:
   explicit StdioLine(const LineOptions& options) : FdLine(options, 0, 1, false) {
-    if (isatty(0) && tcgetattr(0, &saved_) == 0) {
+    if (blockingError() == 0 && isatty(0) && tcgetattr(0, &saved_) == 0) {
       termios raw = saved_;
       cfmakeraw(&raw);
       haveSaved_ = tcsetattr(0, TCSANOW, &raw) == 0;
@@ -141,8 +141,23 @@ bool checkHostPort(const std::string& arg, std::string& error) {
   return false;
 }
 
-std::unique_ptr<Line> openStdioLine(const LineOptions& options, std::string&) {
-  return std::make_unique<StdioLine>(options);
+namespace {
+
+// A caller's descriptor the line cannot make non-blocking would hold the door in a read
+// before its first byte: refused at start instead.
+std::unique_ptr<Line> nonBlocking(std::unique_ptr<FdLine> line, const std::string& which,
+                                  std::string& error) {
+  if (const int e = line->blockingError()) {
+    error = which + " cannot be made non-blocking: " + std::strerror(e);
+    return nullptr;
+  }
+  return line;
+}
+
+}  // namespace
+
+std::unique_ptr<Line> openStdioLine(const LineOptions& options, std::string& error) {
+  return nonBlocking(std::make_unique<StdioLine>(options), "standard input or output", error);
 }
 
 std::unique_ptr<Line> adoptFdLine(int fd, const LineOptions& options) {
@@ -160,7 +175,7 @@ std::unique_ptr<Line> openFdLine(const std::string& arg, const LineOptions& opti
     error = "descriptor " + arg + " is not open";
     return nullptr;
   }
-  return std::make_unique<FdLine>(options, fd, fd, true);
+  return nonBlocking(std::make_unique<FdLine>(options, fd, fd, true), "descriptor " + arg, error);
 }
 
 namespace {

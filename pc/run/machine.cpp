@@ -176,7 +176,7 @@ int runProgram(int argc, char** argv, void (*programMain)(), const ProgramText& 
   }
   if (!dev::detail::serialBoot(s, error)) {
     dev::detail::serialShutdown();
-    if (!s.screen.empty()) detail::writeScreenDump(s.screen);
+    // Nothing ran, so there is no screen of this run: the dump of the last call stays.
     console::detail::consoleShutdown();  // first, so the message is readable
     return refuse(error, program, s);
   }

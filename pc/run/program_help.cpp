@@ -9,14 +9,15 @@ namespace {
 
 // The machine's settings, shared by every program.
 constexpr const char* SettingsHelp =
-    "Settings (environment, read once at start; anything else named DOORPC_ is refused):\n"
-    "  DOORPC_COM1..DOORPC_COM8  the line on that port: stdio, fd:N, connect:HOST:PORT,\n"
-    "                            listen:HOST:PORT, tty:PATH, pty:PATH or ws:HOST:PORT, then "
-    "options\n"
-    "                            telnet, utf8, baud=N, pace (e.g. listen:127.0.0.1:2323,telnet)\n"
+    "Settings (environment, read once at start; any other DOORPC_ name is refused):\n"
+    "  DOORPC_COM1..DOORPC_COM8  the line on that port: stdio, fd:N,\n"
+    "                  connect:HOST:PORT, listen:HOST:PORT, tty:PATH, pty:PATH or\n"
+    "                  ws:HOST:PORT, then options telnet, utf8, baud=N, pace\n"
+    "                  (e.g. listen:127.0.0.1:2323,telnet)\n"
     "  DOORPC_DRIVE_C..DOORPC_DRIVE_Z  the host folder a drive letter stands for\n"
     "  DOORPC_FOSSIL on|off   DOORPC_UART 16550a|16550|16450|8250b\n"
-    "  DOORPC_DOS dos5|dos3|dos6|nt|win3|os2|desqview   DOORPC_VIDEO color|mono|cga|mda|color50\n"
+    "  DOORPC_DOS dos5|dos3|dos6|nt|win3|os2|desqview\n"
+    "  DOORPC_VIDEO color|mono|cga|mda|color50\n"
     "  DOORPC_CLOCK [START][,xRATE]   DOORPC_CONSOLE tty|stream|none\n"
     "  DOORPC_KEYS FILE (console keys)   DOORPC_SCREEN FILE (last screen)\n"
     "  DOORPC_LOG FILE (a line per run: how it ended and why)\n";

@@ -10,6 +10,7 @@
 #include "pc/config/setting_checks.hpp"
 #include "pc/console.hpp"
 #include "pc/dos.hpp"
+#include "pc/dos/replace.hpp"
 #include "pc/line/cp437.hpp"
 #include "pc/run/machine.hpp"
 #include "pc/run/run_report.hpp"
@@ -31,6 +32,8 @@ struct Reported {
   std::string what;       // the value the ending is about
   std::string ioFile;     // DOS name of an I/O error ending
   std::uint16_t ioError = 0;
+  bool savedBefore = false;          // that error was the shutdown's second write of the record
+  std::vector<std::string> notices;  // lines of the file that hold no number, as said
   // The machine's own notes.
   std::string refusal, runtimeError, waitStopped;
   int lineCom = 0;  // COM number the program opened; 0: none
@@ -68,6 +71,44 @@ std::string lookedFor(std::string_view dosName, const config::Settings& s, std::
   return path;
 }
 
+// Why a file could not be opened, where its DOS error does not say it: by the name the
+// program gave, or the host path it stands for.
+std::string refusalOf(std::string_view dosName, const std::string& path) {
+  std::string why = dos::detail::whyRefused(dosName);
+  return why.empty() && !path.empty() ? dos::detail::whyRefused(path) : why;
+}
+
+// An absolute path for a message, where the name was relative to the current folder.
+std::string absolutePath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(path, ec);
+  return ec ? path : full.lexically_normal().string();
+}
+
+// A line's text as the sysop reads it: quoted, its control characters as escapes, the
+// rest from CP437 (a long text cut as settings are).
+std::string quotedText(std::string_view cp437) {
+  constexpr std::size_t Shown = 60;
+  std::string out = "\"";
+  for (const char c : cp437.substr(0, Shown)) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\t') {
+      out += "\\t";
+    } else if (u < 0x20 || u == 0x7F) {
+      static constexpr char Hex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += Hex[u >> 4];
+      out += Hex[u & 0x0F];
+    } else if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else {
+      out += line::cp437ToUtf8(std::string_view(&c, 1));
+    }
+  }
+  return out + (cp437.size() > Shown ? "\"..." : "\"");
+}
+
 }  // namespace
 
 namespace report {
@@ -99,6 +140,18 @@ void ioError(std::string_view dosName, std::uint16_t dosError) {
   if (!reported.ioFile.empty()) return;
   reported.ioFile = dosName;
   reported.ioError = dosError;
+}
+
+void notANumber(std::string_view dosName, int lineNumber, std::string_view text,
+                std::string_view readAs) {
+  reported.notices.push_back(dos::detail::shownName(dosName) + " line " +
+                             std::to_string(lineNumber) + ": " + quotedText(text) +
+                             " is not a number; read as " + std::string(readAs));
+}
+
+void savedBefore(std::string_view dosName, std::uint16_t dosError) {
+  ioError(dosName, dosError);
+  reported.savedBefore = reported.ioFile == dosName;
 }
 
 }  // namespace report
@@ -144,8 +197,11 @@ std::string causeLine(const config::Settings& s) {
       if (reported.file.empty()) return "";
       std::string driveHint;
       const std::string path = lookedFor(reported.file, s, driveHint);
-      const std::string head = reported.file + ": the drop file could not be read";
-      return driveHint.empty() ? head + " (looked for " + path + ")" : head + ": " + driveHint;
+      const std::string head =
+          dos::detail::shownName(reported.file) + ": the drop file could not be read";
+      if (!driveHint.empty()) return head + ": " + driveHint;
+      if (std::string why = refusalOf(reported.file, path); !why.empty()) return head + ": " + why;
+      return head + " (looked for " + absolutePath(path) + ")";
     }
     case Ending::BadNode:
       return config::detail::shownValue(line::cp437ToUtf8(reported.what)) +
@@ -159,14 +215,25 @@ std::string causeLine(const config::Settings& s) {
   }
 }
 
-// The error line as the sysop reads it: with the host path its DOS name stands for.
+// The error line as the sysop reads it: with the host path its DOS name stands for, or
+// why the file was refused, the name in one style.
 std::string sysopErrorLine(const config::Settings& s) {
   std::string line = line::cp437ToUtf8(reported.errorLine);
   if (line.empty() || reported.ioFile.empty()) return line;
+  const std::string shown = dos::detail::shownName(reported.ioFile);
+  if (shown != reported.ioFile) {
+    if (const std::size_t at = line.rfind(reported.ioFile); at != std::string::npos)
+      line.replace(at, reported.ioFile.size(), shown);
+  }
+  const std::string saved =
+      reported.savedBefore ? "; the shutdown's second write, the record was saved before it" : "";
   std::string driveHint;
   const std::string path = lookedFor(reported.ioFile, s, driveHint);
-  if (!driveHint.empty()) return line + ": " + driveHint;
-  return path == reported.ioFile ? line : line + " (" + path + ")";
+  if (!driveHint.empty()) return line + ": " + driveHint + saved;
+  if (std::string why = refusalOf(reported.ioFile, path);
+      !why.empty() && line.find(why) == std::string::npos)
+    return line + ": " + why + saved;
+  return (path == shown ? line : line + " (" + path + ")") + saved;
 }
 
 // One field of the log: no tab or line end may break the line.
@@ -180,7 +247,7 @@ std::string field(std::string text) {
 }  // namespace
 
 std::vector<std::string> sysopLines(const config::Settings& s) {
-  std::vector<std::string> lines;
+  std::vector<std::string> lines = reported.notices;
   if (!reported.runtimeError.empty()) lines.push_back("Runtime error: " + reported.runtimeError);
   if (std::string e = sysopErrorLine(s); !e.empty()) lines.push_back(std::move(e));
   if (std::string w = notWrittenLine(); !w.empty()) lines.push_back(std::move(w));
@@ -190,14 +257,13 @@ std::vector<std::string> sysopLines(const config::Settings& s) {
 
 std::string notWrittenLine() {
   if (reported.unwritten.empty()) return "";
-  std::string path, where;
-  if (dos::hostPath(reported.unwritten, path) == 0) {
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(path, ec);
-    where = " (" + (ec ? path : full.string()) + ")";
-  }
-  return reported.unwritten +
-         ": could not be written back: " + dos::dosErrorText(reported.unwrittenError) + where;
+  const std::string head =
+      dos::detail::shownName(reported.unwritten) +
+      ": could not be written back: " + dos::dosErrorText(reported.unwrittenError);
+  std::string path;
+  if (dos::hostPath(reported.unwritten, path) != 0) return head;
+  if (std::string why = refusalOf(reported.unwritten, path); !why.empty()) return head + ": " + why;
+  return head + " (" + absolutePath(path) + ")";
 }
 
 namespace {
@@ -224,6 +290,7 @@ std::string callEnding(int exitCode) {
     case Ending::Signal: return "signal";
     case Ending::InputEnded: return "console input ended";
     case Ending::WaitStopped: return "stopped waiting";
+    case Ending::Done: return "done";
   }
   return "done";
 }
@@ -276,6 +343,10 @@ std::string logLine(std::string_view when, std::string_view program, int exitCod
                        : !reported.waitStopped.empty()  ? reported.waitStopped
                                                         : sysopErrorLine(s);
   if (detail.empty()) detail = causeLine(s);
+  std::string notices;
+  for (const std::string& notice : reported.notices)
+    notices += (notices.empty() ? "" : "; ") + notice;
+  if (!notices.empty()) detail = detail.empty() ? notices : notices + "; " + detail;
   out += field(detail);
   out += '\n';
   return out;

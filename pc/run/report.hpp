@@ -25,6 +25,7 @@ enum class Ending : std::uint8_t {
   Signal,        // SIGTERM or SIGINT (the machine notes it)
   InputEnded,    // the console's keys ended on a call without a line (the machine)
   WaitStopped,   // stopped while a line waited for its caller (the machine)
+  Done,          // a program without a visit did its work (QUILINST)
 };
 
 // The first ending said stands. `what` is the value it is about, for the sysop's line:
@@ -43,5 +44,12 @@ void notWritten(std::string_view dosName, std::uint16_t dosError);
 void errorLine(std::string_view line);
 // The file and DOS error of an I/O error ending; the sysop's line adds the host path.
 void ioError(std::string_view dosName, std::uint16_t dosError);
+// A number line of the file that holds no number (CP437 text), read as `readAs`: the sysop
+// hears which line, its text and what it was read as, and the log's detail says the same.
+void notANumber(std::string_view dosName, int lineNumber, std::string_view text,
+                std::string_view readAs);
+// The shutdown's write of a record already saved as it stands failed: the record is in
+// the file, so the run ends as it would have, and the sysop hears of the failed write.
+void savedBefore(std::string_view dosName, std::uint16_t dosError);
 
 }  // namespace pc::run::report

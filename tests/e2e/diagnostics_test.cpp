@@ -77,6 +77,17 @@ TEST(Diagnostics, AMissingDropFileNamesTheHostPathLookedFor) {
   }
 }
 
+// LORD's directory given as a host path with a backslash after it (as the door adds one):
+// the sysop's line shows the name in one style, with slashes, and where it looked in full.
+TEST(Diagnostics, AHostPathIsShownWithSlashesOnly) {
+  Call call;
+  call.writeDrop = false;
+  DoorProcess& door = call.start({}, {"1", "."});
+  EXPECT_EQ(door.wait(), 0);
+  EXPECT_EQ(door.errors(), "./INFO.1: the drop file could not be read (looked for " +
+                               (call.folder.lord() / "INFO.1").string() + ")\n");
+}
+
 // A BBS that runs the door with the caller on standard input and output often gives it
 // the same connection as standard error: nothing of the sysop's may go there.
 TEST(Diagnostics, NothingForTheSysopGoesOntoAStdioCallersConnection) {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "e2e/e2e_fixture.hpp"
+#include "support/sockets.hpp"
 
 namespace e2e {
 namespace {
@@ -106,6 +107,29 @@ TEST(ScreenDump, IntoANullDeviceLeavesTheDevice) {
   EXPECT_EQ(st.st_rdev, makedev(1, 3));
   for (const auto& e : fs::directory_iterator(call.folder.drive()))
     EXPECT_NE(e.path().filename().string().rfind(".null", 0), 0u) << "no new file beside it";
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A listen: port already in use is refused before anything ran: the screen dump of the
+// last call stays for the sysop, not a blank screen of this one.
+TEST(SettingsDump, ARefusedPortLeavesTheLastCallsScreenDump) {
+  int port = 0;
+  const int busy = support::loopbackListener(port);
+  ASSERT_GE(busy, 0);
+  Call call;
+  const fs::path dump = call.folder.drive() / "screen.txt";
+  std::ofstream(dump) << "the last call's screen\n";
+  DoorProcess& door = call.start({{"DOORPC_COM1", "listen:127.0.0.1:" + std::to_string(port)},
+                                  {"DOORPC_SCREEN", dump.string()}});
+  EXPECT_EQ(door.wait(), 1);
+  ::close(busy);
+  EXPECT_NE(door.errors().find("Address already in use"), std::string::npos) << door.errors();
+  EXPECT_EQ(readBytes(dump), "the last call's screen\n");
 }
 
 }  // namespace

@@ -158,3 +158,23 @@ TEST_F(TerminalFit, TooSmallShowsTheSizeNeededUntilMadeLarger) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// What both programs print for a sysop at a shell fits an 80-column terminal.
+TEST(TerminalFitHelp, NoHelpLineIsWiderThan80Columns) {
+  for (const std::string& program : {quilryProgram(), quilinstProgram()}) {
+    SCOPED_TRACE(program);
+    const RunResult r = spawnProgram(
+        "/bin/sh", {"-c", "\"$0\" --help | awk 'length > 80'; \"$0\" --help | wc -l", program}, {},
+        "");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // Nothing over 80, and the help itself there (its line count is the only output).
+    EXPECT_GT(std::stoi(r.out), 10) << r.out;
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
+  }
+}
+
+}  // namespace
+}  // namespace e2e

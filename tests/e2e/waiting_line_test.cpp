@@ -18,13 +18,14 @@
 #include "e2e/e2e_fixture.hpp"
 #include "e2e/line_peer.hpp"
 #include "support/lord_folder.hpp"
+#include "support/strace.hpp"
 #include "support/sysop_shell.hpp"
 #include "support/tmux.hpp"
 
 namespace e2e {
 namespace {
 
-const std::string StopHint = " (Ctrl-C to stop waiting)";
+const std::string StopHint = " (Ctrl-C to stop)";
 
 int connectLoopback(int port) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -122,20 +123,28 @@ TEST_F(WaitingLine, PtyShowsTheSlavesPathAndCtrlCStopsTheWait) {
 // opening and the caller who dialled in is never accepted: the connection is reset
 // unanswered, not taken and dropped.
 TEST(WaitingLineOpen, AListenOnAPortTheDropFileDoesNotNameTakesNoCaller) {
+  if (!support::haveStrace()) GTEST_SKIP() << "strace is not installed (scripts/setup.sh)";
   LordFolder folder;
   folder.write("PLAYER.DAT", makePlayerFile(samplePlayers()));
-  // The drop file is a FIFO the program reads once the caller is in the listener's
-  // backlog; it is written back into the current folder, the drive.
-  const std::filesystem::path fifo = folder.lord() / "INFO.1";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  DropFile drop;
+  drop.port = "2";
+  folder.write("INFO.1", drop.text());
+  // The program is held once it has opened the drop file, long enough for the caller to
+  // reach the listener's backlog; it writes the drop file back into the current folder,
+  // the drive.
   const int port = freeLoopbackPort();
   DoorOptions options;
   options.caller = false;
   options.cwd = folder.drive();
   options.args = {"1", "C:\\LORD"};
+  // openat2 where the program runs as root.
+  options.wrapper = support::delayArgs(folder.drive() / "trace", "openat,openat2", 1'500'000,
+                                       folder.lord() / "INFO.1");
+  options.wrapper.insert(options.wrapper.begin(), support::stracePath());
   options.env = {{"DOORPC_DRIVE_C", folder.drive().string()},
                  {"DOORPC_CONSOLE", "stream"},
-                 {"DOORPC_COM1", "listen:127.0.0.1:" + std::to_string(port)}};
+                 {"DOORPC_COM1", "listen:127.0.0.1:" + std::to_string(port)},
+                 {"ASAN_OPTIONS", support::asanOptionsUnderTrace()}};
   DoorProcess door(options);
   int caller = -1;
   for (int i = 0; i < 500 && caller < 0; ++i) {
@@ -143,9 +152,6 @@ TEST(WaitingLineOpen, AListenOnAPortTheDropFileDoesNotNameTakesNoCaller) {
     if (caller < 0) std::this_thread::sleep_for(10ms);
   }
   ASSERT_GE(caller, 0) << "bound from the start";
-  DropFile drop;
-  drop.port = "2";
-  { std::ofstream(fifo) << drop.text(); }
   EXPECT_EQ(door.wait(), 0);
   EXPECT_NE(door.console().find("Async Structure was NOT initialized properly!"),
             std::string::npos);

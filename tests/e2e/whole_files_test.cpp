@@ -29,7 +29,7 @@ TEST(WholeDropFile, KilledAtAnyWriteLeavesTheOldFileOrTheNew) {
     counts = support::syscallCounts(log);
   }
   ASSERT_NE(newText, oldText);
-  ASSERT_GE(counts["write"], 14);
+  ASSERT_GE(counts["write"], 3);  // the record twice, the drop file in one
   for (const std::string call : {"write", "fsync", "rename"}) {
     for (int n = 1; n <= counts[call]; ++n) {
       SCOPED_TRACE(call + " " + std::to_string(n));
@@ -254,8 +254,10 @@ TEST(WholeFiles, AFailedFileCallLeavesEachFileOldOrNewAndNothingBehind) {
     counts = support::syscallCounts(log);
   }
   ASSERT_NE(newPlayers, oldPlayers);
-  for (const std::string call : {"openat", "fallocate", "write", "ftruncate", "fsync", "fchown",
-                                 "fchmod", "flistxattr", "linkat", "rename", "close"}) {
+  // openat2 is the opening run as root; getdents64 the folders' scans.
+  for (const std::string call :
+       {"openat", "openat2", "newfstatat", "getdents64", "fallocate", "write", "ftruncate", "fsync",
+        "fchown", "fchmod", "flistxattr", "linkat", "rename", "close"}) {
     for (const std::string error : {"ENOSPC", "EIO"}) {
       for (int n = 1; n <= counts[call]; ++n) {
         SCOPED_TRACE(call + " " + std::to_string(n) + " " + error);

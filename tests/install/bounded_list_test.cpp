@@ -4,6 +4,7 @@
 // a mode that forbids writing).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -49,6 +50,11 @@ const Refused kRefused[] = {
      .setUp = [](const LordFolder& f) { fs::create_symlink("/dev/zero", f.list()); },
      .exitCode = 5,
      .line = "I/O error 5 (File access denied): C:\\LORD\\3rdparty.dat is not a file\r\n"},
+    // Opened without waiting: a FIFO nobody writes holds neither job up.
+    {.name = "Fifo",
+     .setUp = [](const LordFolder& f) { ASSERT_EQ(::mkfifo(f.list().c_str(), 0666), 0); },
+     .exitCode = 5,
+     .line = "I/O error 5 (File access denied): C:\\LORD\\3rdparty.dat is not a file\r\n"},
     {.name = "TwoMebibytes",
      .setUp =
          [](const LordFolder& f) {
@@ -67,17 +73,20 @@ TEST_P(NoLordList, IsRefusedWithALineAndLeftAsItWas) {
     SCOPED_TRACE(job.name);
     LordFolder folder;
     GetParam().setUp(folder);
-    const std::string before = fs::is_symlink(folder.list()) ? "" : folder.readList();
+    const bool regular = fs::is_regular_file(fs::symlink_status(folder.list()));
+    const std::string before = regular ? folder.readList() : "";
     const RunResult r = spawnProgram(Program, {}, plainEnv(folder), job.keys, 10s);
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, GetParam().exitCode);
     const std::string line = GetParam().line;
     ASSERT_GE(r.out.size(), line.size()) << r.out;
     EXPECT_EQ(r.out.substr(r.out.size() - line.size()), line);
-    if (before.empty()) {
+    if (fs::is_symlink(folder.list())) {
       EXPECT_EQ(fs::read_symlink(folder.list()), "/dev/zero");
-    } else {
+    } else if (regular) {
       EXPECT_EQ(folder.readList(), before);
+    } else {
+      EXPECT_TRUE(fs::is_fifo(folder.list()));
     }
   }
 }

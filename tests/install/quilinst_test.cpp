@@ -101,24 +101,28 @@ INSTANTIATE_TEST_SUITE_P(
                     .before = OtherA + "`0B`2ard\r",
                     .moduleDir = "C:\\LORD\\QUIL",
                     .after = OtherA + "`0B`2ard\r\n" + Ours},
-        // A DOS editor's Ctrl-Z end mark in the last 128 bytes is written over, with what
-        // follows it, as DOS's append does; one further back is text like any other.
+        // A DOS editor's Ctrl-Z end mark, wherever it stands: the entry goes before it,
+        // where LORD reads it, and the mark and every byte after it stay.
         InstallCase{.name = "CtrlZAtTheEnd",
                     .before = OtherA + "\x1A",
                     .moduleDir = "C:\\LORD\\QUIL",
-                    .after = OtherA + Ours},
+                    .after = OtherA + Ours + "\x1A"},
         InstallCase{.name = "CtrlZThenJunk",
                     .before = OtherA + "\x1A" + std::string(100, '\0'),
                     .moduleDir = "C:\\LORD\\QUIL",
-                    .after = OtherA + Ours},
+                    .after = OtherA + Ours + "\x1A" + std::string(100, '\0')},
         InstallCase{.name = "CtrlZAfterAnUnendedLine",
                     .before = "`0B`2ard\x1A",
                     .moduleDir = "C:\\LORD\\QUIL",
-                    .after = "`0B`2ard\r\n" + Ours},
-        InstallCase{.name = "CtrlZBeforeTheLast128Bytes",
-                    .before = "\x1A" + std::string(128, 'x') + "\r\n",
+                    .after = "`0B`2ard\r\n" + Ours + "\x1A"},
+        InstallCase{.name = "CtrlZFarFromTheEnd",
+                    .before = OtherA + "\x1A" + std::string(500, 'x') + "\r\n",
                     .moduleDir = "C:\\LORD\\QUIL",
-                    .after = "\x1A" + std::string(128, 'x') + "\r\n" + Ours},
+                    .after = OtherA + Ours + "\x1A" + std::string(500, 'x') + "\r\n"},
+        InstallCase{.name = "TwoCtrlZ",
+                    .before = OtherA + "\x1A" + OtherB + "\x1A",
+                    .moduleDir = "C:\\LORD\\QUIL",
+                    .after = OtherA + Ours + "\x1A" + OtherB + "\x1A"},
         // Not checked, and written whole though the command line passes 255 characters.
         InstallCase{
             .name = "LongMissingModuleDirectory",
@@ -340,6 +344,14 @@ INSTANTIATE_TEST_SUITE_P(
         UninstallCase{.name = "LoneLfAndNoFinalLineEnd",
                       .before = "a\nC:\\QUIL\\QUILRY.EXE * C:\\LORD\n`0Q`2uillery\n\nb",
                       .after = "a\r\n\r\nb\r\n"},
+        // The Ctrl-Z end mark and every byte after it stay; a last line that runs into it
+        // without a line end still does.
+        UninstallCase{.name = "CtrlZKeptWithWhatFollows",
+                      .before = OtherA + Ours + OtherB + "\x1A" + std::string(50, '\0'),
+                      .after = OtherA + OtherB + "\x1A" + std::string(50, '\0')},
+        UninstallCase{.name = "TextRunningIntoTheCtrlZ",
+                      .before = Ours + OtherA + "`0X`2tra\r\x1A\r\n",
+                      .after = OtherA + "`0X`2tra\r\x1A\r\n"},
         // A list much longer than 30 lines, and lines longer than 255 characters.
         UninstallCase{.name = "LongListAndLongLines",
                       .before = numberedLines(1, 20) + LongLine + "\r\n" + Ours +

@@ -129,13 +129,14 @@ TEST_F(Installed, ManualPagesRenderWithEverySettingExitCodeAndFile) {
       "DOORPC_KEYS",  "DOORPC_SCREEN", "DOORPC_LOG"};
   std::vector<std::string> quilry = settings;
   for (const char* s : {"EXIT STATUS", "FILES", "PLAYER.DAT", "INFO.node", "255", "--help",
-                        "--version", "stopped waiting", "F7 and F8"})
+                        "--version", "stopped waiting", "F7 and F8", "EXAMPLES", "DIAGNOSTICS",
+                        "socat TCP-LISTEN", "ws:127.0.0.1", "is not a number"})
     quilry.emplace_back(s);
   const Page pages[] = {
       {.file = "quilry.1", .shown = quilry},
       {.file = "quilinst.1",
        .shown = {"EXIT STATUS", "FILES", "3RDPARTY.DAT", "DOORPC_DRIVE_C", "DOORPC_CONSOLE",
-                 "Ctrl-Z", "--help", "--version", "255"}},
+                 "Ctrl-Z", "--help", "--version", "255", "EXAMPLES", "DIAGNOSTICS"}},
   };
   for (const Page& p : pages) {
     SCOPED_TRACE(p.file);
@@ -151,6 +152,15 @@ TEST_F(Installed, ManualPagesRenderWithEverySettingExitCodeAndFile) {
     const std::string text = std::regex_replace(r.out, std::regex(".\b"), "");
     EXPECT_EQ(text.find("warning"), std::string::npos) << text.substr(0, 400);
     for (const std::string& s : p.shown) EXPECT_NE(text.find(s), std::string::npos) << s;
+    // On an 80-column terminal no word is broken with a hyphen: a setting, path or option
+    // (lis-ten:, lord-direc-tory) is read as it must be typed.
+    const RunResult narrow = spawnProgram("/bin/sh",
+                                          {"-c", "MANWIDTH=80 man -E UTF-8 -l \"$0\"",
+                                           (prefix_ / "share/man/man1" / p.file).string()},
+                                          {{"MANPAGER", "cat"}, {"PAGER", "cat"}}, "");
+    ASSERT_EQ(narrow.exitCode, 0) << narrow.err;
+    const std::string plain = std::regex_replace(narrow.out, std::regex(".\b"), "");
+    EXPECT_FALSE(std::regex_search(plain, std::regex("[A-Za-z]-\n"))) << plain.substr(0, 400);
   }
 }
 
