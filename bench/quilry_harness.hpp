@@ -144,8 +144,14 @@ class Door {
     int port = 0;
     if (via != Via::Pair) {
       port = support::freeLoopbackPort();
-      env.push_back(std::string("DOORPC_COM1=") + viaName(via) +
-                    ":127.0.0.1:" + std::to_string(port));
+      std::string com1 =
+          std::string("DOORPC_COM1=") + viaName(via) + ":127.0.0.1:" + std::to_string(port);
+      if (via == Via::Ws) {
+        // The call's key, as a board hands it over: in a file only the door's user reads.
+        wsKey_ = ws_client::randomKey();
+        com1 += ",key=" + ws_client::writeKeyFile((folder.drive() / "call.key").string(), wsKey_);
+      }
+      env.push_back(com1);
     }
     int pair[2] = {-1, -1};
     if (line != Line::Local && via == Via::Pair && socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) {
@@ -176,7 +182,7 @@ class Door {
       sock_ = pair[0];
       fcntl(sock_, F_SETFL, O_NONBLOCK);
     }
-    if (via != Via::Pair) tcp_ = std::make_unique<TcpCaller>(port, via == Via::Ws);
+    if (via != Via::Pair) tcp_ = std::make_unique<TcpCaller>(port, via == Via::Ws, wsKey_);
   }
   ~Door() {
     if (pid_ > 0) {
@@ -259,6 +265,7 @@ class Door {
   pid_t pid_ = -1;
   int sock_ = -1, console_ = -1, keysIn_ = -1;
   std::unique_ptr<TcpCaller> tcp_;
+  std::string wsKey_;  // the ws: line's key
   std::string received_;
 };
 

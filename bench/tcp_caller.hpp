@@ -19,13 +19,14 @@ class TcpCaller {
  public:
   // Connects, trying for up to `limit` while the far side starts listening, and for a
   // WebSocket sends the upgrade; fd() is -1 when nobody listened in time.
-  TcpCaller(int port, bool websocket, std::chrono::milliseconds limit = std::chrono::seconds(5))
+  TcpCaller(int port, bool websocket, const std::string& key = "",
+            std::chrono::milliseconds limit = std::chrono::seconds(5))
       : websocket_(websocket), upgraded_(!websocket) {
     fd_ = support::connectWhenListening(port, limit);
     if (fd_ < 0) return;
     int one = 1;  // as a browser's WebSocket and a terminal program do
     setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    if (websocket_) ws_client::sendAll(fd_, ws_client::upgradeRequest(port));
+    if (websocket_) ws_client::sendAll(fd_, ws_client::upgradeRequest(port, "", key));
   }
   ~TcpCaller() {
     if (fd_ >= 0) close(fd_);

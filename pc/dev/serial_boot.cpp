@@ -46,9 +46,12 @@ struct LineForm {
 // The value's form alone; nothing is opened.
 bool parseLine(const std::string& value, LineForm& form, std::string& error) {
   const std::vector<std::string> parts = splitCommas(value);
+  const bool web = parts[0].rfind("ws:", 0) == 0;
   for (std::size_t i = 1; i < parts.size(); ++i) {
     const std::string& opt = parts[i];
-    if (opt == "telnet") {
+    if (web && line::isWebOption(opt)) {
+      form.options.web.push_back(opt);  // the web line reads them as it opens
+    } else if (opt == "telnet") {
       form.options.telnet = true;
     } else if (opt == "utf8") {
       form.options.utf8 = true;
@@ -60,8 +63,9 @@ bool parseLine(const std::string& value, LineForm& form, std::string& error) {
         return false;
       }
     } else {
-      error =
-          "unknown option \"" + config::detail::shownValue(opt) + "\" (telnet, utf8, baud=N, pace)";
+      error = "unknown option \"" + config::detail::shownValue(opt) +
+              "\" (telnet, utf8, baud=N, pace" +
+              (web ? ", key=FILE, url=FILE, host=NAME, proxy=ADDRESS)" : ")");
       return false;
     }
   }
@@ -79,13 +83,14 @@ bool parseLine(const std::string& value, LineForm& form, std::string& error) {
       error = "ws: is not in this build, which lacked " QUILRY_WS_MISSING;
       return false;
 #else
-      return line::checkHostPort(form.arg, error);
+      return line::checkWebAddress(form.arg, error);
 #endif
     }
     if ((form.kind == "tty" || form.kind == "pty") && !form.arg.empty()) return true;
   }
   error = "unknown line \"" + config::detail::shownValue(form.backend) +
-          "\" (stdio, fd:N, connect:HOST:PORT, listen:HOST:PORT, tty:PATH, pty:PATH, ws:HOST:PORT)";
+          "\" (stdio, fd:N, connect:HOST:PORT, listen:HOST:PORT, tty:PATH, pty:PATH, ws:HOST:PORT, "
+          "ws:unix:PATH)";
   return false;
 }
 

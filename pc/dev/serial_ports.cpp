@@ -120,6 +120,9 @@ void WiredPort::shutdown() {
   uart_->finish();
   if (FossilPort* f = fossilPort()) f->finish();
   line_->close();
+  const PortOpening& hear = portOpening();
+  if (const std::string note = line_->note(); !note.empty() && hear.lineNote)
+    hear.lineNote(index_ + 1, note);
 }
 
 void WiredPort::firstOpen() {
@@ -137,7 +140,11 @@ void WiredPort::firstOpen() {
       console::detail::consoleNotice(name + ": waiting for " + what + " (Ctrl-C to stop)");
     };
     std::string why;
+    // The wait is nobody's time: the drop file's minutes and the keyboard's count start
+    // when the caller comes.
+    hw::core::holdClock();
     const bool came = line_->awaitFarSide(why, waiting);
+    hw::core::releaseClock();
     if (waited) console::detail::consoleNotice("");
     if (!came) {
       // The runner ends the program here; without one the line simply stays down.

@@ -81,12 +81,14 @@ class WiredPort : public hw::IdleWatch {
 
 // What the runner hears of a port's first opening, set by it at boot: the line opened and
 // its setting, the caller's coming (the call's time starts) and address, and a wait that a
-// signal ended, which ends the program.
+// signal ended, which ends the program; and, at the end, the line's note for the log.
 struct PortOpening {
   void (*lineOpened)(int comNumber, const std::string& value) = nullptr;
   void (*callerCame)() = nullptr;
   void (*callerAddress)(const std::string& address) = nullptr;
   void (*waitStopped)(const std::string& message) = nullptr;
+  // At the line's close, what it has to add to the run's log ("3 upgrades refused").
+  void (*lineNote)(int comNumber, const std::string& note) = nullptr;
 };
 PortOpening& portOpening();
 void setPortOpening(const PortOpening& hooks);

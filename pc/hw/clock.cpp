@@ -39,6 +39,7 @@ struct Clock {
   std::int64_t lookHintTicks = 0;
   bool lookHintReached = false;
   std::uint32_t looksTaken = 0;  // waits (and new clocks) that took or dropped them
+  std::int64_t heldAtHostNs = 0;  // holdClock's moment (real clock), 0 when not held
 };
 Clock clock;
 
@@ -211,6 +212,7 @@ void useRealClock(std::optional<std::uint32_t> start, double rate) {
   clock.basePcNs = start ? pcNsOfTicks(*start) : localTimeOfDayNs();
   clock.baseHostNs = monotonicNs();
   clock.countHostNs = -1;
+  clock.heldAtHostNs = 0;
   readTicks(clock.baseHostNs);
   clock.lookHintTicks = 0;
   clock.lookHintReached = false;
@@ -220,6 +222,7 @@ void useRealClock(std::optional<std::uint32_t> start, double rate) {
 void useFakeClock(std::uint32_t ticks) {
   clock.fake = true;
   clock.countHostNs = -1;
+  clock.heldAtHostNs = 0;
   clock.fakePcNs = pcNsOfTicks(ticks);
   setLastTicks(ticks % TicksPerDay);
   clock.lookHintTicks = 0;
@@ -252,6 +255,20 @@ void setClockRate(double rate) {
 }
 
 double clockRate() { return clock.rate; }
+
+void holdClock() {
+  if (!clock.fake && clock.heldAtHostNs == 0) clock.heldAtHostNs = monotonicNs();
+}
+
+void releaseClock() {
+  if (clock.heldAtHostNs == 0) return;
+  // The PC time at a host moment moves on by the time held: the count read next is the
+  // one it stood at.
+  clock.baseHostNs += monotonicNs() - clock.heldAtHostNs;
+  clock.heldAtHostNs = 0;
+  clock.sameFromHostNs = clock.sameUntilHostNs = 0;
+  clock.countHostNs = -1;
+}
 
 }  // namespace core
 

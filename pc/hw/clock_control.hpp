@@ -16,6 +16,10 @@ void useFakeClock(std::uint32_t ticks);
 void advanceFakeClock(std::int64_t pcNs);
 void advanceFakeClockTicks(std::uint32_t ticks);  // to the first moment of that count on
 void setClockRate(double rate);
+// The PC's time stands from holdClock until releaseClock (a line waiting for its caller):
+// the count then runs on from where it stood, as if the wait had taken no time.
+void holdClock();
+void releaseClock();
 bool fakeClock();
 double clockRate();
 // Virtual time (tests): the monotonic clock is a counter too, and idle, instead of

@@ -304,7 +304,7 @@ void Line::service(short revents) {
     farHangUp();
     return;
   }
-  if (revents & (POLLIN | POLLHUP | POLLERR)) {
+  if ((revents & (POLLIN | POLLHUP | POLLERR)) || (holdsInput() && wantsRefill())) {
     fill();
   } else if (wantsRefill()) {  // asked for input and found none
     lastPullNs_ = hw::monotonicNs();

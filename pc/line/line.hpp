@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pc/hw.hpp"
 #include "pc/hw/ring.hpp"
@@ -35,6 +36,7 @@ struct LineOptions {
   // Received characters reach the UART or the FOSSIL one character time apart, as over a
   // real line. Off only for scripted test lines whose far side hands over a whole burst.
   bool inputAtLineRate = true;
+  std::vector<std::string> web;  // the web line's own options, as given (key=FILE, ...)
 };
 
 // A received character and the line errors that came with it (LSR bits PE, FE, BI).
@@ -161,6 +163,8 @@ class Line {
   }
   // The far side's address where the line has one (a TCP peer: "HOST:PORT"); "" otherwise.
   virtual std::string farAddress() const { return ""; }
+  // What the run's log line adds about the line ("3 upgrades refused"); "" nothing.
+  virtual std::string note() const { return ""; }
 
   // Told after input arrived or a signal changed outside a register access.
   void setListener(void (*fn)(void*), void* context) {
@@ -184,6 +188,9 @@ class Line {
   virtual void transportBreak(bool on) { (void)on; }
   virtual void refreshSignals() {}  // devices with modem lines read them here
   virtual void fillInput();         // default: readSome through telnet
+  // The transport holds input it has already read (a message taken whole): a read finds
+  // it without the descriptor showing any.
+  virtual bool holdsInput() const { return false; }
 
   void pushInput(RxChar c) { input_.push(c); }
   void pushKeys(const std::uint8_t* keys, std::size_t n);  // one read's keys, Alt keys left out

@@ -89,6 +89,7 @@ void boot(const config::Settings& s, std::vector<std::string> argv) {
             detail::noteWaitStopped(message);
             dos::halt(1);
           },
+      .lineNote = [](int com, const std::string& note) { detail::noteLineNote(com, note); },
   });
 }
 

@@ -38,6 +38,7 @@ struct Reported {
   std::string refusal, runtimeError, waitStopped;
   int lineCom = 0;  // COM number the program opened; 0: none
   std::string lineValue, caller;
+  std::string lineNotes;  // "COM1: 3 upgrades refused"
   std::chrono::steady_clock::time_point callStart = std::chrono::steady_clock::now();
 };
 
@@ -168,6 +169,10 @@ void noteLine(int comNumber, const std::string& value) {
   reported.lineValue = value;
 }
 void noteCaller(const std::string& address) { reported.caller = address; }
+void noteLineNote(int comNumber, const std::string& note) {
+  if (!reported.lineNotes.empty()) reported.lineNotes += "; ";
+  reported.lineNotes += "COM" + std::to_string(comNumber) + ": " + note;
+}
 void noteCallStart() { reported.callStart = std::chrono::steady_clock::now(); }
 void noteWaitStopped(const std::string& message) {
   report::ending(report::Ending::WaitStopped);
@@ -347,6 +352,8 @@ std::string logLine(std::string_view when, std::string_view program, int exitCod
   for (const std::string& notice : reported.notices)
     notices += (notices.empty() ? "" : "; ") + notice;
   if (!notices.empty()) detail = detail.empty() ? notices : notices + "; " + detail;
+  // What the lines saw besides (refused browsers), after what failed.
+  if (!reported.lineNotes.empty()) detail += (detail.empty() ? "" : "; ") + reported.lineNotes;
   out += field(detail);
   out += '\n';
   return out;

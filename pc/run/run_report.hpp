@@ -13,12 +13,13 @@ namespace pc::run::detail {
 void resetReport();
 
 // What the machine itself saw of the run, for the sysop's lines and the log's detail.
-void noteRefusal(const std::string& message);            // a setting refused before the start
-void noteRuntimeError(const std::string& message);       // "Runtime error: ..." was the ending
-void noteLine(int comNumber, const std::string& value);  // the port the program opened
-void noteCaller(const std::string& address);             // the far side's address, as it names it
-void noteCallStart();                                    // the caller came: the call's time starts
-void noteWaitStopped(const std::string& message);        // a signal ended the wait for a caller
+void noteRefusal(const std::string& message);               // a setting refused before the start
+void noteRuntimeError(const std::string& message);          // "Runtime error: ..." was the ending
+void noteLine(int comNumber, const std::string& value);     // the port the program opened
+void noteLineNote(int comNumber, const std::string& note);  // a line's word for the log's detail
+void noteCaller(const std::string& address);       // the far side's address, as it names it
+void noteCallStart();                              // the caller came: the call's time starts
+void noteWaitStopped(const std::string& message);  // a signal ended the wait for a caller
 
 // The file the program could not write back, its host path and why; "" when none.
 std::string notWrittenLine();

@@ -1,10 +1,12 @@
 #pragma once
 // A browser's side of a ws: line, by hand: the upgrade request, masked frames in pieces of
 // any size, and the server's frames read back.
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 
 #include "support/serial_helpers.hpp"
@@ -12,12 +14,36 @@
 
 namespace ws_client {
 
-inline std::string upgradeRequest(int port, const std::string& origin = "") {
-  std::string host = "127.0.0.1:" + std::to_string(port);
-  std::string r = "GET /ws HTTP/1.1\r\nHost: " + host +
+// A call's key as the board would make one: 128 random bits as 32 hex digits.
+inline std::string randomKey() {
+  std::random_device random;
+  std::string key;
+  for (int i = 0; i < 32; ++i) key += "0123456789abcdef"[random() % 16];
+  return key;
+}
+
+// The key in a file only its owner may read, as key=FILE wants it; its path.
+inline std::string writeKeyFile(const std::string& path, const std::string& key) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd >= 0) {
+    const std::string line = key + "\n";
+    [[maybe_unused]] const ssize_t n = ::write(fd, line.data(), line.size());
+    ::close(fd);
+  }
+  return path;
+}
+
+// The browser's upgrade request; an empty origin is the page's own (of `host`), an empty
+// host the line's address; extra header lines end in CR LF.
+inline std::string upgradeRequest(int port, const std::string& origin = "",
+                                  const std::string& key = "", const std::string& host = "",
+                                  const std::string& extra = "") {
+  const std::string h = host.empty() ? "127.0.0.1:" + std::to_string(port) : host;
+  std::string r = "GET /ws" + (key.empty() ? std::string() : "?key=" + key) +
+                  " HTTP/1.1\r\nHost: " + h +
                   "\r\nUpgrade: websocket\r\nConnection: keep-alive, Upgrade\r\n"
                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
-  r += "Origin: " + (origin.empty() ? "http://" + host : origin) + "\r\n\r\n";
+  r += "Origin: " + (origin.empty() ? "http://" + h : origin) + "\r\n" + extra + "\r\n";
   return r;
 }
 
@@ -82,15 +108,20 @@ inline void sendAll(int fd, const std::string& bytes) {
   }
 }
 
-// The HTTP answer's header to a request on a new connection.
-inline std::string answerTo(int port, const std::string& request) {
-  const int fd = support::connectLoopback(port);
+// The HTTP answer's header to a request on a connection made for it (-1: none); the
+// connection is closed.
+inline std::string answerOn(int fd, const std::string& request) {
   if (fd < 0) return "refused";
   sendAll(fd, request);
   std::string got;
   serial_helpers::waitFor(fd, "\r\n\r\n", got, 3000);
   close(fd);
   return got.substr(0, got.find("\r\n"));
+}
+
+// The same on a new connection to the loopback port.
+inline std::string answerTo(int port, const std::string& request) {
+  return answerOn(support::connectLoopback(port), request);
 }
 
 }  // namespace ws_client

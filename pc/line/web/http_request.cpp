@@ -104,6 +104,7 @@ bool RequestReader::header(std::string_view line) {
       {"sec-websocket-key", &Request::key, false},
       {"sec-websocket-version", &Request::wsVersion, true},
       {"accept-encoding", &Request::acceptEncoding, true},
+      {"x-forwarded-for", &Request::forwardedFor, true},
   };
   for (const Field& f : fields) {
     if (!sameWord(name, f.name)) continue;

@@ -10,7 +10,7 @@ namespace pc::line::web {
 
 struct Request {
   std::string method, target, version;
-  std::string host, origin, upgrade, connection, key, wsVersion, acceptEncoding;
+  std::string host, origin, upgrade, connection, key, wsVersion, acceptEncoding, forwardedFor;
 };
 
 class RequestReader {

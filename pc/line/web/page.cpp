@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <cstdint>
 #include <deque>
 
 #include "pc/line/cp437.hpp"
@@ -18,6 +19,7 @@ std::string_view xterm_css();
 std::string_view xterm_licence();
 std::string_view font();
 std::string_view font_licence();
+std::string_view favicon_svg();
 }  // namespace embedded
 
 namespace {
@@ -46,14 +48,38 @@ std::string licences() {
   return text;
 }
 
+// A short name for this build's page: its files' URLs carry it, so a browser may keep
+// them without asking again and still never mixes two builds' files.
+std::string version() {
+  std::uint64_t h = 1469598103934665603ull;  // FNV-1a over every file the page loads
+  for (std::string_view f : {embedded::term_js(), embedded::xterm_js(), embedded::xterm_css(),
+                             embedded::font(), embedded::favicon_svg()})
+    for (char c : f) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  static constexpr char Hex[] = "0123456789abcdef";
+  std::string v;
+  for (int i = 0; i < 12; ++i) v += Hex[(h >> (4 * i)) & 15];
+  return v;
+}
+
+std::string pageWithVersion() {
+  std::string page(embedded::index_html());
+  const std::string v = version();
+  for (std::size_t at = page.find("@VERSION@"); at != std::string::npos;
+       at = page.find("@VERSION@", at + v.size()))
+    page.replace(at, 9, v);
+  return page;
+}
+
 struct Table {
   std::deque<std::string> owned;  // files made at run time; a deque keeps them in place
-  std::array<Asset, 7> assets;
+  std::array<Asset, 8> assets;
   Table() {
     const std::string_view cp437 = owned.emplace_back(cp437Table());
     const std::string_view lic = owned.emplace_back(licences());
+    const std::string_view page = owned.emplace_back(pageWithVersion());
     assets = {{
-        {"/", "text/html; charset=utf-8", embedded::index_html(), {}},
+        {"/", "text/html; charset=utf-8", page, {}},
+        {"/favicon.svg", "image/svg+xml", embedded::favicon_svg(), {}},
         {"/term.js", "text/javascript; charset=utf-8", embedded::term_js(), {}},
         {"/xterm.js", "text/javascript; charset=utf-8", embedded::xterm_js(), {}},
         {"/xterm.css", "text/css; charset=utf-8", embedded::xterm_css(), {}},

@@ -3,6 +3,7 @@
 #include "pc/line/web/server.hpp"
 
 #include <fcntl.h>
+#include <netdb.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -40,6 +41,25 @@ std::string plainAnswer(int status, std::string_view text, std::string_view extr
 
 constexpr int Handed = -2;  // a connection whose socket became the caller's
 
+// A TCP address as "HOST:PORT" ("[HOST]:PORT" for IPv6); "" for anything else.
+std::string addressText(const sockaddr_storage& a, socklen_t len) {
+  if (a.ss_family != AF_INET && a.ss_family != AF_INET6) return "";
+  char host[NI_MAXHOST], port[NI_MAXSERV];
+  if (getnameinfo(reinterpret_cast<const sockaddr*>(&a), len, host, sizeof host, port, sizeof port,
+                  NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+    return "";
+  return a.ss_family == AF_INET6 ? "[" + std::string(host) + "]:" + port
+                                 : std::string(host) + ":" + port;
+}
+
+// The address the browser reached, as its Host names it when it typed the address.
+std::string localAddress(int fd) {
+  sockaddr_storage a{};
+  socklen_t len = sizeof a;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) return "";
+  return addressText(a, len);
+}
+
 void watch(int epoll, int fd, std::uint32_t events, int op) {
   epoll_event ev{};
   ev.events = events;
@@ -49,7 +69,11 @@ void watch(int epoll, int fd, std::uint32_t events, int op) {
 
 }  // namespace
 
-Server::Server(int listener) : listener_(listener), epoll_(epoll_create1(EPOLL_CLOEXEC)) {
+Server::Server(int listener, Access access, Refused refused)
+    : listener_(listener),
+      epoll_(epoll_create1(EPOLL_CLOEXEC)),
+      access_(std::move(access)),
+      refused_(std::move(refused)) {
   fcntl(listener_, F_SETFL,
         fcntl(listener_, F_GETFL) | O_NONBLOCK);  // accept takes what waits, no more
   watch(epoll_, listener_, EPOLLIN, EPOLL_CTL_ADD);
@@ -111,7 +135,10 @@ void Server::step(std::int64_t nowNs) {
 
 void Server::accept(std::int64_t nowNs) {
   for (;;) {
-    const int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    sockaddr_storage from{};
+    socklen_t len = sizeof from;
+    const int fd =
+        accept4(listener_, reinterpret_cast<sockaddr*>(&from), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       return;  // EAGAIN, or out of descriptors: those waiting stay in the backlog
@@ -119,6 +146,7 @@ void Server::accept(std::int64_t nowNs) {
     if (connections_.size() >= MAX_CONNECTIONS) drop(0);  // the oldest has had the longest
     Connection c;
     c.fd = fd;
+    if (!access_.unixSocket) c.peer = addressText(from, len);
     c.endNs = nowNs + REQUEST_TIME_NS;
     connections_.push_back(std::move(c));
     watch(epoll_, fd, EPOLLIN, EPOLL_CTL_ADD);
@@ -168,21 +196,10 @@ void Server::answer(Connection& c) {
     if (r.method != "GET" && !head) {
       c.head = plainAnswer(405, "only GET", "Allow: GET, HEAD\r\n");
     } else if (r.target == "/ws" || r.target.rfind("/ws?", 0) == 0) {
-      const std::string accept = acceptFor(r.key);
-      if (!hasToken(r.upgrade, "websocket") || !hasToken(r.connection, "upgrade") ||
-          accept.empty() || r.version != "HTTP/1.1") {
-        c.head = plainAnswer(400, "not a WebSocket upgrade");
-      } else if (r.wsVersion != "13") {
-        c.head = plainAnswer(426, "WebSocket version 13 only", "Sec-WebSocket-Version: 13\r\n");
-      } else if (!sameOrigin(r)) {
-        c.head = plainAnswer(403, "this line serves its own page only");
-      } else if (caller_ >= 0) {
-        c.head = plainAnswer(503, "the line is busy: a caller is on it");
-      } else {
+      int status = 0;
+      const std::string yes = upgradeAnswer(c, status);
+      if (status == 101) {
         // The answer is small and the socket new: it goes out whole, or the browser is gone.
-        const std::string yes =
-            std::string("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n") +
-            "Connection: Upgrade\r\nSec-WebSocket-Accept: " + accept + "\r\n\r\n";
         if (::send(c.fd, yes.data(), yes.size(), MSG_NOSIGNAL) ==
             static_cast<ssize_t>(yes.size())) {
           caller_ = c.fd;
@@ -194,6 +211,7 @@ void Server::answer(Connection& c) {
         }
         return;
       }
+      c.head = yes;
     } else if (const Asset* a = findAsset(r.target)) {
       const bool zipped = !a->gzipped.empty() && hasToken(r.acceptEncoding, "gzip");
       const std::string_view body = zipped ? a->gzipped : a->bytes;
@@ -201,7 +219,11 @@ void Server::answer(Connection& c) {
           "HTTP/1.1 200 OK\r\nContent-Type: " + std::string(a->type) +
           "\r\nContent-Length: " + std::to_string(body.size()) +
           (zipped ? "\r\nContent-Encoding: gzip" : "") +
-          "\r\nVary: Accept-Encoding\r\nCache-Control: no-cache\r\nX-Content-Type-Options: nosniff"
+          "\r\nVary: Accept-Encoding\r\nCache-Control: " +
+          // The page is asked for each time; its files carry the build's version in their
+          // address and are kept (a reload finds them even once the door is gone).
+          (r.target.find("?v=") != std::string::npos ? "max-age=31536000, immutable" : "no-cache") +
+          "\r\nX-Content-Type-Options: nosniff"
           "\r\nContent-Security-Policy: default-src 'self'; style-src 'self' 'unsafe-inline'; "
           "connect-src 'self' ws: wss:\r\nConnection: close\r\n\r\n";
       if (!head) c.body = body;
@@ -211,6 +233,47 @@ void Server::answer(Connection& c) {
   }
   // Nothing more is read: the answer is all that is left.
   watch(epoll_, c.fd, EPOLLOUT, EPOLL_CTL_MOD);
+}
+
+std::string Server::upgradeAnswer(Connection& c, int& status) {
+  const Request& r = c.reader.request();
+  // A plain GET of the same address is the page asking why its upgrade failed: it gets
+  // the same answer, but only a real upgrade is a refusal to tell the sysop of.
+  const bool upgrading = hasToken(r.upgrade, "websocket");
+  const std::string from =
+      access_.unixSocket || !r.forwardedFor.empty()
+          ? forwardedFor(access_, r.forwardedFor, c.peer.substr(0, c.peer.rfind(':')),
+                         access_.unixSocket)
+          : std::string();
+  const std::string who = !from.empty() ? from : !c.peer.empty() ? c.peer : "the proxy";
+  const auto refuse = [&](int code, std::string_view text, const char* reason) {
+    status = code;
+    if (upgrading && refused_) refused_(who, reason);
+    return plainAnswer(code, text);
+  };
+  if (!hostAllowed(access_, r.host, localAddress(c.fd)))
+    return refuse(403, "this line serves its own address only", "foreign Host");
+  if (!sameOrigin(r)) return refuse(403, "this line serves its own page only", "foreign Origin");
+  if (caller_ >= 0) return refuse(503, "the line is busy: a caller is on it", "busy");
+  if (!expecting_) return refuse(503, "no caller is expected on this line", "no caller expected");
+  const std::string key = keyInTarget(r.target);
+  if (!sameKey(key, access_.key))
+    return refuse(403, "the key was refused: it is not this call's",
+                  key.empty() ? "no key" : "wrong key");
+  const std::string accept = acceptFor(r.key);
+  if (!upgrading || !hasToken(r.connection, "upgrade") || accept.empty() ||
+      r.version != "HTTP/1.1") {
+    status = 400;
+    return plainAnswer(400, "not a WebSocket upgrade");
+  }
+  if (r.wsVersion != "13") {
+    status = 426;
+    return plainAnswer(426, "WebSocket version 13 only", "Sec-WebSocket-Version: 13\r\n");
+  }
+  status = 101;
+  callerAddress_ = !from.empty() ? from : c.peer;
+  return std::string("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n") +
+         "Connection: Upgrade\r\nSec-WebSocket-Accept: " + accept + "\r\n\r\n";
 }
 
 bool Server::write(Connection& c) {

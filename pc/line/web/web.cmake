@@ -69,6 +69,7 @@ set(ws_embedded ${CMAKE_CURRENT_BINARY_DIR}/ws_embedded.cpp)
 set(ws_files
   index_html ${ws_dir}/page/index.html
   term_js ${ws_dir}/page/term.js
+  favicon_svg ${ws_dir}/page/favicon.svg
   xterm_js ${ws_xterm}/lib/xterm.js
   xterm_css ${ws_xterm}/css/xterm.css
   xterm_licence ${ws_xterm}/LICENSE
