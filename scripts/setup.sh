@@ -7,7 +7,7 @@ for p in cmake ninja-build g++ binutils libgtest-dev libgmock-dev libbenchmark-d
          tmux telnet socat picocom valgrind strace clang-14 libclang-rt-14-dev clang-format-14 \
          libwslay-dev nettle-dev zlib1g-dev fonts-pc chromium libacl1-dev \
          man-db groff-base \
-         debhelper dpkg-dev fakeroot lintian util-linux systemd; do
+         debhelper dpkg-dev fakeroot lintian util-linux systemd nginx openssl; do
   have "$p" || need+=("$p")
 done
 # Node from any source will do (Debian's, or one that carries its own npm).

@@ -11,9 +11,10 @@ namespace {
 constexpr const char* SettingsHelp =
     "Settings (environment, read once at start; any other DOORPC_ name is refused):\n"
     "  DOORPC_COM1..DOORPC_COM8  the line on that port: stdio, fd:N,\n"
-    "                  connect:HOST:PORT, listen:HOST:PORT, tty:PATH, pty:PATH or\n"
-    "                  ws:HOST:PORT, then options telnet, utf8, baud=N, pace\n"
-    "                  (e.g. listen:127.0.0.1:2323,telnet)\n"
+    "                  connect:HOST:PORT, listen:HOST:PORT, tty:PATH, pty:PATH,\n"
+    "                  ws:HOST:PORT or ws:unix:PATH, then options telnet, utf8,\n"
+    "                  baud=N, pace (e.g. listen:127.0.0.1:2323,telnet); on ws: also\n"
+    "                  key=FILE, url=FILE, host=NAME, proxy=ADDRESS\n"
     "  DOORPC_DRIVE_C..DOORPC_DRIVE_Z  the host folder a drive letter stands for\n"
     "  DOORPC_FOSSIL on|off   DOORPC_UART 16550a|16550|16450|8250b\n"
     "  DOORPC_DOS dos5|dos3|dos6|nt|win3|os2|desqview\n"

@@ -1,6 +1,6 @@
 // The ws: line's way in: a browser's request header, read however the bytes are split,
-// and then WebSocket frames through wslay set up as the line sets it up (a server, 1 MiB
-// at most a message), fed in pieces.
+// the key, Host and X-Forwarded-For checks on it, and then WebSocket frames through
+// wslay set up as the line sets it up (a server, 1 MiB at most a message), fed in pieces.
 #if QUILRY_WS
 #include <wslay/wslay.h>
 
@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "fuzz_input.hpp"
+#include "pc/line/web/access.hpp"
 #include "pc/line/web/http_request.hpp"
 
 namespace {
@@ -43,6 +44,41 @@ void onMessage(wslay_event_context_ptr, const wslay_event_on_msg_recv_arg* m, vo
   if (m->opcode == WSLAY_CONNECTION_CLOSE) f->closed = true;
 }
 
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+std::string lowered(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = lower(c);
+  return out;
+}
+
+// The checks an upgrade meets, on what the request says: the key only when it is the
+// call's, whole; the Host only when it is the line's address or a listed name; a
+// forwarded address only from the proxy, and only a numeric one.
+void checkAccess(const pc::line::web::Request& r) {
+  namespace web = pc::line::web;
+  web::Access access;
+  access.key = "0123456789abcdef0123456789abcdef";
+  access.address = "127.0.0.1:8023";
+  access.hosts = {"bbs.example.org", "door.example:8443"};
+  const std::string given = web::keyInTarget(r.target);
+  fuzz::check(web::sameKey(given, access.key) == (given == access.key), "a key other than the call's");
+  fuzz::check(!web::sameKey(given, ""), "an empty key matched");
+  const std::string host = lowered(r.host);
+  const std::string name =
+      host.substr(0, !host.empty() && host.front() == '[' ? host.find(']') + 1 : host.find(':'));
+  const bool listed = host == access.address || host == "door.example:8443" ||
+                      name == "bbs.example.org";
+  fuzz::check(web::hostAllowed(access, r.host, "") == (!host.empty() && listed),
+              "the Host check disagrees with the names");
+  access.unixSocket = true;
+  access.hosts.clear();
+  fuzz::check(web::hostAllowed(access, r.host, ""), "a Unix socket without names checked the Host");
+  const std::string from = web::forwardedFor(access, r.forwardedFor, "", true);
+  fuzz::check(from.empty() || web::numericAddress(from), "a forwarded name that is no address");
+  fuzz::check(web::forwardedFor(access, r.forwardedFor, "192.0.2.9", false).empty(),
+              "X-Forwarded-For believed from an unlisted peer");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -76,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string accept = pc::line::web::acceptFor(a.key);
     fuzz::check(accept.empty() || accept.size() == 28, "accept key of the wrong length");
     (void)pc::line::web::sameOrigin(a);
+    checkAccess(a);
   }
 
   // The rest, after the header, as frames.
