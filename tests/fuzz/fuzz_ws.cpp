@@ -61,13 +61,14 @@ void checkAccess(const pc::line::web::Request& r) {
   access.address = "127.0.0.1:8023";
   access.hosts = {"bbs.example.org", "door.example:8443"};
   const std::string given = web::keyInTarget(r.target);
-  fuzz::check(web::sameKey(given, access.key) == (given == access.key), "a key other than the call's");
+  fuzz::check(web::sameKey(given, access.key) == (given == access.key),
+              "a key other than the call's");
   fuzz::check(!web::sameKey(given, ""), "an empty key matched");
   const std::string host = lowered(r.host);
   const std::string name =
       host.substr(0, !host.empty() && host.front() == '[' ? host.find(']') + 1 : host.find(':'));
-  const bool listed = host == access.address || host == "door.example:8443" ||
-                      name == "bbs.example.org";
+  const bool listed =
+      host == access.address || host == "door.example:8443" || name == "bbs.example.org";
   fuzz::check(web::hostAllowed(access, r.host, "") == (!host.empty() && listed),
               "the Host check disagrees with the names");
   access.unixSocket = true;

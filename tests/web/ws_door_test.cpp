@@ -287,7 +287,8 @@ TEST(WaitingLine, ACallerWhoComes70sIntoTheWaitHasAllTheMinutes) {
     folder.write("INFO.1", drop.text());
     const int port = support::freeLoopbackPort();
     const std::string key = ws_client::randomKey();
-    const std::string keyFile = ws_client::writeKeyFile((folder.drive() / "call.key").string(), key);
+    const std::string keyFile =
+        ws_client::writeKeyFile((folder.drive() / "call.key").string(), key);
     const std::string screen = (folder.drive() / "screen.txt").string();
     DoorOptions o;
     o.caller = false;

@@ -12,7 +12,6 @@
 #include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
-#include <wslay/wslay.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,12 +25,14 @@
 #include "pc/line/web/server.hpp"
 #include "pc/line/web/unix_listener.hpp"
 #include "pc/line/web/web_options.hpp"
+#include "pc/line/web/wslay_library.hpp"
 
 namespace pc::line {
 namespace {
 
 using config::detail::shownValue;
 using hw::monotonicNs;
+const web::Wslay& ws() { return web::wslay(); }
 
 constexpr std::int64_t PING_NS = 30'000'000'000;
 constexpr std::uint64_t MAX_MESSAGE = 1 << 20;
@@ -141,8 +142,8 @@ class WsLine : public Line {
     cb.send_callback = &WsLine::onSend;
     cb.on_frame_recv_start_callback = &WsLine::onFrameStart;
     cb.on_msg_recv_callback = &WsLine::onMessage;
-    wslay_event_context_server_init(&ctx_, &cb, this);
-    wslay_event_config_set_max_recv_msg_length(ctx_, MAX_MESSAGE);
+    ws().context_server_init(&ctx_, &cb, this);
+    ws().config_set_max_recv_msg_length(ctx_, MAX_MESSAGE);
     nextPingNs_ = monotonicNs() + PING_NS;
   }
 
@@ -266,7 +267,7 @@ class WsLine : public Line {
     pinged_ = true;
     heard_ = heldBack_ = false;
     wslay_event_msg ping{WSLAY_PING, nullptr, 0};
-    wslay_event_queue_msg(ctx_, &ping);
+    ws().queue_msg(ctx_, &ping);
     sendQueued();
     nextPingNs_ = now + PING_NS;
   }
@@ -275,15 +276,15 @@ class WsLine : public Line {
     if (ctx_) {
       if (!gone_) {
         // Frames still waiting go out while the socket takes them (briefly), then a close.
-        wslay_event_queue_close(ctx_, hangUp ? WSLAY_CODE_NORMAL_CLOSURE : WSLAY_CODE_GOING_AWAY,
-                                nullptr, 0);
+        ws().queue_close(ctx_, hangUp ? WSLAY_CODE_NORMAL_CLOSURE : WSLAY_CODE_GOING_AWAY, nullptr,
+                         0);
         const std::int64_t end = monotonicNs() + (hangUp ? 100'000'000 : 2'000'000'000);
         while (sendQueued() == false && !gone_ && monotonicNs() < end) {
           pollfd p{sock_, POLLOUT, 0};
           if (poll(&p, 1, 50) < 0 && errno != EINTR) break;
         }
       }
-      wslay_event_context_free(ctx_);
+      ws().context_free(ctx_);
       ctx_ = nullptr;
     }
     if (sock_ >= 0) {
@@ -298,7 +299,7 @@ class WsLine : public Line {
   // Reads what the socket has, as far as the input held back allows.
   void receive() {
     if (!ctx_ || gone_) return;
-    if (wslay_event_recv(ctx_) != 0 || !wslay_event_want_read(ctx_)) gone_ = true;
+    if (ws().recv(ctx_) != 0 || !ws().want_read(ctx_)) gone_ = true;
     sendQueued();
   }
 
@@ -319,9 +320,9 @@ class WsLine : public Line {
       }
       out_.erase(0, static_cast<std::size_t>(w));
     }
-    if (!failed && out_.empty() && wslay_event_want_write(ctx_) && wslay_event_send(ctx_) != 0)
+    if (!failed && out_.empty() && ws().want_write(ctx_) && ws().send(ctx_) != 0)
       failed = gone_ = true;
-    const bool left = !failed && (!out_.empty() || wslay_event_want_write(ctx_));
+    const bool left = !failed && (!out_.empty() || ws().want_write(ctx_));
     server_->watchCallerOutput(left);
     return !left;
   }
@@ -329,14 +330,14 @@ class WsLine : public Line {
   static ssize_t onRecv(wslay_event_context_ptr ctx, std::uint8_t* buf, std::size_t len, int,
                         void* self) {
     auto* l = static_cast<WsLine*>(self);
-    if (wslay_event_get_queued_msg_count(ctx) > MAX_QUEUED) {
+    if (ws().get_queued_msg_count(ctx) > MAX_QUEUED) {
       // Answers pile up for a browser that does not read them: it is taken as gone.
-      wslay_event_set_error(ctx, WSLAY_ERR_CALLBACK_FAILURE);
+      ws().set_error(ctx, WSLAY_ERR_CALLBACK_FAILURE);
       return -1;
     }
     if (l->pending_.size() - l->taken_ >= PENDING_CAP) {
       l->heldBack_ = true;  // the ring is behind: the browser's next frames wait in the socket
-      wslay_event_set_error(ctx, WSLAY_ERR_WOULDBLOCK);
+      ws().set_error(ctx, WSLAY_ERR_WOULDBLOCK);
       return -1;
     }
     if (!l->early_.empty()) {
@@ -349,9 +350,9 @@ class WsLine : public Line {
       const ssize_t r = ::recv(l->sock_, buf, len, 0);
       if (r > 0) return r;
       if (r < 0 && errno == EINTR) continue;
-      wslay_event_set_error(ctx, r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)
-                                     ? WSLAY_ERR_WOULDBLOCK
-                                     : WSLAY_ERR_CALLBACK_FAILURE);
+      ws().set_error(ctx, r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)
+                              ? WSLAY_ERR_WOULDBLOCK
+                              : WSLAY_ERR_CALLBACK_FAILURE);
       return -1;
     }
   }
@@ -363,9 +364,8 @@ class WsLine : public Line {
       const ssize_t w = ::send(l->sock_, data, len, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (w >= 0) return w;
       if (errno == EINTR) continue;
-      wslay_event_set_error(ctx, errno == EAGAIN || errno == EWOULDBLOCK
-                                     ? WSLAY_ERR_WOULDBLOCK
-                                     : WSLAY_ERR_CALLBACK_FAILURE);
+      ws().set_error(ctx, errno == EAGAIN || errno == EWOULDBLOCK ? WSLAY_ERR_WOULDBLOCK
+                                                                  : WSLAY_ERR_CALLBACK_FAILURE);
       return -1;
     }
   }
@@ -417,7 +417,9 @@ bool checkWebAddress(const std::string& arg, std::string& error) {
 std::unique_ptr<Line> openWsLine(const std::string& arg, const LineOptions& options,
                                  std::string& error) {
   web::WebOptions o;
-  if (!checkWebAddress(arg, error) || !web::parseWebOptions(options.web, o, error)) return nullptr;
+  if (!checkWebAddress(arg, error) || !web::parseWebOptions(options.web, o, error) ||
+      web::wslay(error) == nullptr)
+    return nullptr;
   web::Access access;
   access.hosts = o.hosts;
   access.proxies = o.proxies;

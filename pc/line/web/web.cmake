@@ -108,4 +108,16 @@ if(ZLIB_STATIC)
 else()
   set(ws_zlib ZLIB::ZLIB)
 endif()
-target_link_libraries(pc PUBLIC ${WSLAY_LIB} ${NETTLE_LIB} ${ws_zlib})
+# libwslay is loaded when a ws: line opens (dlopen), by the SONAME of the library found
+# here, so a run without one maps none of it; the programs link nettle and zlib statically
+# where they can (only what the line calls, touched when it is called).
+execute_process(COMMAND ${CMAKE_READELF} -d ${WSLAY_LIB} OUTPUT_VARIABLE ws_dynamic ERROR_QUIET)
+string(REGEX MATCH "Library soname: \\[([^]]+)\\]" ws_soname_line "${ws_dynamic}")
+set(QUILRY_WSLAY_SONAME "${CMAKE_MATCH_1}")
+if(NOT QUILRY_WSLAY_SONAME)
+  set(QUILRY_WSLAY_SONAME libwslay.so.1)
+endif()
+set(QUILRY_WSLAY_SONAME ${QUILRY_WSLAY_SONAME} PARENT_SCOPE)
+set_source_files_properties(${ws_dir}/wslay_library.cpp PROPERTIES
+                            COMPILE_DEFINITIONS QUILRY_WSLAY_SONAME="${QUILRY_WSLAY_SONAME}")
+target_link_libraries(pc PUBLIC ${NETTLE_LIB} ${ws_zlib} ${CMAKE_DL_LIBS})
