@@ -163,6 +163,33 @@ TEST_F(WsDoor, AMillionUnreadPingsEndTheCallAsAHangUp) {
   EXPECT_NE(log().find("\tcarrier lost\t"), std::string::npos) << log();
 }
 
+// Refused upgrades each cost one line for the sysop, at most one a second, and the log
+// line counts them all; the key itself is never in the log.
+TEST_F(WsDoor, RefusedBrowsersAreToldToTheSysopBoundedAndCountedInTheLog) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  for (int i = 0; i < 200 && door_->errors().find("waiting for") == std::string::npos; ++i)
+    door_->waitConsole("\x01", 20ms);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(ws_client::answerTo(port_, ws_client::upgradeRequest(port_)),
+              "HTTP/1.1 403 Forbidden");
+  {
+    Browser browser(port_, key_);
+    ASSERT_TRUE(browser.upgraded());
+    ASSERT_TRUE(browser.waitFor("Shall you enter?", 10s));
+  }  // the browser goes
+  EXPECT_EQ(door_->wait(), 0);
+  const std::string said = door_->errors();
+  std::size_t lines = 0;
+  for (std::size_t at = said.find("refused a browser"); at != std::string::npos;
+       at = said.find("refused a browser", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1u) << said;
+  EXPECT_NE(said.find("refused a browser at 127.0.0.1:"), std::string::npos) << said;
+  EXPECT_NE(said.find(": no key"), std::string::npos) << said;
+  EXPECT_NE(log().find("\tCOM1: 5 upgrades refused\n"), std::string::npos) << log();
+  EXPECT_EQ(log().find(key_), std::string::npos) << log();
+}
+
 // Lines of 60 characters, each ended by Enter: short of the chat's word wrap, so that the
 // echo holds every line as it was typed.
 std::string pasteOf(std::size_t bytes, int tag) {

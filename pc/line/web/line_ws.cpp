@@ -252,8 +252,9 @@ class WsLine : public Line {
     if (const std::int64_t http = server_->deadlineNs(); http != 0 && now >= http)
       server_->step(now);
     if (!ctx_) return;
-    // Frames are read even while the ring is full: a ping is answered, a close seen.
-    receive();
+    // Frames are read even while the ring is full (otherwise the read for the ring reads
+    // them): a ping is answered, a close seen.
+    if (!wantsRefill()) receive();
     if (gone_ && !holdsInput()) {  // what came before the end is taken first
       farHangUp();
       return;
