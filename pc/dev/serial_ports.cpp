@@ -9,6 +9,7 @@
 #include "pc/dev/serial_wiring.hpp"
 #include "pc/dev/uart8250.hpp"
 #include "pc/hw.hpp"
+#include "pc/hw/clock_control.hpp"
 #include "pc/hw/delivery.hpp"
 #include "pc/hw/idle_watch.hpp"
 #include "pc/hw/interrupt_line.hpp"

@@ -19,6 +19,7 @@
 #include <filesystem>
 
 #include "pc/config/setting_checks.hpp"
+#include "pc/config/sysop_stream.hpp"
 #include "pc/hw.hpp"
 #include "pc/hw/idle_watch.hpp"
 #include "pc/line/line.hpp"

@@ -9,7 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "pc/config.hpp"
+#include "pc/config/setting_checks.hpp"
+#include "pc/config/sysop_stream.hpp"
 
 namespace pc::line::web {
 namespace {

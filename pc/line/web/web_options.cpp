@@ -8,7 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "pc/config.hpp"
+#include "pc/config/setting_checks.hpp"
+#include "pc/config/sysop_stream.hpp"
 #include "pc/line/web/access.hpp"
 
 namespace pc::line::web {
