@@ -3,7 +3,10 @@
 // buffer (xterm.js) must equal the console's screen dump (DOORPC_SCREEN, on SIGUSR1) in
 // text and colour, row by row; a screenshot of each is kept in the artefact folder.
 //
-//   node caller.mjs SCENARIO QUILRY SAMPLE_LORD ARTEFACTS [CHROMIUM] [README]
+//   node caller.mjs SCENARIO QUILRY SAMPLE_LORD ARTEFACTS [CHROMIUM] [SITE]
+//
+// SITE: the README (its nginx site is the block that begins with the site's file name) or
+// a site file as shipped (*.conf).
 //
 // SCENARIO: visit (adopt a child, the visit to its end), chat (the sysop's chat, the
 // caller typing with Backspace), hangup (the page closes at a prompt: carrier lost), fit
@@ -11,7 +14,7 @@
 // horizontal scroll, a tap brings up the keyboard), busy (a second browser hears the line
 // is busy), reload (a reload during the call says the call ended), local (a local call
 // with COM1 on ws: says no caller is expected), nginx (two nodes behind the README's
-// nginx site over https and wss: node 2 is played with its key while node 1 waits; a
+// nginx site (or the shipped one) over https and wss: node 2 is played with its key while node 1 waits; a
 // wrong key, a foreign Host and a foreign Origin are refused through the proxy).
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -246,12 +249,18 @@ function httpsGet(port, target, headers = {}) {
 // The README's nginx site for every node, with this test's folders, certificate and port
 // in place of the board's, inside a main configuration of the test's own.
 function nginxConfig(port, sockets, cert, key) {
-  const text = fs.readFileSync(readme, 'utf8').split('\n');
-  const start = text.findIndex((l) => l.startsWith('    # /etc/nginx/sites-available/quilry'));
-  if (start < 0) throw new Error('the README has no nginx site');
-  let site = [];
-  for (let i = start + 1; i < text.length && (text[i].startsWith('    ') || text[i] === ''); ++i) site.push(text[i].slice(4));
-  site = site.join('\n')
+  let site;
+  if (readme.endsWith('.conf')) {
+    site = fs.readFileSync(readme, 'utf8');  // a site file as it is shipped
+  } else {
+    const text = fs.readFileSync(readme, 'utf8').split('\n');
+    const start = text.findIndex((l) => l.startsWith('    # /etc/nginx/sites-available/quilry'));
+    if (start < 0) throw new Error('the README has no nginx site');
+    const block = [];
+    for (let i = start + 1; i < text.length && (text[i].startsWith('    ') || text[i] === ''); ++i) block.push(text[i].slice(4));
+    site = block.join('\n');
+  }
+  site = site
     .replaceAll('/run/quilry/', sockets + '/')
     .replace(/listen 443 ssl;/, `listen 127.0.0.1:${port} ssl;`)
     .replace(/ssl_certificate .*;/, `ssl_certificate ${cert};`)
