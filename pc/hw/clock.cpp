@@ -38,7 +38,7 @@ struct Clock {
   // The earliest count lookAgainAt named since the last wait (0 none), or reached.
   std::int64_t lookHintTicks = 0;
   bool lookHintReached = false;
-  std::uint32_t looksTaken = 0;  // waits (and new clocks) that took or dropped them
+  std::uint32_t looksTaken = 0;   // waits (and new clocks) that took or dropped them
   std::int64_t heldAtHostNs = 0;  // holdClock's moment (real clock), 0 when not held
 };
 Clock clock;
