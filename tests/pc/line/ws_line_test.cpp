@@ -353,9 +353,11 @@ TEST_F(WsLine, ANameTheBoardListsMayBeTheHost) {
   const std::string port = std::to_string(port_);
   open(
       [&] {
-        EXPECT_EQ(ws_client::answerTo(
-                      port_, ws_client::upgradeRequest(port_, "", key_, "door.example:" + port)),
-                  "HTTP/1.1 403 Forbidden")
+        // (On a connection made once the line listens: it may not be there yet.)
+        EXPECT_EQ(
+            ws_client::answerOn(support::connectWhenListening(port_),
+                                ws_client::upgradeRequest(port_, "", key_, "door.example:" + port)),
+            "HTTP/1.1 403 Forbidden")
             << "a listed name with another port";
         upgradeOn(support::connectWhenListening(port_),
                   ws_client::upgradeRequest(port_, "", key_, "bbs.example:" + port));
