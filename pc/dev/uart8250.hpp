@@ -85,7 +85,12 @@ class Uart : public hw::IoDevice {
   void clearRx();
   void setFifoState();  // what FCR and the kind make of the FIFO
   void updateIrq();     // rebuilds IIR and the IRQ line from the state
-  void noteDeadline();  // tells the CPU when the timed work is next due
+  // Tells the CPU when the timed work is next due; with nothing timed and no input (after
+  // nearly every register access) a few compares.
+  void noteDeadline() {
+    if (timed() || (line_ && line_->inputWaiting() > 0)) noteDeadlineNow();
+  }
+  void noteDeadlineNow();
 
   const config::UartKind kind_;
   const int irq_;
