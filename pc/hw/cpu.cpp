@@ -58,6 +58,17 @@ struct ServiceFrame {
 
 }  // namespace
 
+FlagState saveAndDisable() {
+  FlagState saved = delivery.interruptFlag;
+  delivery.interruptFlag = false;
+  return saved;
+}
+
+void restoreFlags(FlagState saved) {
+  delivery.interruptFlag = saved;
+  core::quickDeliveryPoint();
+}
+
 void enableInterrupts() {
   delivery.interruptFlag = true;
   core::quickDeliveryPoint();

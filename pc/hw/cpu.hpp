@@ -5,24 +5,14 @@
 // call), so a test knows exactly where an interrupt service can run.
 #include <cstdint>
 
-#include "pc/hw/delivery.hpp"
 #include "pc/hw/registers.hpp"
 
 namespace pc::hw {
 
 // Interrupt flag. FlagState is the saved flag (what PUSHF/CLI ... POPF keep).
-// Inline: the door saves and restores the flag several times for every character it sends,
-// and a restore with nothing due is a few compares.
 using FlagState = bool;
-inline FlagState saveAndDisable() {  // PUSHF; CLI
-  const FlagState saved = core::delivery.interruptFlag;
-  core::delivery.interruptFlag = false;
-  return saved;
-}
-inline void restoreFlags(FlagState saved) {  // POPF: puts back exactly the saved state
-  core::delivery.interruptFlag = saved;
-  core::quickDeliveryPoint();
-}
+FlagState saveAndDisable();          // PUSHF; CLI
+void restoreFlags(FlagState saved);  // POPF: puts back exactly the saved state
 
 // Vector table: 256 far procedures; what DOS functions 35h/25h read and set.
 Vector getIntVec(std::uint8_t number);
