@@ -8,12 +8,16 @@
 //   received is the cost of one more character; goal at most 1,000;
 // - the floor: the C program that writes one byte to the caller's descriptor and exits.
 // Slow (each run is a program under valgrind), so each figure is one run.
+// QUILRY_BENCH_CALLGRIND_KEEP=DIR keeps each run's callgrind output in DIR (named after the
+// run) for callgrind_annotate, to see where the instructions go.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -36,6 +40,16 @@ bool haveValgrind(benchmark::State& state) {
 // A callgrind output file in a folder of its own, and its total.
 class CallgrindOut {
  public:
+  explicit CallgrindOut(std::string name) : name_(std::move(name)) {}
+  CallgrindOut(const CallgrindOut&) = delete;
+  CallgrindOut& operator=(const CallgrindOut&) = delete;
+  ~CallgrindOut() {
+    const char* keep = std::getenv("QUILRY_BENCH_CALLGRIND_KEEP");
+    if (keep == nullptr || *keep == '\0') return;
+    std::error_code ignored;
+    std::filesystem::copy_file(file(), std::filesystem::path(keep) / ("callgrind." + name_),
+                               std::filesystem::copy_options::overwrite_existing, ignored);
+  }
   std::vector<std::string> wrapper() const {
     return {Valgrind, "--tool=callgrind", "-q", "--callgrind-out-file=" + file()};
   }
@@ -74,6 +88,7 @@ class CallgrindOut {
 
  private:
   std::string file() const { return (dir_ / "out").string(); }
+  std::string name_;
   support::ScratchFolder dir_{"quilry-bench-cg"};
 };
 
@@ -89,7 +104,7 @@ void BM_VisitInstructions(benchmark::State& state) {
   state.SetLabel(lineName(line));
   for (auto _ : state) {
     LordScratch folder(line);
-    CallgrindOut out;
+    CallgrindOut out(std::string("visit-") + lineName(line));
     Door door(line, folder, {}, out.wrapper());
     if (!playVisit(door)) {
       state.SkipWithError("the visit did not go through");
@@ -116,7 +131,7 @@ struct ChatRun {
 ChatRun chatVisit(Line line, int words) {
   LordScratch folder(line);
   KeysFifo keys;
-  CallgrindOut out;
+  CallgrindOut out("chat" + std::to_string(words) + "-" + lineName(line));
   Door door(line, folder, {"DOORPC_KEYS=" + keys.path()}, out.wrapper());
   if (!door.waitFor(support::visit::kEnter, 0, Patience)) return {};
   const std::size_t before = door.received().size();
@@ -157,7 +172,7 @@ BENCHMARK(BM_InstructionsPerChar)
 void BM_FloorInstructions(benchmark::State& state) {
   if (!haveValgrind(state)) return;
   for (auto _ : state) {
-    CallgrindOut out;
+    CallgrindOut out("floor");
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
       state.SkipWithError("socketpair");

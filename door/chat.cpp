@@ -46,7 +46,8 @@ void chat() {
       setFore(keyInput.lastKeyRemote ? 14 : 11);
       lastSide = keyInput.lastKeyRemote;
     }
-    prompt(std::string(1, static_cast<char>(key)));
+    const char typed = static_cast<char>(key);
+    prompt(std::string_view(&typed, 1));
     if (key == 8) {
       prompt(" \b");
       if (!word.empty()) word.pop_back();
@@ -62,8 +63,8 @@ void chat() {
       wrapColumn = 0;
       word.clear();
     }
-    if (key != ' ' && key != 8 && key != 13)
-      word = joinText({word, std::string(1, static_cast<char>(key))});
+    // The word grows in place, cut at the kit's text length as a join would cut it.
+    if (key != ' ' && key != 8 && key != 13 && word.size() < maxTextLength) word.push_back(typed);
     if (key == ' ') {
       wrapColumn = static_cast<std::uint16_t>(pc::console::whereX());
       word.clear();

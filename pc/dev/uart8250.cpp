@@ -533,8 +533,6 @@ void Uart::updateIrq() {
 }
 
 // What waits on the clock is due at a delivery point, even with no port touched.
-void Uart::noteDeadline() {
-  if (timed() || (line_ && line_->inputWaiting() > 0)) hw::core::noteDeviceDeadline(deadlineNs());
-}
+void Uart::noteDeadlineNow() { hw::core::noteDeviceDeadline(deadlineNs()); }
 
 }  // namespace pc::dev

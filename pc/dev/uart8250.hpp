@@ -60,15 +60,17 @@ class Uart : public hw::IoDevice {
   std::int64_t rxDueNs() const;      // when the next character is through, 0 = none
   std::int64_t nextEventNs() const;  // the next timed event itself, 0 = none
 
-  std::uint8_t readRbr(hw::LazyNow& now);
-  std::uint8_t readLsr(hw::LazyNow& now);
-  std::uint8_t readIir(hw::LazyNow& now);
-  std::uint8_t readMsr();
-  void writeThr(std::uint8_t value);
-  void writeIer(std::uint8_t value);
-  void writeFcr(std::uint8_t value);
-  void writeMcr(std::uint8_t value);
-  void writeLcr(std::uint8_t value);
+  // The registers' work out of line: the dispatch that every access goes through then saves
+  // no registers for the work of the ones it does not reach.
+  [[gnu::noinline]] std::uint8_t readRbr(hw::LazyNow& now);
+  [[gnu::noinline]] std::uint8_t readLsr(hw::LazyNow& now);
+  [[gnu::noinline]] std::uint8_t readIir(hw::LazyNow& now);
+  [[gnu::noinline]] std::uint8_t readMsr();
+  [[gnu::noinline]] void writeThr(std::uint8_t value);
+  [[gnu::noinline]] void writeIer(std::uint8_t value);
+  [[gnu::noinline]] void writeFcr(std::uint8_t value);
+  [[gnu::noinline]] void writeMcr(std::uint8_t value);
+  [[gnu::noinline]] void writeLcr(std::uint8_t value);
 
   // Fills the receiver from the line while it has room, each character no sooner than one
   // character time after the one before.
@@ -85,7 +87,12 @@ class Uart : public hw::IoDevice {
   void clearRx();
   void setFifoState();  // what FCR and the kind make of the FIFO
   void updateIrq();     // rebuilds IIR and the IRQ line from the state
-  void noteDeadline();  // tells the CPU when the timed work is next due
+  // Tells the CPU when the timed work is next due; with nothing timed and no input (after
+  // nearly every register access) a few compares.
+  void noteDeadline() {
+    if (timed() || (line_ && line_->inputWaiting() > 0)) noteDeadlineNow();
+  }
+  void noteDeadlineNow();
 
   const config::UartKind kind_;
   const int irq_;

@@ -40,8 +40,9 @@ void deliverDue(std::int64_t nowNs);  // nowNs 0: not read yet
 // The interrupt requests alone, while the flag is on: a device replaying what came due
 // while the program slept runs the services between its events.
 void deliverInterrupts();
-// deliveryPoint() and deliveryPointAt() without a call when nothing is due.
-inline void quickDeliveryPoint() {
+// deliveryPoint() and deliveryPointAt() without a call when nothing is due; the first always
+// in its place, since every port access and every restore of the flag ends with it.
+[[gnu::always_inline]] inline void quickDeliveryPoint() {
   if (!delivery.interruptFlag) return;
   if (!delivery.intrLine && delivery.deviceDueNs == 0 &&
       !signalPending.load(std::memory_order_relaxed))

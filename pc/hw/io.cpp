@@ -21,69 +21,82 @@ struct Mapping {
   IoDevice* device;
 };
 
-// Few devices (two 8259s and up to eight UARTs): a short list, and for the ISA range below
-// 0x400, where nearly every access goes, a table from port to its entry in the list.
+// A port with no device: nothing drives the bus.
+struct NoDevice final : IoDevice {
+  std::uint8_t read(std::uint16_t) override { return 0xFF; }
+  void write(std::uint16_t, std::uint8_t) override {}
+};
+// Never destroyed, so it serves accesses made while the program's statics go away.
+union Unending {
+  Unending() : device() {}
+  ~Unending() {}
+  NoDevice device;
+};
+Unending noDevice;
+
+// Few devices (two 8259s and up to eight UARTs): a short list whose entry 0 stands for no
+// device, and for the ISA range below 0x400, where nearly every access goes, a table from
+// port to its entry in the list, so that an access is two loads and a call.
 // Plain data that needs no destructor, so devices that go away at exit can still detach.
 constexpr std::uint16_t TABLE_PORTS = 0x400;
 constexpr std::size_t MAX_DEVICES = 32;
 struct Bus {
-  std::array<Mapping, MAX_DEVICES> list;
-  std::size_t count;
-  std::array<std::uint8_t, TABLE_PORTS> index;  // 1 + entry in list, 0 none
+  std::array<Mapping, MAX_DEVICES + 1> list;  // [0]: no device
+  std::size_t count;                          // entries after [0]
+  std::array<std::uint8_t, TABLE_PORTS> index;
 };
-Bus bus{};
+Bus bus{{Mapping{0, 0, &noDevice.device}}, 0, {}};
 
 void rebuildIndex() {
   bus.index.fill(0);
-  for (std::size_t i = bus.count; i-- > 0;) {
+  for (std::size_t i = bus.count; i > 0; --i) {
     const Mapping& m = bus.list[i];
     for (unsigned p = m.base; p < TABLE_PORTS && p < unsigned{m.base} + m.count; ++p)
-      bus.index[p] = static_cast<std::uint8_t>(i + 1);
+      bus.index[p] = static_cast<std::uint8_t>(i);
   }
 }
 
-const Mapping* findAbove(std::uint16_t port) {
-  for (std::size_t i = 0; i < bus.count; ++i) {
+[[gnu::noinline]] const Mapping& findAbove(std::uint16_t port) {
+  for (std::size_t i = 1; i <= bus.count; ++i) {
     const Mapping& m = bus.list[i];
-    if (port >= m.base && port - m.base < m.count) return &m;
+    if (port >= m.base && port - m.base < m.count) return m;
   }
-  return nullptr;
+  return bus.list[0];
 }
 
-inline const Mapping* find(std::uint16_t port) {
-  if (port >= TABLE_PORTS) return findAbove(port);
-  const std::uint8_t i = bus.index[port];
-  return i ? &bus.list[i - 1] : nullptr;
+inline const Mapping& find(std::uint16_t port) {
+  if (port >= TABLE_PORTS) [[unlikely]]
+    return findAbove(port);
+  return bus.list[bus.index[port]];
 }
 
 }  // namespace
 
 std::uint8_t inb(std::uint16_t port) {
-  std::uint8_t value = 0xFF;  // nothing drives the bus
-  if (const Mapping* m = find(port))
-    value = m->device->read(static_cast<std::uint16_t>(port - m->base));
+  const Mapping& m = find(port);
+  const std::uint8_t value = m.device->read(static_cast<std::uint16_t>(port - m.base));
   core::quickDeliveryPoint();
   return value;
 }
 
 void outb(std::uint16_t port, std::uint8_t value) {
-  if (const Mapping* m = find(port))
-    m->device->write(static_cast<std::uint16_t>(port - m->base), value);
+  const Mapping& m = find(port);
+  m.device->write(static_cast<std::uint16_t>(port - m.base), value);
   core::quickDeliveryPoint();
 }
 
 void attachIo(std::uint16_t base, std::uint16_t count, IoDevice* device) {
   detachIo(device);
   if (bus.count == MAX_DEVICES) return;  // more than any PC of this kind carries
-  bus.list[bus.count++] = {base, count, device};
+  bus.list[++bus.count] = {base, count, device};
   rebuildIndex();
 }
 
 void detachIo(IoDevice* device) {
-  const auto first = bus.list.begin();
+  const auto first = bus.list.begin() + 1;
   const auto end = std::remove_if(first, first + static_cast<std::ptrdiff_t>(bus.count),
                                   [&](const Mapping& m) { return m.device == device; });
-  bus.count = static_cast<std::size_t>(end - bus.list.begin());
+  bus.count = static_cast<std::size_t>(end - first);
   rebuildIndex();
 }
 
