@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "e2e/e2e_fixture.hpp"
+#include "support/paste.hpp"
 
 namespace e2e {
 namespace {
@@ -45,35 +46,6 @@ DoorProcess& startAtThePrompt(Call& call, const Wiring& w, KeysFifo& keys,
   return door;
 }
 
-// Lines of 60 characters, each ended by Enter: short of the chat's word wrap, so that the
-// echo holds every line as it was typed.
-std::string pasteOf(std::size_t bytes) {
-  std::string text;
-  for (int n = 0; text.size() < bytes; ++n) {
-    std::string line = "line " + std::to_string(n) + " ";
-    while (line.size() < 60) line.push_back(static_cast<char>('a' + (line.size() + n) % 26));
-    text += line + "\r";
-  }
-  text.resize(bytes - 1);
-  return text + "\r";
-}
-
-// Each line of the paste in the caller's bytes after `from`, in order.
-::testing::AssertionResult echoedInOrder(const std::string& echo, const std::string& paste) {
-  std::size_t at = 0, start = 0, lines = 0;
-  while (start < paste.size()) {
-    const std::size_t end = paste.find('\r', start);
-    const std::string line = paste.substr(start, end - start);
-    at = echo.find(line, at);
-    if (at == std::string::npos)
-      return ::testing::AssertionFailure() << "line " << lines << " \"" << line << "\" missing";
-    at += line.size();
-    start = end + 1;
-    ++lines;
-  }
-  return ::testing::AssertionSuccess() << lines << " lines";
-}
-
 class Paste : public testing::TestWithParam<std::tuple<Wiring, std::size_t>> {};
 
 TEST_P(Paste, ComesBackThroughTheChatWholeAndInOrder) {
@@ -86,12 +58,12 @@ TEST_P(Paste, ComesBackThroughTheChatWholeAndInOrder) {
   ASSERT_TRUE(door.waitCaller("higher power appears before you!"));
   ASSERT_TRUE(door.waitCaller("\xAF"));
   const std::size_t from = door.caller().size();
-  const std::string paste = pasteOf(bytes);
+  const std::string paste = support::pasteText(bytes);
   door.send(paste);
   // The last line's echo; the whole paste at the line's 38400 bit/s is under 20 s.
   const std::string last = paste.substr(paste.rfind('\r', paste.size() - 2) + 1, 59);
   EXPECT_TRUE(door.waitCaller(last, 60s, from));
-  EXPECT_TRUE(echoedInOrder(door.caller().substr(from), paste));
+  EXPECT_TRUE(support::echoedInOrder(door.caller().substr(from), paste));
   EXPECT_EQ(door.console().find("LineError"), std::string::npos);
   kill(door.pid(), SIGTERM);
   EXPECT_EQ(door.wait(), 0);

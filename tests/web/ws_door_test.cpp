@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "support/lord_folder.hpp"
+#include "support/paste.hpp"
 #include "support/process.hpp"
 #include "support/sockets.hpp"
 #include "support/ws_client.hpp"
@@ -190,35 +191,6 @@ TEST_F(WsDoor, RefusedBrowsersAreToldToTheSysopBoundedAndCountedInTheLog) {
   EXPECT_EQ(log().find(key_), std::string::npos) << log();
 }
 
-// Lines of 60 characters, each ended by Enter: short of the chat's word wrap, so that the
-// echo holds every line as it was typed.
-std::string pasteOf(std::size_t bytes, int tag) {
-  std::string text;
-  for (int n = 0; text.size() < bytes; ++n) {
-    std::string line = "paste " + std::to_string(tag) + " line " + std::to_string(n) + " ";
-    while (line.size() < 60) line.push_back(static_cast<char>('a' + (line.size() + n) % 26));
-    text += line + "\r";
-  }
-  text.resize(bytes - 1);
-  return text + "\r";
-}
-
-// Each line of the paste in the echo, in order.
-::testing::AssertionResult echoedWhole(const std::string& echo, const std::string& paste) {
-  std::size_t at = 0, start = 0, lines = 0;
-  while (start < paste.size()) {
-    const std::size_t end = paste.find('\r', start);
-    const std::string line = paste.substr(start, end - start);
-    at = echo.find(line, at);
-    if (at == std::string::npos)
-      return ::testing::AssertionFailure() << "line " << lines << " \"" << line << "\" missing";
-    at += line.size();
-    start = end + 1;
-    ++lines;
-  }
-  return ::testing::AssertionSuccess() << lines << " lines";
-}
-
 // The chat open, at the caller's prompt in it.
 void enterChat(WsDoor& t, KeysFifo& keys, Browser& browser) {
   ASSERT_TRUE(browser.waitFor("Shall you enter?", 10s));
@@ -256,13 +228,13 @@ TEST_F(WsDoor, AFiveMinutePasteAt38400KeepsTheCall) {
   ASSERT_TRUE(browser.upgraded());
   ASSERT_NO_FATAL_FAILURE(enterChat(*this, keys_, browser));
   const std::size_t bytes = 300 * 3840;  // 5 minutes of 38400 bit/s
-  const std::string text = pasteOf(bytes, 1);
+  const std::string text = support::pasteText(bytes, "paste 1 ");
   const std::string last = text.substr(text.rfind('\r', text.size() - 2) + 1, 59);
   const std::size_t from = browser.received().size();
   const auto t0 = Clock::now();
   EXPECT_TRUE(paste(browser, text, last, from, 400s)) << "the call ended or stalled";
   const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
-  EXPECT_TRUE(echoedWhole(browser.received().substr(from), text));
+  EXPECT_TRUE(support::echoedInOrder(browser.received().substr(from), text));
   EXPECT_GE(browser.pings(), 9u) << "pings over " << secs << " s";
   EXPECT_TRUE(door_->running());
   kill(door_->pid(), SIGTERM);
@@ -278,14 +250,14 @@ TEST_F(WsDoor, TwentyPastesOf64KiBAt115200EachArriveWhole) {
   ASSERT_NO_FATAL_FAILURE(enterChat(*this, keys_, browser));
   for (int n = 0; n < 20; ++n) {
     SCOPED_TRACE("paste " + std::to_string(n + 1));
-    const std::string text = pasteOf(64 * 1024, n);
+    const std::string text = support::pasteText(64 * 1024, "paste " + std::to_string(n) + " ");
     const std::string last = text.substr(text.rfind('\r', text.size() - 2) + 1, 59);
     const std::size_t from = browser.received().size();
     const auto t0 = Clock::now();
     // At the line's rate it takes 5.7 s; a stalled one never ends.
     ASSERT_TRUE(paste(browser, text, last, from, 30s)) << "stopped part-way";
     const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
-    EXPECT_TRUE(echoedWhole(browser.received().substr(from), text));
+    EXPECT_TRUE(support::echoedInOrder(browser.received().substr(from), text));
     EXPECT_LT(secs, 64 * 1024 / 11520.0 * 1.5) << "slower than the line";
   }
   kill(door_->pid(), SIGTERM);

@@ -90,7 +90,8 @@ TEST_F(Backend, AnEchoGoesOutAtOnceAndTheRestWhenTheProgramIdles) {
 // again until new input. The clock runs a thousand times slow, so one tick of waiting
 // would be 55 seconds.
 TEST_F(Backend, InputTakenOutsideIdleEndsTheNextWaitAtOnce) {
-  pc::hw::core::useRealClock(std::nullopt, 0.001);
+  // From the first moment of a count: no tick ends (and wakes idle) while the test waits.
+  pc::hw::core::useRealClock(1000, 0.001);
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   pc::test::wireSocket(1, sv[0]);
