@@ -3,18 +3,16 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
+#include <vector>
 
+#include "pc/config/host_paths.hpp"
 #include "pc/config/setting_checks.hpp"
 #include "pc/config/settings.hpp"
 #include "pc/dos/dos.hpp"
 
 namespace pc::dos {
 namespace {
-
-namespace fs = std::filesystem;
 
 bool hasDriveLetter(std::string_view name) {
   return name.size() >= 2 && name[1] == ':' &&
@@ -23,19 +21,26 @@ bool hasDriveLetter(std::string_view name) {
 
 // The path as the host resolves it (links of the part that exists followed, "." and ".."
 // taken out), without a trailing separator.
-fs::path resolved(std::string text) {
+std::string resolved(std::string text) {
   for (char& c : text)
     if (c == '\\') c = '/';
   while (text.size() > 1 && text.back() == '/') text.pop_back();
-  std::error_code ec;
-  fs::path p = fs::absolute(fs::path(text), ec);
-  if (ec) return fs::path(text).lexically_normal();
-  fs::path w = fs::weakly_canonical(p, ec);
-  return (ec ? p : w).lexically_normal();
+  std::string path, real;
+  if (!config::detail::absoluteHostPath(text, path)) return config::detail::normalHostPath(text);
+  return config::detail::normalHostPath(config::detail::resolvedHostPath(path, real) ? real : path);
+}
+
+// The folder holding `path` (in normal form), for a message.
+std::string parentOf(const std::string& path) {
+  if (path.size() > 1 && path.back() == '/') return path.substr(0, path.size() - 1);
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return path.substr(0, slash);
 }
 
 // The components of `path` below `root`; false when it is not at or under root.
-bool below(const fs::path& root, const fs::path& path, std::string& rest) {
+bool below(const std::vector<std::string>& root, const std::vector<std::string>& path,
+           std::string& rest) {
   auto r = root.begin(), p = path.begin();
   for (; r != root.end(); ++r, ++p) {
     if (r->empty()) continue;  // a trailing separator of the root
@@ -45,7 +50,7 @@ bool below(const fs::path& root, const fs::path& path, std::string& rest) {
   for (; p != path.end(); ++p) {
     if (p->empty()) continue;
     if (!rest.empty()) rest += '\\';
-    rest += p->string();
+    rest += *p;
   }
   return true;
 }
@@ -77,7 +82,8 @@ bool dosNameOf(std::string_view name, std::string& dosName, std::string& why) {
     dosName = name;
     return true;
   }
-  const fs::path path = resolved(std::string(name));
+  const std::string path = resolved(std::string(name));
+  const std::vector<std::string> pathElements = config::detail::hostPathElements(path);
   const config::Settings& s = config::settings();
   std::size_t bestDepth = 0;
   bool found = false, anyMapped = false;
@@ -85,10 +91,10 @@ bool dosNameOf(std::string_view name, std::string& dosName, std::string& why) {
     const std::string& folder = s.drive[static_cast<std::size_t>(letter - 'A')];
     if (folder.empty()) continue;
     anyMapped = true;
-    const fs::path root = resolved(folder);
+    const std::vector<std::string> root = config::detail::hostPathElements(resolved(folder));
     std::string rest;
-    if (!below(root, path, rest)) continue;
-    const auto depth = static_cast<std::size_t>(std::distance(root.begin(), root.end()));
+    if (!below(root, pathElements, rest)) continue;
+    const std::size_t depth = root.size();
     if (found && depth <= bestDepth) continue;  // the closest folder wins
     found = true;
     bestDepth = depth;
@@ -96,7 +102,7 @@ bool dosNameOf(std::string_view name, std::string& dosName, std::string& why) {
   }
   if (found) return true;
   const std::string shown = config::detail::shownValue(name);
-  const std::string parent = path.has_parent_path() ? path.parent_path().string() : "/";
+  const std::string parent = parentOf(path);
   why = anyMapped ? shown +
                         ": no DOORPC_DRIVE_x holds this folder; LORD needs its DOS name "
                         "(set one to a folder above it)"

@@ -3,10 +3,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "pc/config/host_paths.hpp"
 #include "pc/config/setting_checks.hpp"
 #include "pc/console.hpp"
 #include "pc/dos.hpp"
@@ -81,9 +81,8 @@ std::string refusalOf(std::string_view dosName, const std::string& path) {
 
 // An absolute path for a message, where the name was relative to the current folder.
 std::string absolutePath(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::path full = std::filesystem::absolute(path, ec);
-  return ec ? path : full.lexically_normal().string();
+  std::string full;
+  return config::detail::absoluteHostPath(path, full) ? config::detail::normalHostPath(full) : path;
 }
 
 // A line's text as the sysop reads it: quoted, its control characters as escapes, the

@@ -16,8 +16,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
+#include "pc/config/host_paths.hpp"
 #include "pc/config/setting_checks.hpp"
 #include "pc/config/sysop_stream.hpp"
 #include "pc/hw.hpp"
@@ -441,9 +441,7 @@ std::unique_ptr<Line> openWsLine(const std::string& arg, const LineOptions& opti
   if (unixArg(arg)) {
     access.unixSocket = true;
     // Made absolute: it is removed at the end, wherever the program is then.
-    std::error_code ec;
-    setup.unixPath = std::filesystem::absolute(arg.substr(5), ec).string();
-    if (ec) setup.unixPath = arg.substr(5);
+    config::detail::absoluteHostPath(arg.substr(5), setup.unixPath);
     listener = web::unixListener(setup.unixPath, setup.unixInode, error);
     // Behind the proxy the page's address is the board's: the URL is the key's part of it.
     url = "#key=" + access.key;
