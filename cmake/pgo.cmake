@@ -28,7 +28,7 @@ ExternalProject_Add(pgo_training
                    -DQUILRY_WS_FONT:FILEPATH=${QUILRY_WS_FONT}
                    -DQUILRY_WS_FONT_LICENCE:FILEPATH=${QUILRY_WS_FONT_LICENCE}
                    -DWSLAY_INCLUDE:PATH=${WSLAY_INCLUDE} -DWSLAY_LIB:FILEPATH=${WSLAY_LIB}
-                   -DNETTLE_INCLUDE:PATH=${NETTLE_INCLUDE} -DNETTLE_LIB:FILEPATH=${NETTLE_LIB}
+                   -DNETTLE_INCLUDE:PATH=${NETTLE_INCLUDE} -DNETTLE_SHARED:FILEPATH=${NETTLE_SHARED}
   BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target quilry
   INSTALL_COMMAND ${PROJECT_SOURCE_DIR}/scripts/pgo-train.sh <BINARY_DIR>/quilry ${pgo_profile}
                   ${pgo_stamp}

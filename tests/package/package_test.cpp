@@ -196,7 +196,7 @@ TEST_F(Package, IsLintianCleanAndHoldsWhatABoardNeeds) {
 }
 
 // The Depends are dpkg-shlibdeps' for the unpacked programs, misc:Depends' program for
-// sysusers.d and the package of the library the ws: line loads when it opens; every library
+// sysusers.d and the packages of the libraries the ws: line loads when it opens; every library
 // the programs load at run time comes from one of them.
 TEST_F(Package, DependsOnTheLibrariesItLoads) {
   const fs::path src = *scratch_ / "shlibs";
@@ -210,16 +210,19 @@ TEST_F(Package, DependsOnTheLibrariesItLoads) {
   ASSERT_EQ(shlibs.out.rfind(prefix, 0), 0u) << shlibs.out;
   std::vector<std::string> expected = dependsList(shlibs.out.substr(prefix.size()));
   expected.push_back("systemd | systemd-standalone-sysusers | systemd-sysusers");
-  // The ws: line's libwslay, loaded when such a line opens, by the SONAME the program holds.
-  const RunResult wslay =
-      sh("soname=$(grep -ao 'libwslay\\.so\\.[0-9]*' \"$0\" | head -n 1) &&"
-         " path=$(ldconfig -p | sed -n \"s|^[[:space:]]*$soname (.*) => ||p\" | head -n 1) &&"
-         " package=$({ dpkg -S \"$path\" 2>/dev/null || dpkg -S \"/usr$path\"; } | cut -d: -f1) &&"
-         " echo \"$package (>= $(dpkg-query -W -f='${Version}' \"$package\"))\"",
-         {(root() / "usr/bin/quilry").string()});
-  ASSERT_EQ(wslay.exitCode, 0) << wslay.err;
-  ASSERT_EQ(lines(wslay.out).size(), 1u) << wslay.out;
-  expected.push_back(lines(wslay.out).front());
+  // The ws: line's libwslay and nettle, loaded when such a line opens, by the SONAMEs the
+  // program holds.
+  for (const char* pattern : {"libwslay\\.so\\.[0-9]*", "libnettle\\.so\\.[0-9]*"}) {
+    const RunResult loaded = sh(
+        "soname=$(grep -ao \"$1\" \"$0\" | head -n 1) &&"
+        " path=$(ldconfig -p | sed -n \"s|^[[:space:]]*$soname (.*) => ||p\" | head -n 1) &&"
+        " package=$({ dpkg -S \"$path\" 2>/dev/null || dpkg -S \"/usr$path\"; } | cut -d: -f1) &&"
+        " echo \"$package (>= $(dpkg-query -W -f='${Version}' \"$package\"))\"",
+        {(root() / "usr/bin/quilry").string(), pattern});
+    ASSERT_EQ(loaded.exitCode, 0) << pattern << loaded.err;
+    ASSERT_EQ(lines(loaded.out).size(), 1u) << pattern << loaded.out;
+    expected.push_back(lines(loaded.out).front());
+  }
   const std::string depends = field("Depends");
   EXPECT_EQ(dependsList(depends), expected);
 

@@ -1,8 +1,7 @@
 // Reading a browser's request header, and the checks the WebSocket upgrade makes.
 #include "pc/line/web/http_request.hpp"
 
-#include <nettle/base64.h>
-#include <nettle/sha1.h>
+#include "pc/line/web/nettle_library.hpp"
 
 namespace pc::line::web {
 namespace {
@@ -145,21 +144,24 @@ bool sameOrigin(const Request& r) {
 std::string acceptFor(std::string_view key) {
   // 16 bytes in Base64 are 24 characters, the last two "==".
   if (key.size() != 24 || key.substr(22) != "==") return {};
+  std::string error;
+  const Nettle* n = nettle(error);  // loaded when the line opened
+  if (n == nullptr) return {};
   base64_decode_ctx dec;
-  base64_decode_init(&dec);
+  n->base64DecodeInit(&dec);
   std::uint8_t raw[BASE64_DECODE_LENGTH(24)];
   std::size_t rawLen = sizeof raw;
-  if (!base64_decode_update(&dec, &rawLen, raw, key.size(), key.data()) ||
-      !base64_decode_final(&dec) || rawLen != 16)
+  if (!n->base64DecodeUpdate(&dec, &rawLen, raw, key.size(), key.data()) ||
+      !n->base64DecodeFinal(&dec) || rawLen != 16)
     return {};
   sha1_ctx sha;
-  sha1_init(&sha);
-  sha1_update(&sha, key.size(), reinterpret_cast<const std::uint8_t*>(key.data()));
-  sha1_update(&sha, Guid.size(), reinterpret_cast<const std::uint8_t*>(Guid.data()));
+  n->sha1Init(&sha);
+  n->sha1Update(&sha, key.size(), reinterpret_cast<const std::uint8_t*>(key.data()));
+  n->sha1Update(&sha, Guid.size(), reinterpret_cast<const std::uint8_t*>(Guid.data()));
   std::uint8_t digest[SHA1_DIGEST_SIZE];
-  sha1_digest(&sha, sizeof digest, digest);
+  n->sha1Digest(&sha, sizeof digest, digest);
   char out[BASE64_ENCODE_RAW_LENGTH(SHA1_DIGEST_SIZE)];
-  base64_encode_raw(out, sizeof digest, digest);
+  n->base64EncodeRaw(out, sizeof digest, digest);
   return std::string(out, sizeof out);
 }
 

@@ -23,6 +23,7 @@
 #include "pc/hw.hpp"
 #include "pc/hw/idle_watch.hpp"
 #include "pc/line/line.hpp"
+#include "pc/line/web/nettle_library.hpp"
 #include "pc/line/web/server.hpp"
 #include "pc/line/web/unix_listener.hpp"
 #include "pc/line/web/web_options.hpp"
@@ -420,7 +421,7 @@ std::unique_ptr<Line> openWsLine(const std::string& arg, const LineOptions& opti
                                  std::string& error) {
   web::WebOptions o;
   if (!checkWebAddress(arg, error) || !web::parseWebOptions(options.web, o, error) ||
-      web::wslay(error) == nullptr)
+      web::wslay(error) == nullptr || web::nettle(error) == nullptr)
     return nullptr;
   web::Access access;
   access.hosts = o.hosts;

@@ -11,7 +11,7 @@ set(QUILRY_WS_FONT_LICENCE /usr/share/doc/fonts-pc/copyright CACHE FILEPATH
 find_path(WSLAY_INCLUDE wslay/wslay.h)
 find_library(WSLAY_LIB wslay)
 find_path(NETTLE_INCLUDE nettle/sha1.h)
-find_library(NETTLE_LIB NAMES libnettle.a nettle)
+find_library(NETTLE_SHARED NAMES libnettle.so nettle)
 find_package(ZLIB QUIET)
 find_library(ZLIB_STATIC libz.a)
 
@@ -19,7 +19,7 @@ set(ws_missing)
 if(NOT WSLAY_INCLUDE OR NOT WSLAY_LIB)
   list(APPEND ws_missing "libwslay (apt-get install libwslay-dev)")
 endif()
-if(NOT NETTLE_INCLUDE OR NOT NETTLE_LIB)
+if(NOT NETTLE_INCLUDE OR NOT NETTLE_SHARED)
   list(APPEND ws_missing "nettle (apt-get install nettle-dev)")
 endif()
 if(NOT ZLIB_FOUND)
@@ -108,16 +108,25 @@ if(ZLIB_STATIC)
 else()
   set(ws_zlib ZLIB::ZLIB)
 endif()
-# libwslay is loaded when a ws: line opens (dlopen), by the SONAME of the library found
-# here, so a run without one maps none of it; the programs link nettle and zlib statically
-# where they can (only what the line calls, touched when it is called).
-execute_process(COMMAND ${CMAKE_READELF} -d ${WSLAY_LIB} OUTPUT_VARIABLE ws_dynamic ERROR_QUIET)
-string(REGEX MATCH "Library soname: \\[([^]]+)\\]" ws_soname_line "${ws_dynamic}")
-set(QUILRY_WSLAY_SONAME "${CMAKE_MATCH_1}")
-if(NOT QUILRY_WSLAY_SONAME)
-  set(QUILRY_WSLAY_SONAME libwslay.so.1)
-endif()
-set(QUILRY_WSLAY_SONAME ${QUILRY_WSLAY_SONAME} PARENT_SCOPE)
+# libwslay and nettle are loaded when a ws: line opens (dlopen), by the SONAMEs of the
+# libraries found here, so a run without one maps and runs none of them (nettle's start-up
+# code, which picks each machine's SHA functions, ran in every run where it was linked); the
+# programs link zlib statically where they can (only what the line calls, touched when it is
+# called).
+# ws_soname(LIBRARY DEFAULT VAR): the library's SONAME, in VAR.
+function(ws_soname library default var)
+  execute_process(COMMAND ${CMAKE_READELF} -d ${library} OUTPUT_VARIABLE dynamic ERROR_QUIET)
+  string(REGEX MATCH "Library soname: \\[([^]]+)\\]" line "${dynamic}")
+  set(soname "${CMAKE_MATCH_1}")
+  if(NOT soname)
+    set(soname ${default})
+  endif()
+  set(${var} ${soname} PARENT_SCOPE)
+endfunction()
+ws_soname(${WSLAY_LIB} libwslay.so.1 QUILRY_WSLAY_SONAME)
+ws_soname(${NETTLE_SHARED} libnettle.so.8 QUILRY_NETTLE_SONAME)
 set_source_files_properties(${ws_dir}/wslay_library.cpp PROPERTIES
                             COMPILE_DEFINITIONS QUILRY_WSLAY_SONAME="${QUILRY_WSLAY_SONAME}")
-target_link_libraries(pc PUBLIC ${NETTLE_LIB} ${ws_zlib} ${CMAKE_DL_LIBS})
+set_source_files_properties(${ws_dir}/nettle_library.cpp PROPERTIES
+                            COMPILE_DEFINITIONS QUILRY_NETTLE_SONAME="${QUILRY_NETTLE_SONAME}")
+target_link_libraries(pc PUBLIC ${ws_zlib} ${CMAKE_DL_LIBS})

@@ -1,7 +1,7 @@
 // Loading libwslay by its SONAME, as the build found it.
 #include "pc/line/web/wslay_library.hpp"
 
-#include <dlfcn.h>
+#include "pc/line/web/shared_library.hpp"
 
 namespace pc::line::web {
 namespace {
@@ -11,45 +11,23 @@ namespace {
 #endif
 
 Wslay api;
-bool loaded = false;
-
-template <typename F>
-bool symbol(void* lib, const char* name, F& to, std::string& missing) {
-  to = reinterpret_cast<F>(dlsym(lib, name));
-  if (to == nullptr) missing = name;
-  return to != nullptr;
-}
 
 }  // namespace
 
 const Wslay* wslay(std::string& error) {
-  if (loaded) return &api;
-  // Kept for the rest of the run: a line may be opened again.
-  void* lib = dlopen(QUILRY_WSLAY_SONAME, RTLD_NOW | RTLD_LOCAL);
-  if (lib == nullptr) {
-    const char* why = dlerror();
-    error = std::string("ws: needs ") + QUILRY_WSLAY_SONAME + " (libwslay1): " + (why ? why : "");
-    return nullptr;
-  }
-  std::string missing;
-  if (!symbol(lib, "wslay_event_context_server_init", api.context_server_init, missing) ||
-      !symbol(lib, "wslay_event_config_set_max_recv_msg_length", api.config_set_max_recv_msg_length,
-              missing) ||
-      !symbol(lib, "wslay_event_context_free", api.context_free, missing) ||
-      !symbol(lib, "wslay_event_recv", api.recv, missing) ||
-      !symbol(lib, "wslay_event_send", api.send, missing) ||
-      !symbol(lib, "wslay_event_want_read", api.want_read, missing) ||
-      !symbol(lib, "wslay_event_want_write", api.want_write, missing) ||
-      !symbol(lib, "wslay_event_queue_msg", api.queue_msg, missing) ||
-      !symbol(lib, "wslay_event_queue_close", api.queue_close, missing) ||
-      !symbol(lib, "wslay_event_set_error", api.set_error, missing) ||
-      !symbol(lib, "wslay_event_get_queued_msg_count", api.get_queued_msg_count, missing)) {
-    error = std::string("ws: ") + QUILRY_WSLAY_SONAME + " lacks " + missing;
-    dlclose(lib);
-    return nullptr;
-  }
-  loaded = true;
-  return &api;
+  return loadOnce(api, QUILRY_WSLAY_SONAME, "libwslay1", error, [](Symbols& s) {
+    s.take("wslay_event_context_server_init", api.context_server_init)
+        .take("wslay_event_config_set_max_recv_msg_length", api.config_set_max_recv_msg_length)
+        .take("wslay_event_context_free", api.context_free)
+        .take("wslay_event_recv", api.recv)
+        .take("wslay_event_send", api.send)
+        .take("wslay_event_want_read", api.want_read)
+        .take("wslay_event_want_write", api.want_write)
+        .take("wslay_event_queue_msg", api.queue_msg)
+        .take("wslay_event_queue_close", api.queue_close)
+        .take("wslay_event_set_error", api.set_error)
+        .take("wslay_event_get_queued_msg_count", api.get_queued_msg_count);
+  });
 }
 
 const Wslay& wslay() { return api; }
