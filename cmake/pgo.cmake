@@ -29,9 +29,12 @@ ExternalProject_Add(pgo_training
                    -DQUILRY_WS_FONT_LICENCE:FILEPATH=${QUILRY_WS_FONT_LICENCE}
                    -DWSLAY_INCLUDE:PATH=${WSLAY_INCLUDE} -DWSLAY_LIB:FILEPATH=${WSLAY_LIB}
                    -DNETTLE_INCLUDE:PATH=${NETTLE_INCLUDE} -DNETTLE_SHARED:FILEPATH=${NETTLE_SHARED}
+  # The visits are part of the build step, whose product the stamp is: what is compiled
+  # with the profile is then seen to be out of date in the same build.
   BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target quilry
-  INSTALL_COMMAND ${PROJECT_SOURCE_DIR}/scripts/pgo-train.sh <BINARY_DIR>/quilry ${pgo_profile}
-                  ${pgo_stamp}
+        COMMAND ${PROJECT_SOURCE_DIR}/scripts/pgo-train.sh <BINARY_DIR>/quilry ${pgo_profile}
+                ${pgo_stamp}
+  INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${pgo_stamp}
   USES_TERMINAL_BUILD ON)

@@ -20,7 +20,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 # visit NAME PORT DRIVER [SETTING...]: the caller's keys come on standard input with pauses,
-# as a caller types them; the program's clock runs ten times fast.
+# as a caller types them, and the program's clock runs at its own pace, as on a call.
 visit() {
   local name=$1 port=$2 driver=$3
   shift 3
@@ -31,8 +31,8 @@ visit() {
     "CLEAN MODE OFF" >"$drive/LORD/INFO.1"
   local line=DOORPC_COM1=stdio
   [[ $port == 0 ]] && line=DOORPC_CONSOLE=stream
-  (sleep 0.3; printf 'yaY '; sleep 2; printf ' '; sleep 1) |
-    (cd "$drive/LORD" && env -i PATH="$PATH" DOORPC_DRIVE_C="$drive" DOORPC_CLOCK=,x10 "$line" \
+  (for key in y a Y ' ' ' '; do sleep 0.4; printf '%s' "$key"; done; sleep 1) |
+    (cd "$drive/LORD" && env -i PATH="$PATH" DOORPC_DRIVE_C="$drive" "$line" \
       "$@" timeout 60 "$program" 1 'C:\LORD' >"$scratch/$name.out" 2>&1) || true
 }
 
