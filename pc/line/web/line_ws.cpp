@@ -46,6 +46,9 @@ constexpr std::size_t PENDING_CAP = 64 * 1024;
 constexpr std::size_t MAX_QUEUED = 64;
 // The sysop hears of refused upgrades at most once a second; the rest are counted.
 constexpr std::int64_t REFUSAL_NOTICE_NS = 1'000'000'000;
+// During a call idle watches the other browsers; a program that has not idled for this
+// long has them served by the line's reads instead.
+constexpr std::int64_t SERVER_LOOK_NS = 100'000'000;
 constexpr std::uint8_t Del = 0x7F, Backspace = 0x08;
 
 // How the line was set up at start: what it says while it waits, and what to clean up.
@@ -72,6 +75,7 @@ class WsLine : public Line {
       open_ = false;
       closeTransport(false);
     }
+    if (watching_) hw::removeIdleWatch(&serverWatch_);
   }
 
   bool farSidePending() const override { return waitingForCaller_; }
@@ -112,14 +116,43 @@ class WsLine : public Line {
   }
 
   std::int64_t deadlineNs() const override {
-    const std::int64_t http = server_->deadlineNs();
-    if (waitingForCaller_) return http;
+    if (waitingForCaller_) return server_->deadlineNs();
     // Input the line holds is owed to the ring as soon as it has room.
     if (holdsInput() && wantsRefill()) return monotonicNs();
-    return http != 0 && http < nextPingNs_ ? http : nextPingNs_;
+    return nextPingNs_;
   }
 
  private:
+  // The other browsers during a call, watched by idle beside the caller's socket: their
+  // connections, their time limits, and the caller's socket while output waits for room.
+  struct ServerWatch : hw::IdleWatch {
+    explicit ServerWatch(WsLine& l) : line(l) {}
+    int fd() override { return line.server_->pollFd(); }
+    short events() override { return POLLIN; }
+    std::int64_t deadlineNs() override { return line.server_->deadlineNs(); }
+    void beforeBlock() override { idling = true; }
+    void service(short revents) override {
+      idling = false;
+      const std::int64_t now = monotonicNs();
+      lookedNs = now;
+      const std::int64_t due = line.server_->deadlineNs();
+      if (revents == 0 && (due == 0 || now < due)) return;
+      // What waits goes as the socket takes it; a socket gone shows at the caller's own
+      // descriptor, where the line's service ends the call.
+      if (line.server_->step(now)) line.sendQueued();
+    }
+    WsLine& line;
+    bool idling = false;        // in idle's wait, which looks at the server after it
+    std::int64_t lookedNs = 0;  // when idle last did
+  };
+
+  // The other browsers, from a read outside idle, when idle has not looked at them lately.
+  void lookAtServer(std::int64_t now) {
+    if (serverWatch_.idling || now - serverWatch_.lookedNs < SERVER_LOOK_NS) return;
+    serverWatch_.lookedNs = now;
+    if (server_->step(now)) sendQueued();
+  }
+
   bool giveUp() {
     waitingForCaller_ = false;
     open_ = false;
@@ -128,6 +161,8 @@ class WsLine : public Line {
   }
 
   void closeServer() {
+    if (watching_) hw::removeIdleWatch(&serverWatch_);
+    watching_ = false;
     server_->close();
     if (!setup_.unixPath.empty()) web::removeUnixListener(setup_.unixPath, setup_.unixInode);
     setup_.unixPath.clear();
@@ -147,6 +182,11 @@ class WsLine : public Line {
     ws().context_server_init(&ctx_, &cb, this);
     ws().config_set_max_recv_msg_length(ctx_, MAX_MESSAGE);
     nextPingNs_ = monotonicNs() + PING_NS;
+    // The caller's socket is the line's descriptor from now on, so a key wakes idle on it
+    // and is read at once; the server has one of its own.
+    serverWatch_.lookedNs = monotonicNs();
+    hw::addIdleWatch(&serverWatch_);
+    watching_ = true;
   }
 
   // One sysop line a refusal, at most one a second; the log line counts them all.
@@ -177,7 +217,7 @@ class WsLine : public Line {
       return -1;
     }
     if (!ctx_) return 0;
-    server_->step(now);  // other browsers: the page, or "busy" for an upgrade
+    lookAtServer(now);
     receive();
     if (holdsInput()) {
       const std::size_t k = std::min(n, pending_.size() - taken_);
@@ -243,16 +283,25 @@ class WsLine : public Line {
     return static_cast<long>(len);
   }
 
-  int pollFd() const override { return server_->pollFd(); }
-  bool pollsOutput() const override { return false; }  // the epoll set says so by POLLIN
+  // Until the call the server's descriptor, then the caller's own socket while the ring
+  // has room: a browser gone meanwhile is found by the line's reads, after the input that
+  // came before its end. Room for output is watched in the server's set (sendQueued).
+  int pollFd() const override {
+    if (waitingForCaller_) return server_->pollFd();
+    return wantsRefill() ? sock_ : -1;
+  }
+  bool pollsOutput() const override { return false; }
   int outputFd() const override { return sock_; }
 
   void refreshSignals() override {
     const std::int64_t now = monotonicNs();
-    // A browser's connection whose time is up goes now: its end is the deadline idle just
-    // woke for, and would wake it again at once.
-    if (const std::int64_t http = server_->deadlineNs(); http != 0 && now >= http)
-      server_->step(now);
+    if (waitingForCaller_) {
+      // A browser's connection whose time is up goes now: its end is the deadline idle
+      // just woke for, and would wake it again at once.
+      if (const std::int64_t http = server_->deadlineNs(); http != 0 && now >= http)
+        server_->step(now);
+      return;
+    }
     if (!ctx_) return;
     // Frames are read even while the ring is full (otherwise the read for the ring reads
     // them): a ping is answered, a close seen.
@@ -389,6 +438,8 @@ class WsLine : public Line {
   }
 
   std::unique_ptr<web::Server> server_;
+  ServerWatch serverWatch_{*this};
+  bool watching_ = false;  // serverWatch_ is idle's
   Setup setup_;
   bool waitingForCaller_ = true;
   int sock_ = -1;

@@ -110,19 +110,25 @@ void Server::drop(std::size_t i) {
 }
 
 void Server::watchCallerOutput(bool on) {
-  if (caller_ < 0 || on == callerOutput_) return;
+  if (caller_ < 0 || epoll_ < 0 || on == callerOutput_) return;
   callerOutput_ = on;
-  watch(epoll_, caller_, on ? EPOLLIN | EPOLLOUT : EPOLLIN, EPOLL_CTL_MOD);
+  if (on)
+    watch(epoll_, caller_, EPOLLOUT, EPOLL_CTL_ADD);
+  else
+    epoll_ctl(epoll_, EPOLL_CTL_DEL, caller_, nullptr);
 }
 
-void Server::step(std::int64_t nowNs) {
-  if (epoll_ < 0) return;
+bool Server::step(std::int64_t nowNs) {
+  if (epoll_ < 0) return false;
   epoll_event ready[16];
   const int n = epoll_wait(epoll_, ready, 16, 0);
+  bool callerReady = false;
   for (int i = 0; i < n; ++i) {
     const int fd = ready[i].data.fd;
     if (fd == listener_) {
       accept(nowNs);
+    } else if (fd == caller_) {
+      callerReady = true;
     } else if (Connection* c = find(fd)) {
       serve(*c);
     }
@@ -131,6 +137,7 @@ void Server::step(std::int64_t nowNs) {
     Connection& c = connections_[i];
     if (c.fd < 0 || nowNs >= c.endNs) drop(i);
   }
+  return callerReady;
 }
 
 void Server::accept(std::int64_t nowNs) {
@@ -203,7 +210,8 @@ void Server::answer(Connection& c) {
         if (::send(c.fd, yes.data(), yes.size(), MSG_NOSIGNAL) ==
             static_cast<ssize_t>(yes.size())) {
           caller_ = c.fd;
-          // The caller's socket is the line's now: out of the connections, kept in the set.
+          // The caller's socket is the line's now: out of the connections and of the set.
+          epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
           c.fd = Handed;
         } else {
           ::close(c.fd);

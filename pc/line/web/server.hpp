@@ -1,6 +1,6 @@
 #pragma once
 // The HTTP side of a ws: line: a listening socket and the browsers' connections to it, all
-// in one epoll set so that idle watches one descriptor. It serves the page and its files
+// in one epoll set so that idle watches one descriptor for them. It serves the page and its files
 // to any number of browsers at once, each connection with a time limit and a size limit
 // on its request, and hands the first valid WebSocket upgrade over as the caller; later
 // upgrades are refused.
@@ -32,12 +32,13 @@ class Server {
   Server& operator=(const Server&) = delete;
 
   int pollFd() const { return epoll_; }
-  // Serves what is ready now and ends connections whose time is up; never blocks.
-  void step(std::int64_t nowNs);
+  // Serves what is ready now and ends connections whose time is up; never blocks. True
+  // when the caller's socket was among the ready (watchCallerOutput).
+  bool step(std::int64_t nowNs);
   std::int64_t deadlineNs() const;  // the earliest connection's end, 0 with none
 
   // The caller's socket once a browser upgraded (-1 before), with the bytes that came
-  // after its request. It stays in the epoll set, under its own descriptor.
+  // after its request. It leaves the epoll set: the line watches it for its input.
   bool hasCaller() const { return caller_ >= 0; }
   int caller() const { return caller_; }
   // The caller's address: the browser's behind a proxy (X-Forwarded-For), the peer's on
@@ -47,7 +48,8 @@ class Server {
   // opening the port (a local call), where upgrades are told no caller is expected.
   void expectCaller(bool on) { expecting_ = on; }
   std::string takeEarlyBytes() { return std::move(early_); }
-  void watchCallerOutput(bool on);  // the caller's socket also wakes idle when it takes output
+  // The caller's socket in the set while the line has output waiting for its room.
+  void watchCallerOutput(bool on);
   void close();
 
  private:
