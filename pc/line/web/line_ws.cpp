@@ -351,6 +351,7 @@ class WsLine : public Line {
   // Reads what the socket has, as far as the input held back allows.
   void receive() {
     if (!ctx_ || gone_) return;
+    drained_ = false;
     if (ws().recv(ctx_) != 0 || !ws().want_read(ctx_)) gone_ = true;
     sendQueued();
   }
@@ -398,9 +399,18 @@ class WsLine : public Line {
       l->early_.erase(0, k);
       return static_cast<ssize_t>(k);
     }
+    // wslay reads until the socket has nothing; a read that took less than it asked for
+    // has seen the socket empty, and the next would find it so.
+    if (l->drained_) {
+      ws().set_error(ctx, WSLAY_ERR_WOULDBLOCK);
+      return -1;
+    }
     for (;;) {
       const ssize_t r = ::recv(l->sock_, buf, len, 0);
-      if (r > 0) return r;
+      if (r > 0) {
+        l->drained_ = static_cast<std::size_t>(r) < len;
+        return r;
+      }
       if (r < 0 && errno == EINTR) continue;
       ws().set_error(ctx, r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)
                               ? WSLAY_ERR_WOULDBLOCK
@@ -443,7 +453,8 @@ class WsLine : public Line {
   Setup setup_;
   bool waitingForCaller_ = true;
   int sock_ = -1;
-  std::string early_;  // bytes that came with the upgrade request
+  std::string early_;     // bytes that came with the upgrade request
+  bool drained_ = false;  // this receive's read found the socket emptied
   wslay_event_context_ptr ctx_ = nullptr;
   std::vector<std::uint8_t> pending_;  // messages received, not yet in the ring
   std::size_t taken_ = 0;
