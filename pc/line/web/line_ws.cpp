@@ -115,41 +115,58 @@ class WsLine : public Line {
     return std::to_string(refusals_) + (refusals_ == 1 ? " upgrade" : " upgrades") + " refused";
   }
 
+  // The port's look at its devices' deadlines goes by this one; the next ping is idle's to
+  // wait for (serverWatch_), so that a call's every register access need not read the
+  // clock for a moment 30 s away.
   std::int64_t deadlineNs() const override {
     if (waitingForCaller_) return server_->deadlineNs();
     // Input the line holds is owed to the ring as soon as it has room.
     if (holdsInput() && wantsRefill()) return monotonicNs();
-    return nextPingNs_;
+    return 0;
   }
 
  private:
   // The other browsers during a call, watched by idle beside the caller's socket: their
   // connections, their time limits, and the caller's socket while output waits for room.
+  // Its deadline is also the next ping's, which the line's own service (idle's too, in
+  // the same round) sends.
   struct ServerWatch : hw::IdleWatch {
     explicit ServerWatch(WsLine& l) : line(l) {}
     int fd() override { return line.server_->pollFd(); }
     short events() override { return POLLIN; }
-    std::int64_t deadlineNs() override { return line.server_->deadlineNs(); }
+    std::int64_t deadlineNs() override {
+      const std::int64_t http = line.server_->deadlineNs();
+      return http != 0 && http < line.nextPingNs_ ? http : line.nextPingNs_;
+    }
     void beforeBlock() override { idling = true; }
     void service(short revents) override {
       idling = false;
-      const std::int64_t now = monotonicNs();
-      lookedNs = now;
+      ++rounds;
       const std::int64_t due = line.server_->deadlineNs();
-      if (revents == 0 && (due == 0 || now < due)) return;
+      if (revents == 0 && due == 0) return;
+      const std::int64_t now = monotonicNs();
+      if (revents == 0 && now < due) return;
       // What waits goes as the socket takes it; a socket gone shows at the caller's own
       // descriptor, where the line's service ends the call.
       if (line.server_->step(now)) line.sendQueued();
     }
     WsLine& line;
-    bool idling = false;        // in idle's wait, which looks at the server after it
-    std::int64_t lookedNs = 0;  // when idle last did
+    bool idling = false;       // in idle's wait, which looks at the server after it
+    std::uint64_t rounds = 0;  // idle's looks at it
   };
 
-  // The other browsers, from a read outside idle, when idle has not looked at them lately.
-  void lookAtServer(std::int64_t now) {
-    if (serverWatch_.idling || now - serverWatch_.lookedNs < SERVER_LOOK_NS) return;
-    serverWatch_.lookedNs = now;
+  // The other browsers, from a read outside idle, when idle has not looked at them for a
+  // while.
+  void lookAtServer() {
+    if (serverWatch_.idling) return;
+    const std::int64_t now = monotonicNs();
+    if (serverWatch_.rounds != roundsSeen_) {
+      roundsSeen_ = serverWatch_.rounds;
+      lookedNs_ = now;
+      return;
+    }
+    if (now - lookedNs_ < SERVER_LOOK_NS) return;
+    lookedNs_ = now;
     if (server_->step(now)) sendQueued();
   }
 
@@ -184,7 +201,7 @@ class WsLine : public Line {
     nextPingNs_ = monotonicNs() + PING_NS;
     // The caller's socket is the line's descriptor from now on, so a key wakes idle on it
     // and is read at once; the server has one of its own.
-    serverWatch_.lookedNs = monotonicNs();
+    lookedNs_ = monotonicNs();
     hw::addIdleWatch(&serverWatch_);
     watching_ = true;
   }
@@ -208,16 +225,15 @@ class WsLine : public Line {
   bool holdsInput() const override { return pending_.size() > taken_; }
 
   long readSome(std::uint8_t* buf, std::size_t n) override {
-    const std::int64_t now = monotonicNs();
     if (waitingForCaller_) {
       // Serviced by idle before the program opened the port: it goes on without a caller
       // (a local call), and browsers are told so.
       server_->expectCaller(false);
-      server_->step(now);
+      server_->step(monotonicNs());
       return -1;
     }
     if (!ctx_) return 0;
-    lookAtServer(now);
+    lookAtServer();
     receive();
     if (holdsInput()) {
       const std::size_t k = std::min(n, pending_.size() - taken_);
@@ -450,6 +466,8 @@ class WsLine : public Line {
   std::unique_ptr<web::Server> server_;
   ServerWatch serverWatch_{*this};
   bool watching_ = false;  // serverWatch_ is idle's
+  std::uint64_t roundsSeen_ = 0;
+  std::int64_t lookedNs_ = 0;  // when the server was last known looked at
   Setup setup_;
   bool waitingForCaller_ = true;
   int sock_ = -1;
