@@ -172,6 +172,21 @@ TEST_F(WsLine, ASecondUpgradeIsRefusedWhileThePageIsStillServed) {
   EXPECT_TRUE(carrier()) << "the caller stays";
 }
 
+// A program that polls the UART and never idles still has the other browsers served
+// during a call, by the line's reads.
+TEST_F(WsLine, APageIsServedWhileTheProgramPollsWithoutIdling) {
+  open([&] { upgrade(); });
+  std::string page;
+  std::atomic<bool> done = false;
+  std::thread other([&] {
+    page = ws_client::answerTo(port_, "GET /cp437.json HTTP/1.1\r\n\r\n");
+    done = true;
+  });
+  while (!done) uartRead();  // the answer's own limit (3 s) ends the wait either way
+  other.join();
+  EXPECT_EQ(page, "HTTP/1.1 200 OK");
+}
+
 // In the line's clock run as virtual time (idle moves it on to the next deadline rather
 // than sleeping): a connection that sends nothing is let go at its time limit during the
 // call, a quiet call is pinged every 30 s and stays while the browser answers, and one
