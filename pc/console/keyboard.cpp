@@ -59,6 +59,7 @@ struct Keyboard {
   std::int64_t lastFlushNs = 0;
   std::int64_t quietSinceNs = 0;  // idle's poll saw no key
   bool quiet = false;
+  std::int64_t lastLookNs = 0;  // a key check last read the source
 };
 Keyboard state;
 
@@ -159,12 +160,18 @@ std::optional<std::uint8_t> nextKey(bool stopAtEnd) {
 }
 
 bool available() {
-  if (!state.quiet || nowNs() - state.quietSinceNs >= QuietNs) {
+  const std::int64_t now = nowNs();
+  // With keys waiting and no sequence half read, a key check less than QuietNs after the
+  // last look takes the next waiting key without asking the host: what came meanwhile
+  // comes after them, and the look once they are taken reads it.
+  const bool waiting =
+      !state.queue.empty() && !state.decoder.pending() && now - state.lastLookNs < QuietNs;
+  if (!waiting && (!state.quiet || now - state.quietSinceNs >= QuietNs)) {
     state.quiet = false;
     readAvailable();
+    state.lastLookNs = now;
   }
   flushStaleSequence();
-  std::int64_t now = nowNs();
   if (now - state.lastFlushNs >= PollFlushNs) {
     state.lastFlushNs = now;
     detail::consoleFlush();

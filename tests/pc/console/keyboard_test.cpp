@@ -77,6 +77,29 @@ TEST_F(Keyboard, LoneEscFromTheTerminalIsEscAfterAPause) {
   close(w);
 }
 
+// Key checks that take waiting keys need not read the source each time; a key that came
+// meanwhile is still the next one once they are taken, and a sequence half read is finished.
+TEST_F(Keyboard, KeyComingWhileKeysWaitIsTheNextOnceTheyAreTaken) {
+  std::string path = dir_ + "/fifo";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  boot(path);
+  int w = open(path.c_str(), O_WRONLY);
+  ASSERT_GE(w, 0);
+  ASSERT_EQ(write(w, "ab\x1b[1", 5), 5);
+  ASSERT_TRUE(kb::keyPressed());
+  ASSERT_EQ(write(w, "5~c", 3), 3);
+  EXPECT_EQ(readKeys(2), (std::vector<int>{'a', 'b'}));
+  EXPECT_TRUE(kb::keyPressed());
+  EXPECT_EQ(readKeys(2), (std::vector<int>{0, kb::scan::F5}));
+  ASSERT_EQ(write(w, "d", 1), 1);
+  EXPECT_TRUE(kb::keyPressed());
+  EXPECT_EQ(kb::readKey(), 'c');
+  EXPECT_TRUE(kb::keyPressed());
+  EXPECT_EQ(kb::readKey(), 'd');
+  EXPECT_FALSE(kb::keyPressed());
+  close(w);
+}
+
 TEST_F(Keyboard, ReadLineEditsWithBackspaceAndEchoes) {
   con::gotoXY(1, 3);
   pc::test::typeKeys(
