@@ -106,16 +106,11 @@ void drawStatusLine2() {
   out.write(" ");
 }
 
-void statusTick() {
-  keyInput.statusCalls = static_cast<std::int16_t>(keyInput.statusCalls + 1);
-  if (TimerExpired(callLink.timeLimitTimer)) timeLimitExit();
-  if (!callLink.localMode && !CarrierDetect(callLink.port)) carrierExit();
-  if (keyInput.statusCalls > 1000) keyInput.statusCalls = 0;
-  // A redraw waits for the count, not the clock: the waits meanwhile must not sleep.
-  if (statusLine.statusRedraw && (statusLine.statusMode == 2 || session.node != 0))
-    pc::hw::lookAgainAt(0);
-  if (keyInput.statusCalls != 1) return;
+namespace {
 
+// The status line drawn again, out of line: the tick that finds nothing to draw, several
+// times for every character sent, then saves no registers for it.
+[[gnu::noinline]] void redrawStatus() {
   const int x = pc::console::whereX();
   const int y = pc::console::whereY();
   const std::uint16_t fore = output.curFore;
@@ -140,6 +135,19 @@ void statusTick() {
   pc::console::gotoXY(x, y);
 }
 
+}  // namespace
+
+void statusTick() {
+  keyInput.statusCalls = static_cast<std::int16_t>(keyInput.statusCalls + 1);
+  if (TimerExpired(callLink.timeLimitTimer)) timeLimitExit();
+  if (!callLink.localMode && !CarrierDetect(callLink.port)) carrierExit();
+  if (keyInput.statusCalls > 1000) keyInput.statusCalls = 0;
+  // A redraw waits for the count, not the clock: the waits meanwhile must not sleep.
+  if (statusLine.statusRedraw && (statusLine.statusMode == 2 || session.node != 0))
+    pc::hw::lookAgainAt(0);
+  if (keyInput.statusCalls == 1) redrawStatus();
+}
+
 std::string clockTextFor(std::int32_t s) {
   if (s < 0) s = 0;
   std::string minutes = std::to_string(s / 60);
@@ -149,17 +157,14 @@ std::string clockTextFor(std::int32_t s) {
   return minutes + ":" + seconds;
 }
 
-void clockTick() {
-  if (statusLine.clockWait > 0) {
-    --statusLine.clockWait;
-    pc::hw::lookAgainAt(0);  // the skipped calls count passes, not time
-    return;
-  }
+namespace {
+
+// The clock's seconds changed since a look found them drawn: drawn again, out of line, as
+// the status line's redraw is.
+[[gnu::noinline]] void drawClock(std::int32_t secs) {
   // The text for a number of seconds is made once: most calls find the same seconds.
   static std::int32_t textSecs = -1;
   static std::string text;
-  const std::int32_t secs = SecsLeft(callLink.timeLimitTimer);
-  if (secs == statusLine.clockShownSecs) return;
   if (secs != textSecs) {
     textSecs = secs;
     text = clockTextFor(secs);
@@ -175,6 +180,18 @@ void clockTick() {
   statusLine.clockWait = clockEvery;
   statusLine.clockText = cutText(text, 11);
   statusLine.clockShownSecs = -1;  // known once a look finds it drawn
+}
+
+}  // namespace
+
+void clockTick() {
+  if (statusLine.clockWait > 0) {
+    --statusLine.clockWait;
+    pc::hw::lookAgainAt(0);  // the skipped calls count passes, not time
+    return;
+  }
+  const std::int32_t secs = SecsLeft(callLink.timeLimitTimer);
+  if (secs != statusLine.clockShownSecs) drawClock(secs);
 }
 
 void statusTickWhenOn() {
