@@ -244,7 +244,9 @@ std::uint8_t Uart::readIir(hw::LazyNow& now) {
   const std::uint8_t value = iir_;
   if ((value & (iir::ID_MASK | iir::NO_INT)) == iir::THRI) {
     thrIpending_ = false;  // reading IIR clears THRE when it is the source reported
-    updateIrq();
+    // THRE was the highest source pending: below it only the modem status's can be.
+    setInterrupt(ier_ & ier::EDSSI && msr_ & msr::DELTAS ? iir::MSI : iir::NO_INT);
+    noteDeadline();
   }
   return value;
 }
@@ -510,6 +512,11 @@ void Uart::refreshModem() {
 // ---- interrupt identification ----
 
 void Uart::updateIrq() {
+  setInterrupt(pendingId());
+  noteDeadline();
+}
+
+std::uint8_t Uart::pendingId() const {
   std::uint8_t id = iir::NO_INT;
   const std::uint8_t enabled = ier_;
   if (enabled != 0) {  // with every source disabled nothing is pending
@@ -525,11 +532,14 @@ void Uart::updateIrq() {
       id = iir::MSI;
     }
   }
+  return id;
+}
+
+void Uart::setInterrupt(std::uint8_t id) {
   iir_ = static_cast<std::uint8_t>(id | fifo_.iirBits);
   const bool line = id != iir::NO_INT && (mcr_ & mcr::OUT2);
   if (line != irqOut_ && pics_) pics_->setIrq(irq_, source_, line);
   irqOut_ = line;
-  noteDeadline();
 }
 
 // What waits on the clock is due at a delivery point, even with no port touched.

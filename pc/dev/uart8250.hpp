@@ -42,6 +42,11 @@ class Uart : public hw::IoDevice {
   void finish();                    // at shutdown: what the transmitter holds goes out
 
   config::UartKind kind() const { return kind_; }
+  // IIR as kept, and as worked out afresh from the state: the registers' work brings the
+  // one kept up to date by shortcuts where it knows what changed, so tests hold the two
+  // together after every access and every event of the line.
+  std::uint8_t keptIir() const { return iir_; }
+  std::uint8_t freshIir() const { return static_cast<std::uint8_t>(pendingId() | fifo_.iirBits); }
   std::int64_t charTimeNs() const;  // one character at the current divisor and format
 
  private:
@@ -85,8 +90,10 @@ class Uart : public hw::IoDevice {
   void loadShiftRegister(std::int64_t startNs);
   void refreshModem();
   void clearRx();
-  void setFifoState();  // what FCR and the kind make of the FIFO
-  void updateIrq();     // rebuilds IIR and the IRQ line from the state
+  void setFifoState();                 // what FCR and the kind make of the FIFO
+  std::uint8_t pendingId() const;      // the highest source pending and enabled, or NO_INT
+  void updateIrq();                    // rebuilds IIR and the IRQ line from the state
+  void setInterrupt(std::uint8_t id);  // IIR's identification and the IRQ line that follows
   // Tells the CPU when the timed work is next due; with nothing timed and no input (after
   // nearly every register access) a few compares.
   void noteDeadline() {
