@@ -51,7 +51,11 @@ void stream(std::string_view utf8) {
       ++cut;
     state.recorded.erase(0, cut);
   }
-  state.recorded += utf8;
+  // Most text comes a character at a time: one byte is put in place without an append.
+  if (utf8.size() == 1)
+    state.recorded.push_back(utf8[0]);
+  else
+    state.recorded += utf8;
   if (state.display) state.display->streamed(utf8);
 }
 

@@ -22,7 +22,10 @@ class StreamDisplay final : public Display {
 
   void streamed(std::string_view utf8) override {
     if (closed_) return;
-    pending_ += utf8;
+    if (utf8.size() == 1)  // a character at a time, as most text comes
+      pending_.push_back(utf8[0]);
+    else
+      pending_ += utf8;
     if (pending_.size() >= BufferSize) flush();
   }
 
