@@ -88,7 +88,10 @@ void intr(std::uint8_t number, Registers& regs) {
 
 void setInterruptSource(InterruptSource* source) { state.interruptSource = source; }
 
-void setIntrLine(bool high) { delivery.intrLine = high; }
+void setIntrLine(bool high) {
+  delivery.attention = static_cast<std::uint8_t>(high ? delivery.attention | core::INTR_HIGH
+                                                      : delivery.attention & ~core::INTR_HIGH);
+}
 
 void deliveryPoint() { core::quickDeliveryPoint(); }
 
@@ -103,6 +106,7 @@ void deliverDue(std::int64_t nowNs) {
     if (nowNs == 0) nowNs = monotonicNs();
     if (reached(delivery.deviceDueNs, nowNs) || reached(delivery.upkeepDueNs, nowNs)) {
       delivery.deviceDueNs = 0;
+      delivery.attention = static_cast<std::uint8_t>(delivery.attention & ~DEVICE_DUE);
       delivery.upkeepDueNs = 0;
       delivery.nextDueNs = INT64_MAX;
       if (state.timedService) state.timedService(nowNs);
@@ -115,7 +119,7 @@ void deliverInterrupts() {
   if (state.interruptSource == nullptr) return;
   // A service that sets the flag again may be interrupted by a request of higher
   // priority, which the interrupt controller alone decides, as on a real PC.
-  while (delivery.interruptFlag && delivery.intrLine) {
+  while (delivery.interruptFlag && (delivery.attention & INTR_HIGH)) {
     int vector = state.interruptSource->pendingVector();
     if (vector < 0) break;
     Registers scratch;
@@ -131,6 +135,7 @@ void setTimedService(void (*service)(std::int64_t)) { state.timedService = servi
 void noteDeviceDeadline(std::int64_t ns) {
   if (ns != 0 && (delivery.deviceDueNs == 0 || ns < delivery.deviceDueNs)) {
     delivery.deviceDueNs = ns;
+    delivery.attention |= DEVICE_DUE;
     updateNextDue();
   }
 }

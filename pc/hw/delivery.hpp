@@ -27,9 +27,12 @@ void deliveryPointAt(std::int64_t nowNs);
 
 // What the delivery points look at, in one place so that the common case, nothing due,
 // is a few loads and compares where the point is (cpu.cpp keeps it).
+// DeliveryState::attention's bits, so that a point with the flag on looks at one byte.
+constexpr std::uint8_t INTR_HIGH = 0x01;  // the interrupt controller has a request the CPU may take
+constexpr std::uint8_t DEVICE_DUE = 0x02;  // a device's deadline is kept (deviceDueNs)
 struct DeliveryState {
   bool interruptFlag = true;
-  bool intrLine = false;               // the interrupt controller has a request the CPU may take
+  std::uint8_t attention = 0;          // INTR_HIGH, DEVICE_DUE
   std::int64_t deviceDueNs = 0;        // the devices' earliest deadline noted (0: none)
   std::int64_t upkeepDueNs = 0;        // the host side's earliest upkeep noted (0: none)
   std::int64_t nextDueNs = INT64_MAX;  // the earlier of the two (none: INT64_MAX)
@@ -44,14 +47,12 @@ void deliverInterrupts();
 // in its place, since every port access and every restore of the flag ends with it.
 [[gnu::always_inline]] inline void quickDeliveryPoint() {
   if (!delivery.interruptFlag) return;
-  if (!delivery.intrLine && delivery.deviceDueNs == 0 &&
-      !signalPending.load(std::memory_order_relaxed))
-    return;
+  if (delivery.attention == 0 && !signalPending.load(std::memory_order_relaxed)) return;
   deliverDue(0);
 }
 inline void quickDeliveryPointAt(std::int64_t nowNs) {
   if (!delivery.interruptFlag) return;
-  if (!delivery.intrLine && nowNs < delivery.nextDueNs &&
+  if (!(delivery.attention & INTR_HIGH) && nowNs < delivery.nextDueNs &&
       !signalPending.load(std::memory_order_relaxed))
     return;
   deliverDue(nowNs);
