@@ -129,7 +129,7 @@ void WiredPort::shutdown() {
 void WiredPort::firstOpen() {
   opened_ = true;
   hw::detachIo(&gate_);
-  hw::attachIo(COM_ADDRESS[index_].base, uart::COUNT, uart_.get());
+  hw::attachIo(COM_ADDRESS[index_].base, uart::COUNT, uart_.get(), &Uart::REGISTERS);
   const std::string name = "DOORPC_COM" + std::to_string(index_ + 1);
   const PortOpening& hear = portOpening();
   if (!value_.empty() && hear.lineOpened) hear.lineOpened(index_ + 1, value_);

@@ -137,19 +137,28 @@ void Uart::catchUp(std::int64_t nowNs) {
 
 // ---- register access ----
 
-std::uint8_t Uart::read(std::uint16_t offset) {
-  hw::LazyNow now;
+std::uint8_t Uart::read(std::uint16_t offset) { return readAt(offset); }
+
+void Uart::write(std::uint16_t offset, std::uint8_t value) { writeAt(offset, value); }
+
+const hw::IoRegisters Uart::REGISTERS = {
+    {&in<0>, &in<1>, &in<2>, &in<3>, &in<4>, &in<5>, &in<6>, &in<7>},
+    {&out<0>, &out<1>, &out<2>, &out<3>, &out<4>, &out<5>, &out<6>, &out<7>},
+};
+static_assert(hw::IoRegisters::COUNT == uart::COUNT);
+
+inline std::uint8_t Uart::readAt(std::uint16_t offset) {
   switch (offset) {
     case uart::RBR:
       if (lcr_ & lcr::DLAB) return dll_;
-      return readRbr(now);
+      return readRbr();
     case uart::IER:
       if (lcr_ & lcr::DLAB) return dlm_;
       return ier_;
-    case uart::IIR: return readIir(now);
+    case uart::IIR: return readIir();
     case uart::LCR: return lcr_;
     case uart::MCR: return mcr_;
-    case uart::LSR: return readLsr(now);
+    case uart::LSR: return readLsr();
     case uart::MSR: return readMsr();
     default:
       // The 8250B has no scratch register: nothing drives the bus there.
@@ -157,7 +166,7 @@ std::uint8_t Uart::read(std::uint16_t offset) {
   }
 }
 
-void Uart::write(std::uint16_t offset, std::uint8_t value) {
+inline void Uart::writeAt(std::uint16_t offset, std::uint8_t value) {
   switch (offset) {
     case uart::THR:
       if (lcr_ & lcr::DLAB) {
@@ -192,7 +201,8 @@ void Uart::pollLine(hw::LazyNow& now) {
   if (wants) takeFromLine(now);
 }
 
-std::uint8_t Uart::readRbr(hw::LazyNow& now) {
+std::uint8_t Uart::readRbr() {
+  hw::LazyNow now;
   rxInUse_ = true;
   if (timed()) advance(now.get());
   if (rxCount_ > 0) {
@@ -214,7 +224,8 @@ std::uint8_t Uart::readRbr(hw::LazyNow& now) {
   return rbr_;
 }
 
-std::uint8_t Uart::readLsr(hw::LazyNow& now) {
+std::uint8_t Uart::readLsr() {
+  hw::LazyNow now;
   rxInUse_ = true;
   pollLine(now);
   std::uint8_t value = lsrErrors_;
@@ -239,7 +250,8 @@ std::uint8_t Uart::readLsr(hw::LazyNow& now) {
   return value;
 }
 
-std::uint8_t Uart::readIir(hw::LazyNow& now) {
+std::uint8_t Uart::readIir() {
+  hw::LazyNow now;
   pollLine(now);  // every change of state has brought iir_ up to date
   const std::uint8_t value = iir_;
   if ((value & (iir::ID_MASK | iir::NO_INT)) == iir::THRI) {

@@ -23,6 +23,8 @@ class Uart : public hw::IoDevice {
 
   std::uint8_t read(std::uint16_t offset) override;
   void write(std::uint16_t offset, std::uint8_t value) override;
+  // Each register's entry for the bus (hw::attachIo): read and write at its offset.
+  static const hw::IoRegisters REGISTERS;
 
   // The state the BBS leaves a port in: divisor for `baud`, 8N1, DTR, RTS and OUT2 up.
   void presetLine(std::uint32_t baud);
@@ -65,11 +67,23 @@ class Uart : public hw::IoDevice {
   std::int64_t rxDueNs() const;      // when the next character is through, 0 = none
   std::int64_t nextEventNs() const;  // the next timed event itself, 0 = none
 
+  // read and write, taken into each register's entry with its offset known.
+  [[gnu::always_inline]] std::uint8_t readAt(std::uint16_t offset);
+  [[gnu::always_inline]] void writeAt(std::uint16_t offset, std::uint8_t value);
+  template <std::uint16_t Offset>
+  static std::uint8_t in(hw::IoDevice& device) {
+    return static_cast<Uart&>(device).readAt(Offset);
+  }
+  template <std::uint16_t Offset>
+  static void out(hw::IoDevice& device, std::uint8_t value) {
+    static_cast<Uart&>(device).writeAt(Offset, value);
+  }
+
   // The registers' work out of line: the dispatch that every access goes through then saves
   // no registers for the work of the ones it does not reach.
-  [[gnu::noinline]] std::uint8_t readRbr(hw::LazyNow& now);
-  [[gnu::noinline]] std::uint8_t readLsr(hw::LazyNow& now);
-  [[gnu::noinline]] std::uint8_t readIir(hw::LazyNow& now);
+  [[gnu::noinline]] std::uint8_t readRbr();
+  [[gnu::noinline]] std::uint8_t readLsr();
+  [[gnu::noinline]] std::uint8_t readIir();
   [[gnu::noinline]] std::uint8_t readMsr();
   [[gnu::noinline]] void writeThr(std::uint8_t value);
   [[gnu::noinline]] void writeIer(std::uint8_t value);

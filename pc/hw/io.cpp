@@ -19,6 +19,7 @@ struct Mapping {
   std::uint16_t base;
   std::uint16_t count;
   IoDevice* device;
+  const IoRegisters* registers;  // nullptr: through the device's read and write
 };
 
 // A port with no device: nothing drives the bus.
@@ -45,7 +46,7 @@ struct Bus {
   std::size_t count;                          // entries after [0]
   std::array<std::uint8_t, TABLE_PORTS> index;
 };
-Bus bus{{Mapping{0, 0, &noDevice.device}}, 0, {}};
+Bus bus{{Mapping{0, 0, &noDevice.device, nullptr}}, 0, {}};
 
 void rebuildIndex() {
   bus.index.fill(0);
@@ -74,21 +75,33 @@ inline const Mapping& find(std::uint16_t port) {
 
 std::uint8_t inb(std::uint16_t port) {
   const Mapping& m = find(port);
-  const std::uint8_t value = m.device->read(static_cast<std::uint16_t>(port - m.base));
+  const auto offset = static_cast<std::uint16_t>(port - m.base);
+  const std::uint8_t value =
+      m.registers ? m.registers->read[offset](*m.device) : m.device->read(offset);
   core::quickDeliveryPoint();
   return value;
 }
 
 void outb(std::uint16_t port, std::uint8_t value) {
   const Mapping& m = find(port);
-  m.device->write(static_cast<std::uint16_t>(port - m.base), value);
+  const auto offset = static_cast<std::uint16_t>(port - m.base);
+  if (m.registers)
+    m.registers->write[offset](*m.device, value);
+  else
+    m.device->write(offset, value);
   core::quickDeliveryPoint();
 }
 
 void attachIo(std::uint16_t base, std::uint16_t count, IoDevice* device) {
+  attachIo(base, count, device, nullptr);
+}
+
+void attachIo(std::uint16_t base, std::uint16_t count, IoDevice* device,
+              const IoRegisters* registers) {
   detachIo(device);
-  if (bus.count == MAX_DEVICES) return;  // more than any PC of this kind carries
-  bus.list[++bus.count] = {base, count, device};
+  if (bus.count == MAX_DEVICES) return;                 // more than any PC of this kind carries
+  if (count > IoRegisters::COUNT) registers = nullptr;  // an entry for each port or none
+  bus.list[++bus.count] = {base, count, device, registers};
   rebuildIndex();
 }
 
