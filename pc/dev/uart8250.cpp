@@ -13,6 +13,7 @@ namespace pc::dev {
 
 Uart::Uart(config::UartKind kind, int irq, int source, hw::PicPair* pics, line::Line* line)
     : kind_(kind), irq_(irq), source_(source), pics_(pics), line_(line) {
+  setRxBlock(RX_NO_LINE, line_ == nullptr);
   refreshModem();
   msr_ = static_cast<std::uint8_t>(msr_ & ~msr::DELTAS);  // no change seen at power-on
   updateIrq();
@@ -29,6 +30,7 @@ void Uart::presetLine(std::uint32_t baud) {
   dlm_ = static_cast<std::uint8_t>((divisor >> 8) & 0xFF);
   lcr_ = lcr::WLS_MASK;  // 8 data bits, no parity, one stop bit
   mcr_ = mcr::DTR | mcr::RTS | mcr::OUT2;
+  setRxBlock(RX_LOOP, false);
   refreshModem();
   msr_ = static_cast<std::uint8_t>(msr_ & ~msr::DELTAS);
   updateIrq();
@@ -203,7 +205,7 @@ void Uart::pollLine(hw::LazyNow& now) {
 
 std::uint8_t Uart::readRbr() {
   hw::LazyNow now;
-  rxInUse_ = true;
+  rxInUse();
   if (timed()) advance(now.get());
   if (rxCount_ > 0) {
     rbr_ = rx_[rxHead_].data;
@@ -226,7 +228,7 @@ std::uint8_t Uart::readRbr() {
 
 std::uint8_t Uart::readLsr() {
   hw::LazyNow now;
-  rxInUse_ = true;
+  rxInUse();
   pollLine(now);
   std::uint8_t value = lsrErrors_;
   if (rxCount_ > 0) value |= lsr::DR;
@@ -280,7 +282,7 @@ void Uart::writeIer(std::uint8_t value) {
   if (!(old & ier::ETBEI) && (ier_ & ier::ETBEI) && thrEmpty()) thrIpending_ = true;
   const int count = rxCount_;
   if (ier_ & ier::ERBFI) {
-    rxInUse_ = true;
+    rxInUse();
     hw::LazyNow now;
     if (rxAllowed()) takeFromLine(now);
   }
@@ -398,6 +400,7 @@ void Uart::writeLcr(std::uint8_t value) {
 void Uart::writeMcr(std::uint8_t value) {
   const bool wasLoop = loopback();
   mcr_ = value & mcr::MASK;
+  setRxBlock(RX_LOOP, loopback());
   if (line_ && !loopback()) {
     // In loopback the line keeps the DTR it had: entering a self-test must not hang up.
     line_->setRts((mcr_ & mcr::RTS) != 0);
@@ -476,7 +479,7 @@ void Uart::overrun() {
 }
 
 void Uart::setHeldByFossil(bool held) {
-  heldByFossil_ = held;
+  setRxBlock(RX_HELD, held);
   hw::LazyNow now;
   if (rxAllowed()) takeFromLine(now);
   updateIrq();

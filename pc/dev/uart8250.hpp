@@ -59,7 +59,7 @@ class Uart : public hw::IoDevice {
   int txCapacity() const { return fifo_.capacity; }
   int triggerLevel() const { return fifo_.trigger; }
   bool thrEmpty() const { return txCount_ == 0; }
-  bool rxAllowed() const { return line_ && rxInUse_ && !heldByFossil_ && !loopback(); }
+  bool rxAllowed() const { return rxBlocks_ == 0; }
   // Something waits on the clock.
   bool timed() const { return tsrFull_ || (fifo_.works && rxCount_ > 0 && !timeoutPending_); }
   bool rxWaiting() const;            // a character on the line the receiver has room for
@@ -163,9 +163,20 @@ class Uart : public hw::IoDevice {
   bool irqOut_ = false;       // the interrupt output as the PIC last saw it
   bool thrIpending_ = false;  // THRE interrupt owed: set when THR empties or ETBEI rises
                               // while it is empty; cleared by THR write or IIR read
-  bool rxInUse_ = false;      // the program has used the receiver (ERBFI, RBR or LSR):
-                              // until then input stays on the line, for the FOSSIL
-  bool heldByFossil_ = false;
+  // What keeps the line's input from the receiver, one bit each, so that the look on
+  // nearly every access is one compare.
+  enum RxBlock : std::uint8_t {
+    RX_UNUSED = 0x01,  // the program has not used the receiver yet (ERBFI, RBR or LSR):
+                       // until then input stays on the line, for the FOSSIL
+    RX_HELD = 0x02,    // the FOSSIL owns the line's input meanwhile
+    RX_LOOP = 0x04,    // loopback: the line is cut off
+    RX_NO_LINE = 0x08,
+  };
+  std::uint8_t rxBlocks_ = RX_UNUSED;
+  void rxInUse() { rxBlocks_ &= static_cast<std::uint8_t>(~RX_UNUSED); }
+  void setRxBlock(RxBlock block, bool on) {
+    rxBlocks_ = static_cast<std::uint8_t>(on ? rxBlocks_ | block : rxBlocks_ & ~block);
+  }
   bool inLineChange_ = false;
 };
 
