@@ -226,9 +226,25 @@ std::uint8_t Uart::readRbr() {
   return rbr_;
 }
 
+bool Uart::quietPoll() {
+  if (timed()) return false;
+  if (!line_) return true;
+  const bool wants = rxAllowed() && rxCount_ < rxCapacity();
+  const bool waiting = line_->inputWaiting() > 0;
+  if (wants && waiting) return false;  // the receiver takes it
+  return line_->countQuietPoll(wants && !waiting);
+}
+
 std::uint8_t Uart::readLsr() {
-  hw::LazyNow now;
   rxInUse();
+  // Nothing received, no error latched, nothing for the poll to do: THR's state alone.
+  if (rxCount_ == 0 && lsrErrors_ == 0 && quietPoll())
+    return thrEmpty() ? lsr::THRE | lsr::TEMT : 0;  // nothing timed: the shift register is empty
+  return readLsrInFull();
+}
+
+std::uint8_t Uart::readLsrInFull() {
+  hw::LazyNow now;
   pollLine(now);
   std::uint8_t value = lsrErrors_;
   if (rxCount_ > 0) value |= lsr::DR;
@@ -253,6 +269,12 @@ std::uint8_t Uart::readLsr() {
 }
 
 std::uint8_t Uart::readIir() {
+  // Not THRE's to clear, nothing for the poll to do: IIR as it stands.
+  if ((iir_ & (iir::ID_MASK | iir::NO_INT)) != iir::THRI && quietPoll()) return iir_;
+  return readIirInFull();
+}
+
+std::uint8_t Uart::readIirInFull() {
   hw::LazyNow now;
   pollLine(now);  // every change of state has brought iir_ up to date
   const std::uint8_t value = iir_;

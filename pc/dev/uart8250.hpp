@@ -82,8 +82,13 @@ class Uart : public hw::IoDevice {
   // The registers' work out of line: the dispatch that every access goes through then saves
   // no registers for the work of the ones it does not reach.
   [[gnu::noinline]] std::uint8_t readRbr();
-  [[gnu::noinline]] std::uint8_t readLsr();
-  [[gnu::noinline]] std::uint8_t readIir();
+  // LSR and IIR read with nothing to take in, to catch up with or to clear are the
+  // common case; the rest in full, out of line.
+  std::uint8_t readLsr();
+  std::uint8_t readIir();
+  bool quietPoll();  // pollLine when it only counts the poll: true then, false (nothing done)
+  [[gnu::noinline]] std::uint8_t readLsrInFull();
+  [[gnu::noinline]] std::uint8_t readIirInFull();
   [[gnu::noinline]] std::uint8_t readMsr();
   [[gnu::noinline]] void writeThr(std::uint8_t value);
   [[gnu::noinline]] void writeIer(std::uint8_t value);

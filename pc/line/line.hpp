@@ -103,6 +103,13 @@ class Line {
     if ((!wantInput || lastPullEmpty_) && ++polls_ < POLLS_PER_UPKEEP) return;
     upkeepNow(wantInput);
   }
+  // upkeepOnPoll when it has nothing to do but count the poll: true when it counted it,
+  // false (nothing done) when it would do more.
+  bool countQuietPoll(bool wantInput) {
+    if ((wantInput && !lastPullEmpty_) || polls_ + 1 >= POLLS_PER_UPKEEP) return false;
+    ++polls_;
+    return true;
+  }
   // A burst: what came after the input had run dry, until it runs dry again. Its first
   // character follows a quiet spell; none of it can have been through the line before
   // it arrived.
