@@ -226,7 +226,7 @@ std::uint8_t Uart::readRbr() {
   return rbr_;
 }
 
-bool Uart::quietPoll() {
+inline bool Uart::quietPoll() {
   if (timed()) return false;
   if (!line_) return true;
   const bool wants = rxAllowed() && rxCount_ < rxCapacity();
@@ -269,22 +269,26 @@ std::uint8_t Uart::readLsrInFull() {
 }
 
 std::uint8_t Uart::readIir() {
-  // Not THRE's to clear, nothing for the poll to do: IIR as it stands.
-  if ((iir_ & (iir::ID_MASK | iir::NO_INT)) != iir::THRI && quietPoll()) return iir_;
-  return readIirInFull();
+  // Nothing for the poll to do: IIR as it stands.
+  if (!quietPoll()) return readIirInFull();
+  const std::uint8_t value = iir_;
+  if ((value & (iir::ID_MASK | iir::NO_INT)) == iir::THRI) clearThre();
+  return value;
 }
 
 std::uint8_t Uart::readIirInFull() {
   hw::LazyNow now;
   pollLine(now);  // every change of state has brought iir_ up to date
   const std::uint8_t value = iir_;
-  if ((value & (iir::ID_MASK | iir::NO_INT)) == iir::THRI) {
-    thrIpending_ = false;  // reading IIR clears THRE when it is the source reported
-    // THRE was the highest source pending: below it only the modem status's can be.
-    setInterrupt(ier_ & ier::EDSSI && msr_ & msr::DELTAS ? iir::MSI : iir::NO_INT);
-    noteDeadline();
-  }
+  if ((value & (iir::ID_MASK | iir::NO_INT)) == iir::THRI) clearThre();
   return value;
+}
+
+void Uart::clearThre() {
+  thrIpending_ = false;  // reading IIR clears THRE when it is the source reported
+  // THRE was the highest source pending: below it only the modem status's can be.
+  setInterrupt(ier_ & ier::EDSSI && msr_ & msr::DELTAS ? iir::MSI : iir::NO_INT);
+  noteDeadline();
 }
 
 std::uint8_t Uart::readMsr() {

@@ -86,9 +86,11 @@ class Uart : public hw::IoDevice {
   // common case; the rest in full, out of line.
   std::uint8_t readLsr();
   std::uint8_t readIir();
-  bool quietPoll();  // pollLine when it only counts the poll: true then, false (nothing done)
+  // pollLine when it only counts the poll: true then, false (nothing done).
+  [[gnu::always_inline]] bool quietPoll();
   [[gnu::noinline]] std::uint8_t readLsrInFull();
   [[gnu::noinline]] std::uint8_t readIirInFull();
+  [[gnu::noinline]] void clearThre();  // an IIR read that reported THRE
   [[gnu::noinline]] std::uint8_t readMsr();
   [[gnu::noinline]] void writeThr(std::uint8_t value);
   [[gnu::noinline]] void writeIer(std::uint8_t value);
