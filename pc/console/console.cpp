@@ -51,12 +51,18 @@ void stream(std::string_view utf8) {
       ++cut;
     state.recorded.erase(0, cut);
   }
-  // Most text comes a character at a time: one byte is put in place without an append.
-  if (utf8.size() == 1)
-    state.recorded.push_back(utf8[0]);
-  else
-    state.recorded += utf8;
+  state.recorded += utf8;
   if (state.display) state.display->streamed(utf8);
+}
+
+// The same for one ASCII character, as most text comes: the append taken in.
+[[gnu::flatten]] void streamChar(char c) {
+  if (state.recorded.size() + 1 > RecordLimit) {
+    stream(std::string_view(&c, 1));
+    return;
+  }
+  state.recorded.push_back(c);
+  if (state.display) state.display->streamedChar(c);
 }
 
 void fill(int x1, int x2, int row, std::uint8_t attr) {
@@ -155,8 +161,7 @@ void writeChar(std::uint8_t c) {
     default: break;
   }
   if (c >= 0x20 && c < 0x7F) {
-    const char ascii = static_cast<char>(c);  // its own glyph, one byte of UTF-8
-    stream(std::string_view(&ascii, 1));
+    streamChar(static_cast<char>(c));  // its own glyph, one byte of UTF-8
   } else {
     std::string glyph;
     line::appendCp437AsUtf8(glyph, c);

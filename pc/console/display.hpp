@@ -13,7 +13,9 @@ class Display {
   virtual void rowChanged(int row) = 0;              // a cell of this screen row (1-based) changed
   virtual void screenChanged() = 0;                  // mode or rows changed: draw everything anew
   virtual void streamed(std::string_view utf8) = 0;  // characters as they were written
-  virtual void flush() = 0;                          // bring the host up to date
+  // One ASCII character as it was written: most text comes so.
+  virtual void streamedChar(char c) { streamed(std::string_view(&c, 1)); }
+  virtual void flush() = 0;  // bring the host up to date
   virtual void bell() = 0;
   virtual void close() = 0;  // put the host terminal back; idempotent
   // A line of the PC layer's own shown in place of the screen (empty: the screen again);

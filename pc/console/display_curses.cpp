@@ -89,6 +89,7 @@ class TtyDisplay final : public Display {
   }
 
   void streamed(std::string_view) override {}
+  void streamedChar(char) override {}
 
   void flush() override {
     if (!screen_) return;

@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <string>
+#include <cstring>
+#include <string_view>
 
 #include "pc/console/display.hpp"
 
@@ -22,17 +24,25 @@ class StreamDisplay final : public Display {
 
   void streamed(std::string_view utf8) override {
     if (closed_) return;
-    if (utf8.size() == 1)  // a character at a time, as most text comes
-      pending_.push_back(utf8[0]);
-    else
-      pending_ += utf8;
-    if (pending_.size() >= BufferSize) flush();
+    while (!utf8.empty()) {
+      const std::size_t n = std::min(utf8.size(), BufferSize - size_);
+      std::memcpy(pending_ + size_, utf8.data(), n);
+      size_ += n;
+      utf8.remove_prefix(n);
+      if (size_ == BufferSize) flush();
+    }
+  }
+
+  void streamedChar(char c) override {
+    if (closed_) return;
+    pending_[size_++] = c;
+    if (size_ == BufferSize) flush();
   }
 
   void flush() override {
     std::size_t done = 0;
-    while (done < pending_.size()) {
-      ssize_t n = ::write(STDOUT_FILENO, pending_.data() + done, pending_.size() - done);
+    while (done < size_) {
+      ssize_t n = ::write(STDOUT_FILENO, pending_ + done, size_ - done);
       if (n > 0) {
         done += static_cast<std::size_t>(n);
       } else if (n < 0 && errno == EINTR) {
@@ -44,7 +54,7 @@ class StreamDisplay final : public Display {
         break;  // standard output is gone or will not take more: the text is dropped
       }
     }
-    pending_.clear();
+    size_ = 0;
   }
 
   void bell() override {}  // the BEL itself is in the stream
@@ -57,7 +67,8 @@ class StreamDisplay final : public Display {
 
  private:
   static constexpr std::size_t BufferSize = 8192;
-  std::string pending_;
+  char pending_[BufferSize];  // what the next flush writes: size_ bytes
+  std::size_t size_ = 0;
   bool closed_ = false;
 };
 

@@ -42,14 +42,21 @@ TEST(StreamOutput, RecordedAsAStreamConsoleWouldPrintIt) {
   EXPECT_EQ(pc::test::consoleOutput(), "");
 }
 
-TEST(StreamOutput, StreamDisplayWritesToStandardOutput) {
+// What a stream display on standard output (a pipe) writes for `writes`, then "tail"
+// after a flush, up to its shutdown.
+std::string streamedToStandardOutput(void (*writes)()) {
   pc::run::reset();
   int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
+  if (pipe(pipeFds) != 0) {
+    ADD_FAILURE() << "pipe";
+    return {};
+  }
   std::fflush(stdout);
   int savedOut = dup(STDOUT_FILENO);
-  ASSERT_GE(savedOut, 0);
-  ASSERT_GE(dup2(pipeFds[1], STDOUT_FILENO), 0);
+  if (savedOut < 0 || dup2(pipeFds[1], STDOUT_FILENO) < 0) {
+    ADD_FAILURE() << "dup";
+    return {};
+  }
   close(pipeFds[1]);
 
   std::string error;
@@ -57,21 +64,40 @@ TEST(StreamOutput, StreamDisplayWritesToStandardOutput) {
   bool booted = pc::console::detail::consoleBoot(pc::config::ConsoleKind::Stream,
                                                  pc::config::VideoKind::Color, "/dev/null", error);
   if (booted) {
-    writeSample();
+    writes();
     pc::console::detail::consoleFlush();
     con::write("tail");
     pc::console::detail::consoleShutdown();  // flushes the rest
   }
   dup2(savedOut, STDOUT_FILENO);
   close(savedOut);
-  ASSERT_TRUE(booted) << error;
+  EXPECT_TRUE(booted) << error;
 
   std::string got;
   char buf[4096];
   ssize_t n;
   while ((n = read(pipeFds[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
   close(pipeFds[0]);
-  EXPECT_EQ(got, SampleOutput + "tail");
+  return got;
+}
+
+TEST(StreamOutput, StreamDisplayWritesToStandardOutput) {
+  EXPECT_EQ(streamedToStandardOutput(writeSample), SampleOutput + "tail");
+}
+
+// Characters one at a time and glyphs of several bytes, across the display's buffer many
+// times over (within what the pipe holds unread).
+TEST(StreamOutput, LongOutputComesWholeAcrossTheBuffer) {
+  const auto writeLong = [] {
+    for (int i = 0; i < 9000; ++i) con::writeChar(i % 7 == 0 ? 0xDB : 'a' + i % 26);
+    con::write(std::string(5000, '\xB3'));
+  };
+  const std::string got = streamedToStandardOutput(writeLong);
+  std::string want;
+  for (int i = 0; i < 9000; ++i)
+    want += i % 7 == 0 ? std::string("\u2588") : std::string(1, static_cast<char>('a' + i % 26));
+  for (int i = 0; i < 5000; ++i) want += "\u2502";
+  EXPECT_EQ(got, want + "tail");
 }
 
 TEST(Cp437, EveryByteHasItsOwnGlyph) {
