@@ -309,8 +309,7 @@ void Uart::writeIer(std::uint8_t value) {
   const int count = rxCount_;
   if (ier_ & ier::ERBFI) {
     rxInUse();
-    hw::LazyNow now;
-    if (rxAllowed()) takeFromLine(now);
+    if (rxAllowed() && rxCount_ < rxCapacity() && line_->inputWaiting() > 0) fillReceiverNow();
   }
   // The same value again, nothing taken in: the interrupt state stands as it was.
   if (ier_ == old && rxCount_ == count) return;
@@ -440,6 +439,11 @@ void Uart::writeMcr(std::uint8_t value) {
 }
 
 // ---- receiver ----
+
+void Uart::fillReceiverNow() {
+  hw::LazyNow now;
+  fillReceiver(now);
+}
 
 void Uart::fillReceiver(hw::LazyNow& now) {
   if (!line_->options().inputAtLineRate) {

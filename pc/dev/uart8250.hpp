@@ -104,7 +104,8 @@ class Uart : public hw::IoDevice {
     if (rxCount_ < rxCapacity() && line_->inputWaiting() > 0) fillReceiver(now);
   }
   void fillReceiver(hw::LazyNow& now);
-  void pollLine(hw::LazyNow& now);  // on status reads: pull input, catch up with time
+  [[gnu::noinline]] void fillReceiverNow();  // with the clock read when first needed
+  void pollLine(hw::LazyNow& now);           // on status reads: pull input, catch up with time
   void receive(line::RxChar c, hw::LazyNow& now);
   void latchTopErrors();
   void transmit(std::uint8_t byte);  // a character leaves the shift register
