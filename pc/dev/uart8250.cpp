@@ -287,8 +287,8 @@ std::uint8_t Uart::readIirInFull() {
 void Uart::clearThre() {
   thrIpending_ = false;  // reading IIR clears THRE when it is the source reported
   // THRE was the highest source pending: below it only the modem status's can be.
-  setInterrupt(ier_ & ier::EDSSI && msr_ & msr::DELTAS ? iir::MSI : iir::NO_INT);
   noteDeadline();
+  setInterrupt(ier_ & ier::EDSSI && msr_ & msr::DELTAS ? iir::MSI : iir::NO_INT);
 }
 
 std::uint8_t Uart::readMsr() {
@@ -556,9 +556,11 @@ void Uart::refreshModem() {
 
 // ---- interrupt identification ----
 
+// What waits on the clock does not depend on IIR or the IRQ line: it is noted first, so
+// that the interrupt controller's part comes last.
 void Uart::updateIrq() {
-  setInterrupt(pendingId());
   noteDeadline();
+  setInterrupt(pendingId());
 }
 
 std::uint8_t Uart::pendingId() const {
@@ -583,8 +585,9 @@ std::uint8_t Uart::pendingId() const {
 void Uart::setInterrupt(std::uint8_t id) {
   iir_ = static_cast<std::uint8_t>(id | fifo_.iirBits);
   const bool line = id != iir::NO_INT && (mcr_ & mcr::OUT2);
-  if (line != irqOut_ && pics_) pics_->setIrq(irq_, source_, line);
+  if (line == irqOut_) return;
   irqOut_ = line;
+  if (pics_) pics_->setIrq(irq_, source_, line);
 }
 
 // What waits on the clock is due at a delivery point, even with no port touched.
