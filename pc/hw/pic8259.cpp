@@ -113,7 +113,12 @@ std::uint8_t Pic8259::acknowledge(int ir) {
   const std::uint8_t bit = static_cast<std::uint8_t>(1u << ir);
   irr_ = static_cast<std::uint8_t>(irr_ & ~bit);
   isr_ |= bit;
-  updateInt();
+  // The request taken was the one of highest priority: in service now, it holds off every
+  // other, so the INT output falls.
+  if (int_) {
+    int_ = false;
+    if (pin_) pin_(pinContext_, false);
+  }
   return static_cast<std::uint8_t>(vectorBase_ + ir);
 }
 

@@ -43,7 +43,8 @@ class Pic8259 : public IoDevice {
   // The highest-priority request that may go to the CPU now (masked and blocked by an
   // equal or higher one in service are not), or -1.
   int deliverable() const;
-  // INTA: moves request `ir` to in-service and answers its vector.
+  // INTA: moves request `ir`, the level deliverable() answered, to in-service and answers
+  // its vector.
   std::uint8_t acknowledge(int ir);
 
   // The INT output: a request is deliverable. `pin` is told each time it changes.
