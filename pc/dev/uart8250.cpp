@@ -316,11 +316,25 @@ void Uart::writeIer(std::uint8_t value) {
   // Nothing pending, and no source enabled that was not before (an interrupt service
   // turning the transmitter's off, or all of them for a fresh edge): IIR and the IRQ line
   // stay as they are; only what waits on the clock is noted again.
-  if ((iir_ & iir::NO_INT) && (ier_ & ~old) == 0 && rxCount_ == count) {
-    noteDeadline();
-    return;
+  if ((iir_ & iir::NO_INT) && rxCount_ == count) {
+    const std::uint8_t added = ier_ & ~old;
+    // Sources enabled again with none of their conditions (the second write of a fresh
+    // edge, as the interrupt service makes after each character): nothing pending still.
+    if (added == 0 || (added & waitingSources()) == 0) {
+      noteDeadline();
+      return;
+    }
   }
   updateIrq();
+}
+
+std::uint8_t Uart::waitingSources() const {
+  std::uint8_t sources = 0;
+  if (lsrErrors_ & lsr::RLS_BITS) sources |= ier::ELSI;
+  if (rxCount_ >= fifo_.trigger || timeoutPending_) sources |= ier::ERBFI;
+  if (thrIpending_) sources |= ier::ETBEI;
+  if (msr_ & msr::DELTAS) sources |= ier::EDSSI;
+  return sources;
 }
 
 void Uart::writeThr(std::uint8_t value) {

@@ -112,10 +112,11 @@ class Uart : public hw::IoDevice {
   void loadShiftRegister(std::int64_t startNs);
   void refreshModem();
   void clearRx();
-  void setFifoState();                 // what FCR and the kind make of the FIFO
-  std::uint8_t pendingId() const;      // the highest source pending and enabled, or NO_INT
-  void updateIrq();                    // rebuilds IIR and the IRQ line from the state
-  void setInterrupt(std::uint8_t id);  // IIR's identification and the IRQ line that follows
+  void setFifoState();                  // what FCR and the kind make of the FIFO
+  std::uint8_t pendingId() const;       // the highest source pending and enabled, or NO_INT
+  std::uint8_t waitingSources() const;  // IER's bits of the sources whose condition holds
+  void updateIrq();                     // rebuilds IIR and the IRQ line from the state
+  void setInterrupt(std::uint8_t id);   // IIR's identification and the IRQ line that follows
   // Tells the CPU when the timed work is next due; with nothing timed and no input (after
   // nearly every register access) a few compares.
   void noteDeadline() {
