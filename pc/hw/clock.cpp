@@ -35,6 +35,9 @@ struct Clock {
   // or virtual clock), and the reads of the count answered from it since.
   std::int64_t countHostNs = -1;
   int readsOnReading = 0;
+  // countHostNs while a read may answer from it without more ado: -1 while a virtual clock
+  // runs or a device's deadline is kept, when every read goes the full way.
+  std::int64_t quickHostNs = -1;
   // The earliest count lookAgainAt named since the last wait (0 none), or reached.
   std::int64_t lookHintTicks = 0;
   bool lookHintReached = false;
@@ -42,6 +45,11 @@ struct Clock {
   std::int64_t heldAtHostNs = 0;  // holdClock's moment (real clock), 0 when not held
 };
 Clock clock;
+
+void setCountHost(std::int64_t hostNs) {
+  clock.countHostNs = hostNs;
+  core::recheckCountReading();
+}
 
 // 1573040 ticks per 86400 s, reduced by 80: ticks = ns * 19663 / 1.08e12.
 constexpr std::int64_t TickNum = 19663;
@@ -129,7 +137,7 @@ constexpr int ReadsPerReading = 16;
   // Within the same count the BIOS data area already holds it.
   if (clock.fake || host < clock.sameFromHostNs || host >= clock.sameUntilHostNs) readTicks(host);
   const bool real = !clock.fake && !detail::virtualClock.on;
-  clock.countHostNs = real ? host : -1;
+  setCountHost(real ? host : -1);
   clock.readsOnReading = 0;
   return clock.lastCount;
 }
@@ -139,9 +147,7 @@ constexpr int ReadsPerReading = 16;
 // A read from the reading the count was last worked out for needs only the delivery point.
 std::uint32_t tickCount() {
   const std::int64_t host = detail::lastHostNs;
-  if (host != clock.countHostNs || ++clock.readsOnReading >= ReadsPerReading ||
-      detail::virtualClock.on || core::delivery.deviceDueNs != 0)
-    return readCount();
+  if (host != clock.quickHostNs || ++clock.readsOnReading >= ReadsPerReading) return readCount();
   core::quickDeliveryPointAt(host);
   return clock.lastCount;
 }
@@ -177,6 +183,10 @@ void delay(std::uint32_t ms) {
 
 namespace core {
 
+void recheckCountReading() {
+  clock.quickHostNs = detail::virtualClock.on || delivery.deviceDueNs != 0 ? -1 : clock.countHostNs;
+}
+
 std::uint32_t ticksAt(std::int64_t pcNs) {
   return static_cast<std::uint32_t>(wrapDay(pcNs) * TickNum / TickDen);
 }
@@ -211,7 +221,7 @@ void useRealClock(std::optional<std::uint32_t> start, double rate) {
   clock.rate = rate > 0 ? rate : 1.0;
   clock.basePcNs = start ? pcNsOfTicks(*start) : localTimeOfDayNs();
   clock.baseHostNs = monotonicNs();
-  clock.countHostNs = -1;
+  setCountHost(-1);
   clock.heldAtHostNs = 0;
   readTicks(clock.baseHostNs);
   clock.lookHintTicks = 0;
@@ -221,7 +231,7 @@ void useRealClock(std::optional<std::uint32_t> start, double rate) {
 
 void useFakeClock(std::uint32_t ticks) {
   clock.fake = true;
-  clock.countHostNs = -1;
+  setCountHost(-1);
   clock.heldAtHostNs = 0;
   clock.fakePcNs = pcNsOfTicks(ticks);
   setLastTicks(ticks % TicksPerDay);
@@ -233,14 +243,14 @@ void useFakeClock(std::uint32_t ticks) {
 void advanceFakeClock(std::int64_t pcNs) {
   if (clock.fake) clock.fakePcNs += pcNs;
   ++clock.looksTaken;  // the count's day may have moved
-  clock.countHostNs = -1;
+  setCountHost(-1);
 }
 
 void advanceFakeClockTicks(std::uint32_t ticks) {
   // To the first moment of the count that many ticks on, past midnight if it comes.
   const std::int64_t now = clock.fake ? clock.fakePcNs : pcAt(monotonicNs());
   clock.fake = true;
-  clock.countHostNs = -1;
+  setCountHost(-1);
   ++clock.looksTaken;
   clock.fakePcNs = now - wrapDay(now) + pcNsOfTickCount(std::int64_t{ticksAt(now)} + ticks);
 }
@@ -250,7 +260,7 @@ bool fakeClock() { return clock.fake; }
 void setClockRate(double rate) {
   clock.rate = rate > 0 ? rate : 1.0;
   clock.sameFromHostNs = clock.sameUntilHostNs = 0;
-  clock.countHostNs = -1;
+  setCountHost(-1);
   ++clock.looksTaken;
 }
 
@@ -267,7 +277,7 @@ void releaseClock() {
   clock.baseHostNs += monotonicNs() - clock.heldAtHostNs;
   clock.heldAtHostNs = 0;
   clock.sameFromHostNs = clock.sameUntilHostNs = 0;
-  clock.countHostNs = -1;
+  setCountHost(-1);
 }
 
 }  // namespace core

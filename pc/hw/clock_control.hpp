@@ -36,5 +36,8 @@ std::int64_t nextTickPcNs(std::int64_t pcNs);  // when the count next moves on
 // counted on across midnights; 0 none, 1 already reached. idle takes it and clears it.
 std::int64_t takeLookHint();
 std::int64_t hostNsFor(std::int64_t pcNs, double rate);  // host time a span of PC time takes
+// A virtual clock or a device's deadline came or went: whether a read of the tick count may
+// answer from the latest reading at once is worked out again.
+void recheckCountReading();
 
 }  // namespace pc::hw::core

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "pc/hw/clock.hpp"
+#include "pc/hw/clock_control.hpp"
 #include "pc/hw/delivery.hpp"
 #include "pc/hw/idle.hpp"
 #include "pc/hw/idle_watch.hpp"
@@ -107,6 +108,7 @@ void deliverDue(std::int64_t nowNs) {
     if (reached(delivery.deviceDueNs, nowNs) || reached(delivery.upkeepDueNs, nowNs)) {
       delivery.deviceDueNs = 0;
       delivery.attention = static_cast<std::uint8_t>(delivery.attention & ~DEVICE_DUE);
+      recheckCountReading();
       delivery.upkeepDueNs = 0;
       delivery.nextDueNs = INT64_MAX;
       if (state.timedService) state.timedService(nowNs);
@@ -136,6 +138,7 @@ void noteDeviceDeadline(std::int64_t ns) {
   if (ns != 0 && (delivery.deviceDueNs == 0 || ns < delivery.deviceDueNs)) {
     delivery.deviceDueNs = ns;
     delivery.attention |= DEVICE_DUE;
+    recheckCountReading();
     updateNextDue();
   }
 }
@@ -150,6 +153,7 @@ void noteUpkeep(std::int64_t ns) {
 void resetCpu() {
   state = {};
   delivery = DeliveryState{};
+  recheckCountReading();
 }
 
 void setFlag(bool on) { delivery.interruptFlag = on; }

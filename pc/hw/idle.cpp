@@ -97,6 +97,7 @@ void useVirtualTime(std::int64_t hostNs, double rate) {
   virt.on = true;
   virt.ns = std::max<std::int64_t>(hostNs, 1);  // 0 means "not read yet" to its readers
   setClockRate(rate);
+  recheckCountReading();
 }
 
 bool virtualTime() { return virt.on && !virt.replay; }
@@ -107,7 +108,10 @@ void advanceVirtualTime(std::int64_t hostNs) {
   advanceFakeClock(roundUp(static_cast<double>(hostNs) * clockRate()));
 }
 
-void endVirtualTime() { virt.on = false; }
+void endVirtualTime() {
+  virt.on = false;
+  recheckCountReading();
+}
 
 void idleUntil(std::int64_t deadlineNs) {
   // A service may add or remove watches; work on the list as it was at the start.

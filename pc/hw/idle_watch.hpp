@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "pc/hw/clock_control.hpp"
+
 namespace pc::hw {
 
 // Something idle watches: a descriptor (or -1) with the poll events it wants now, and a
@@ -49,8 +51,12 @@ class ReplayClock {
     detail::virtualClock.on = true;
     detail::virtualClock.ns = ns;
     detail::virtualClock.replay = true;
+    core::recheckCountReading();
   }
-  ~ReplayClock() { detail::virtualClock = saved_; }
+  ~ReplayClock() {
+    detail::virtualClock = saved_;
+    core::recheckCountReading();
+  }
   ReplayClock(const ReplayClock&) = delete;
   ReplayClock& operator=(const ReplayClock&) = delete;
 

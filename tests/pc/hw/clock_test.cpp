@@ -9,6 +9,7 @@
 #include "pc/console/speaker.hpp"
 #include "pc/hw.hpp"
 #include "pc/hw/clock_control.hpp"
+#include "pc/hw/delivery.hpp"
 #include "pc/hw/idle_watch.hpp"
 #include "pc/hw/memory.hpp"
 #include "pc/run/in_process.hpp"
@@ -156,6 +157,36 @@ TEST_F(Clock, TheCountIsThatOfTheLatestReadingAndMovesOnByItself) {
   std::uint32_t now = start;
   for (long i = 0; i < 100'000'000 && now == start; ++i) now = pc::hw::tickCount();
   EXPECT_NE(now, start);
+}
+
+// A read answered from the latest reading is not taken while a device's deadline is kept
+// (the delivery point reads the clock) or a device replays a past moment.
+TEST_F(Clock, TheCountReadsTheClockWhileADeadlineIsKeptOrAMomentReplayed) {
+  pc::config::Settings s;
+  s.clockRate = 1000;  // a tick is 55 us of host time
+  pc::run::reset(s);
+  pc::test::useRealClock();
+  const auto countAt = [](std::int64_t host) {
+    return pc::hw::core::ticksAt(pc::hw::core::pcUnwrappedAt(host));
+  };
+  pc::hw::tickCount();
+  const std::int64_t read = pc::hw::detail::lastHostNs;
+  pc::hw::core::noteDeviceDeadline(read + 10'000'000'000);
+  timespec pause{0, 2'000'000};  // some 36 ticks, the clock not read meanwhile
+  nanosleep(&pause, nullptr);
+  const std::uint32_t count = pc::hw::tickCount();
+  EXPECT_GT(pc::hw::detail::lastHostNs, read + 2'000'000);
+  EXPECT_EQ(count, countAt(pc::hw::detail::lastHostNs));
+  pc::run::reset(s);  // the deadline goes
+
+  pc::test::useRealClock();
+  pc::hw::tickCount();
+  const std::int64_t past = pc::hw::detail::lastHostNs - 1'000'000;  // some 18 ticks back
+  {
+    pc::hw::ReplayClock replay(past);
+    EXPECT_EQ(pc::hw::tickCount(), countAt(past));
+  }
+  EXPECT_EQ(pc::hw::tickCount(), countAt(pc::hw::detail::lastHostNs));
 }
 
 TEST_F(Clock, RealClockWithoutStartIsTheTimeOfDay) {
