@@ -188,8 +188,15 @@ bool keyPressed() {
 }
 
 std::uint8_t readKey() {
-  detail::consoleFlush();
-  return *nextKey(false);
+  // A key already waiting is taken at once: what was written goes out before a wait for
+  // one, and within PollFlushNs while keys keep coming, as for a program busy otherwise.
+  if (available()) return take();
+  for (;;) {
+    checkInputEnd();
+    detail::consoleFlush();
+    pc::hw::idle();
+    if (available()) return take();
+  }
 }
 
 bool keysEnded() {
