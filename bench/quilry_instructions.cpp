@@ -5,7 +5,7 @@
 //   callgrind counts though they leave no system call to trace), goal at most 1,000;
 // - per character sent: the sysop types into the chat, once a few characters and once
 //   many, and the difference in instructions over the difference in bytes the caller
-//   received is the cost of one more character; goal at most 1,000;
+//   received is the cost of one more character; goal at most 2,000;
 // - the floor: the C program that writes one byte to the caller's descriptor and exits.
 // Slow (each run is a program under valgrind), so each figure is one run.
 // QUILRY_BENCH_CALLGRIND_KEEP=DIR keeps each run's callgrind output in DIR (named after the

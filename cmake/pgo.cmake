@@ -39,6 +39,13 @@ ExternalProject_Add(pgo_training
   BUILD_BYPRODUCTS ${pgo_stamp}
   USES_TERMINAL_BUILD ON)
 
+# What the folders found (the ws: line's parts above all) decides which code there is: when
+# it changes, the build with counters is configured again, or its profile would be of other
+# code. It finds for itself what it looks for on the machine (npm's xterm.js, say).
+file(CONFIGURE OUTPUT ${pgo_dir}/configuration.txt CONTENT
+     "QUILRY_WS=${QUILRY_WS}\nCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}\n")
+ExternalProject_Add_StepDependencies(pgo_training configure ${pgo_dir}/configuration.txt)
+
 function(quilry_profiled)
   foreach(target ${ARGN})
     add_dependencies(${target} pgo_training)
