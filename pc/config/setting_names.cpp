@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "pc/config/ascii_case.hpp"
 #include "pc/config/setting_checks.hpp"
 
 namespace pc::config {
@@ -26,7 +27,7 @@ const std::vector<std::string>& names() {
   return table;
 }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+using detail::asciiUpper;
 
 // Edits between a and b: insert, delete, change, or swap two neighbours.
 std::size_t distance(std::string_view a, std::string_view b) {
@@ -36,10 +37,10 @@ std::size_t distance(std::string_view a, std::string_view b) {
   for (std::size_t j = 0; j <= m; ++j) d[0][j] = j;
   for (std::size_t i = 1; i <= n; ++i) {
     for (std::size_t j = 1; j <= m; ++j) {
-      const std::size_t cost = upper(a[i - 1]) == upper(b[j - 1]) ? 0 : 1;
+      const std::size_t cost = asciiUpper(a[i - 1]) == asciiUpper(b[j - 1]) ? 0 : 1;
       d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-      if (i > 1 && j > 1 && upper(a[i - 1]) == upper(b[j - 2]) &&
-          upper(a[i - 2]) == upper(b[j - 1]))
+      if (i > 1 && j > 1 && asciiUpper(a[i - 1]) == asciiUpper(b[j - 2]) &&
+          asciiUpper(a[i - 2]) == asciiUpper(b[j - 1]))
         d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
     }
   }
@@ -49,7 +50,7 @@ std::size_t distance(std::string_view a, std::string_view b) {
 bool hasPrefix(std::string_view name) {
   if (name.size() < Prefix.size()) return false;
   for (std::size_t i = 0; i < Prefix.size(); ++i)
-    if (upper(name[i]) != Prefix[i]) return false;
+    if (asciiUpper(name[i]) != Prefix[i]) return false;
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/config/ascii_case.hpp"
 #include "pc/config/settings.hpp"
 #include "pc/dos/dos.hpp"
 #include "pc/dos/replace.hpp"
@@ -21,14 +22,8 @@
 namespace pc::dos {
 namespace {
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
+using config::detail::asciiUpper;
+using config::detail::sameIgnoringCase;
 
 std::string join(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
@@ -47,7 +42,7 @@ std::uint16_t splitName(std::string_view dosName, NameParts& n) {
   if (dosName.empty()) return doserr::FileNotFound;
   std::string_view rest = dosName;
   if (dosName.size() >= 2 && dosName[1] == ':') {
-    const char letter = upper(dosName[0]);
+    const char letter = asciiUpper(dosName[0]);
     if (letter < 'A' || letter > 'Z') return doserr::PathNotFound;
     n.base = config::settings().drive[static_cast<std::size_t>(letter - 'A')];
     if (n.base.empty()) return doserr::PathNotFound;
@@ -101,7 +96,7 @@ std::string scanFolder(const std::string& dir, const std::string& name, int& err
       found = entry;
       return false;
     }
-    if (found.empty() && sameName(entry, name)) found = entry;
+    if (found.empty() && sameIgnoringCase(entry, name)) found = entry;
     return true;
   });
   if (!read) err = errno;

@@ -7,17 +7,12 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "pc/config/ascii_case.hpp"
+
 namespace pc::line::web {
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
+using config::detail::sameIgnoringCase;  // host names have no case
 
 // "name:port", "[v6]:port", "name" or "[v6]": the name part ("name", "[v6]").
 std::string_view nameOf(std::string_view host) {
@@ -90,11 +85,12 @@ std::string keyInTarget(std::string_view target) {
 bool hostAllowed(const Access& access, std::string_view host, std::string_view localAddress) {
   if (access.unixSocket && access.hosts.empty()) return true;
   if (host.empty()) return false;
-  if (!access.unixSocket &&
-      (sameName(host, access.address) || (!localAddress.empty() && sameName(host, localAddress))))
+  if (!access.unixSocket && (sameIgnoringCase(host, access.address) ||
+                             (!localAddress.empty() && sameIgnoringCase(host, localAddress))))
     return true;
   for (const std::string& name : access.hosts) {
-    if (hasPort(name) ? sameName(host, name) : sameName(nameOf(host), name)) return true;
+    if (hasPort(name) ? sameIgnoringCase(host, name) : sameIgnoringCase(nameOf(host), name))
+      return true;
   }
   return false;
 }
@@ -111,7 +107,7 @@ std::string forwardedFor(const Access& access, std::string_view header, std::str
   if (header.empty()) return "";
   bool trusted = unixPeer;
   for (const std::string& p : access.proxies)
-    if (!trusted && sameName(unbracketed(p), unbracketed(peerHost))) trusted = true;
+    if (!trusted && sameIgnoringCase(unbracketed(p), unbracketed(peerHost))) trusted = true;
   if (!trusted) return "";
   // The proxy adds the address it saw at the end; what comes before came from the browser.
   const std::size_t comma = header.rfind(',');

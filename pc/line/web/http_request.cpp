@@ -1,19 +1,13 @@
 // Reading a browser's request header, and the checks the WebSocket upgrade makes.
 #include "pc/line/web/http_request.hpp"
 
+#include "pc/config/ascii_case.hpp"
 #include "pc/line/web/nettle_library.hpp"
 
 namespace pc::line::web {
 namespace {
 
-char lowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lowerChar(a[i]) != lowerChar(b[i])) return false;
-  return true;
-}
+using config::detail::sameIgnoringCase;  // header names and tokens have no case
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -106,7 +100,7 @@ bool RequestReader::header(std::string_view line) {
       {"x-forwarded-for", &Request::forwardedFor, true},
   };
   for (const Field& f : fields) {
-    if (!sameWord(name, f.name)) continue;
+    if (!sameIgnoringCase(name, f.name)) continue;
     std::string& to = request_.*f.member;
     if (!to.empty()) {
       if (!f.list) return false;
@@ -124,7 +118,7 @@ bool hasToken(std::string_view list, std::string_view token) {
     const std::size_t comma = list.find(',');
     std::string_view item = trim(list.substr(0, comma));
     item = trim(item.substr(0, item.find(';')));  // "gzip;q=1.0"
-    if (sameWord(item, token)) return true;
+    if (sameIgnoringCase(item, token)) return true;
     if (comma == std::string_view::npos) break;
     list.remove_prefix(comma + 1);
   }
@@ -135,8 +129,8 @@ bool sameOrigin(const Request& r) {
   if (r.origin.empty()) return true;  // not from a page: a program that says who it is by Host
   std::string_view o(r.origin);
   for (std::string_view scheme : {"http://", "https://"}) {
-    if (o.size() > scheme.size() && sameWord(o.substr(0, scheme.size()), scheme))
-      return !r.host.empty() && sameWord(o.substr(scheme.size()), r.host);
+    if (o.size() > scheme.size() && sameIgnoringCase(o.substr(0, scheme.size()), scheme))
+      return !r.host.empty() && sameIgnoringCase(o.substr(scheme.size()), r.host);
   }
   return false;
 }
